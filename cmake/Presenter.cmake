@@ -1,0 +1,47 @@
+# presenter_add_library(NAME SOURCES... [LIBS ...])
+# One static library per subsystem, so the application, the tests and the
+# benchmarks link exactly the same code.
+function(presenter_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# presenter_add_test(NAME SOURCES... LIBS ... [DISPLAY] [TIMEOUT s])
+# Each test runs with its own XDG folders under the build tree, so it never
+# touches the user's real cache or configuration. Without DISPLAY it runs on
+# Qt's offscreen platform.
+function(presenter_add_test name)
+    cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+    set(env
+        "HOME=${home}"
+        "XDG_CACHE_HOME=${home}/cache"
+        "XDG_CONFIG_HOME=${home}/config"
+        "XDG_DATA_HOME=${home}/data"
+        "XDG_RUNTIME_DIR=${home}/runtime"
+        "QT_LOGGING_RULES=qt.qpa.*=false")
+    if(NOT ARG_DISPLAY)
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
+    # A fresh, private runtime folder for every run.
+    add_test(NAME ${name}_setup COMMAND ${CMAKE_COMMAND} -E
+             make_directory ${home}/cache ${home}/config ${home}/data ${home}/runtime)
+    set_tests_properties(${name}_setup PROPERTIES FIXTURES_SETUP ${name}_home)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${name}_home)
+endfunction()
+
+# presenter_add_bench(NAME SOURCES... LIBS ...): built with everything, run on
+# demand (tools/bench), never part of the test suite.
+function(presenter_add_bench name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()

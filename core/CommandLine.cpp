@@ -1,0 +1,93 @@
+#include "core/CommandLine.h"
+
+#include "core/Version.h"
+
+#include <QCommandLineParser>
+
+namespace Presenter {
+
+namespace {
+
+bool parseReceiver(const QString &value, CommandLine &result)
+{
+    static const QLatin1String simPrefix("sim:");
+    if (!value.startsWith(simPrefix))
+        return false;
+    const QStringList parts = value.mid(simPrefix.size()).split(QLatin1Char(','));
+    if (parts.size() > 2 || parts.value(0).isEmpty() || (parts.size() == 2 && parts[1].isEmpty()))
+        return false;
+    result.simulatedReceiver = true;
+    result.simulatedInput = parts.value(0);
+    result.simulatedOutput = parts.value(1);
+    return true;
+}
+
+} // namespace
+
+CommandLine CommandLine::parse(const QStringList &arguments)
+{
+    CommandLine result;
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Presenter: spotlight, magnifier, laser dot, black screen and markup "
+                       "driven by a wireless presentation clicker."));
+    // "-runMode autoLaunched" comes from the autostart entry with one dash.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption receiverOption(
+        QStringLiteral("receiver"),
+        QStringLiteral("Use the simulated receiver: read input lines from IN, write output reports to OUT."),
+        QStringLiteral("sim:IN[,OUT]"));
+    const QCommandLineOption servicesOption(
+        QStringLiteral("services"),
+        QStringLiteral("Read the service endpoints and keys from FILE."),
+        QStringLiteral("FILE"));
+    QCommandLineOption runModeOption(QStringLiteral("runMode"),
+                                     QStringLiteral("How the application was started."),
+                                     QStringLiteral("MODE"));
+    runModeOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(receiverOption);
+    parser.addOption(servicesOption);
+    parser.addOption(runModeOption);
+
+    result.helpText = parser.helpText();
+
+    if (!parser.parse(arguments)) {
+        result.outcome = Outcome::Error;
+        result.error = parser.errorText();
+        return result;
+    }
+    if (parser.isSet(helpOption)) {
+        result.outcome = Outcome::ShowHelp;
+        return result;
+    }
+    if (parser.isSet(versionOption)) {
+        result.outcome = Outcome::ShowVersion;
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.outcome = Outcome::Error;
+        result.error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        return result;
+    }
+    if (parser.isSet(receiverOption) && !parseReceiver(parser.value(receiverOption), result)) {
+        result.outcome = Outcome::Error;
+        result.error = QStringLiteral("Malformed value '%1' for option '--receiver': expected sim:IN[,OUT].")
+                           .arg(parser.value(receiverOption));
+        return result;
+    }
+    if (parser.isSet(servicesOption)) {
+        result.servicesFile = parser.value(servicesOption);
+        if (result.servicesFile.isEmpty()) {
+            result.outcome = Outcome::Error;
+            result.error = QStringLiteral("Empty value for option '--services'.");
+            return result;
+        }
+    }
+    result.runMode = parser.value(runModeOption);
+    return result;
+}
+
+} // namespace Presenter

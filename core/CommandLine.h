@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace Presenter {
+
+// What the command line asked for. Parsing is separate from acting so that
+// every option and its errors can be tested without starting the application.
+struct CommandLine {
+    enum class Outcome { Run, ShowHelp, ShowVersion, Error };
+
+    Outcome outcome = Outcome::Run;
+    QString error;    // one line naming the offending option or value
+    QString helpText;
+
+    // --receiver sim:IN[,OUT]: the simulated receiver instead of hidraw.
+    bool simulatedReceiver = false;
+    QString simulatedInput;
+    QString simulatedOutput;
+
+    // --services FILE: the services configuration instead of the default one.
+    QString servicesFile;
+
+    // -runMode VALUE, written into the autostart entry; accepted, never read.
+    QString runMode;
+
+    static CommandLine parse(const QStringList &arguments);
+};
+
+} // namespace Presenter

@@ -1,0 +1,44 @@
+#include "core/CommandLine.h"
+#include "core/Version.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QTranslator>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    // Parsed before any display is opened, so --help, --version and bad
+    // options work on a machine without one.
+    const Presenter::CommandLine commandLine = Presenter::CommandLine::parse(arguments);
+    switch (commandLine.outcome) {
+    case Presenter::CommandLine::Outcome::Error:
+        std::fprintf(stderr, "presenter: %s\n", qPrintable(commandLine.error));
+        return 2;
+    case Presenter::CommandLine::Outcome::ShowHelp:
+        std::fputs(qPrintable(commandLine.helpText), stdout);
+        return 0;
+    case Presenter::CommandLine::Outcome::ShowVersion:
+        std::printf("%s\n", qPrintable(Presenter::runningVersion()));
+        return 0;
+    case Presenter::CommandLine::Outcome::Run:
+        break;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(Presenter::applicationId());
+    QApplication::setApplicationDisplayName(QStringLiteral("Presenter"));
+    QApplication::setApplicationVersion(Presenter::runningVersion());
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("presenter"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        QApplication::installTranslator(&translator);
+
+    return app.exec();
+}
