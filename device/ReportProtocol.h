@@ -93,8 +93,8 @@ void keySlotPack(quint8 *packed, int slot, int kind, const quint8 value[2]);
 
 // An unencoded 0x7A answer of maxOutputLength bytes: the packed slots in
 // bytes 1..5 plus the laser bits in byte 1; empty when below 8.
-std::vector<quint8> keyConfigurationBuild(const PackedKeySlots &slots, bool laserKeyFunc, bool laserKeyDClickFunc,
-                                          std::size_t maxOutputLength);
+std::vector<quint8> keyConfigurationBuild(
+    const PackedKeySlots &slots, bool laserKeyFunc, bool laserKeyDClickFunc, std::size_t maxOutputLength);
 
 // Decoded input reports.
 
@@ -184,7 +184,7 @@ InputReportResult inputReportRoute(InputReportView report, InputReportHandler &h
 // The receive path for one report as delivered: copies at most the buffer's
 // 20 bytes (zeroing the rest), rejects reports under 9 bytes before looking at
 // anything, unscrambles, checks and routes.
-InputReportResult inputReportReceive(InputReportBuffer &buffer, const quint8 *data, std::size_t length,
-                                     InputReportHandler &handler);
+InputReportResult inputReportReceive(
+    InputReportBuffer &buffer, const quint8 *data, std::size_t length, InputReportHandler &handler);
 
 } // namespace Presenter
