@@ -15,8 +15,8 @@ function(presenter_add_test name)
     cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
-    add_test(NAME ${name} COMMAND ${name})
     set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-test.sh ${home} $<TARGET_FILE:${name}>)
     set(env
         "HOME=${home}"
         "XDG_CACHE_HOME=${home}/cache"
@@ -31,11 +31,6 @@ function(presenter_add_test name)
         set(ARG_TIMEOUT 120)
     endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
-    # A fresh, private runtime folder for every run.
-    add_test(NAME ${name}_setup COMMAND ${CMAKE_COMMAND} -E
-             make_directory ${home}/cache ${home}/config ${home}/data ${home}/runtime)
-    set_tests_properties(${name}_setup PROPERTIES FIXTURES_SETUP ${name}_home)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${name}_home)
 endfunction()
 
 # presenter_add_bench(NAME SOURCES... LIBS ...): built with everything, run on

@@ -1,0 +1,116 @@
+#include "core/CommandLine.h"
+#include "core/Version.h"
+
+#include <QProcess>
+#include <QTest>
+
+using Presenter::CommandLine;
+using Outcome = Presenter::CommandLine::Outcome;
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void binary_data();
+    void binary();
+};
+
+void TestCommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("errorNames"); // the error line must name this
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("services");
+
+    const int run = int(Outcome::Run), err = int(Outcome::Error);
+    QTest::newRow("nothing") << QStringList{} << run << "" << "" << "" << "";
+    QTest::newRow("help") << QStringList{"--help"} << int(Outcome::ShowHelp) << "" << "" << "" << "";
+    QTest::newRow("version") << QStringList{"--version"} << int(Outcome::ShowVersion) << "" << "" << ""
+                             << "";
+    QTest::newRow("sim in only") << QStringList{"--receiver", "sim:/tmp/in"} << run << "" << "/tmp/in" << ""
+                                 << "";
+    QTest::newRow("sim in and out") << QStringList{"--receiver=sim:in.fifo,out.txt"} << run << ""
+                                    << "in.fifo" << "out.txt" << "";
+    QTest::newRow("services") << QStringList{"--services", "/etc/p.conf"} << run << "" << "" << ""
+                              << "/etc/p.conf";
+    // Written into the autostart entry with a single dash.
+    QTest::newRow("autostart run mode") << QStringList{"-runMode", "autoLaunched"} << run << "" << "" << ""
+                                        << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << err << "bogus" << "" << "" << "";
+    QTest::newRow("missing value") << QStringList{"--receiver"} << err << "receiver" << "" << "" << "";
+    QTest::newRow("not sim") << QStringList{"--receiver", "hid:0"} << err << "receiver" << "" << "" << "";
+    QTest::newRow("sim without input") << QStringList{"--receiver", "sim:"} << err << "receiver" << ""
+                                       << "" << "";
+    QTest::newRow("sim empty output") << QStringList{"--receiver", "sim:a,"} << err << "receiver" << ""
+                                      << "" << "";
+    QTest::newRow("sim three parts") << QStringList{"--receiver", "sim:a,b,c"} << err << "receiver" << ""
+                                     << "" << "";
+    QTest::newRow("empty services") << QStringList{"--services="} << err << "services" << "" << "" << "";
+    QTest::newRow("stray argument") << QStringList{"file.pptx"} << err << "file.pptx" << "" << "" << "";
+}
+
+void TestCommandLine::parse()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, outcome);
+    QFETCH(QString, errorNames);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, services);
+
+    args.prepend(QStringLiteral("presenter"));
+    const CommandLine line = CommandLine::parse(args);
+    QCOMPARE(int(line.outcome), outcome);
+    if (outcome == int(Outcome::Error)) {
+        QVERIFY2(line.error.contains(errorNames), qPrintable(line.error));
+        QVERIFY(!line.error.contains(QLatin1Char('\n')));
+        return;
+    }
+    QCOMPARE(line.simulatedReceiver, !input.isEmpty());
+    QCOMPARE(line.simulatedInput, input);
+    QCOMPARE(line.simulatedOutput, output);
+    QCOMPARE(line.servicesFile, services);
+}
+
+void TestCommandLine::binary_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("stdoutText");
+    QTest::addColumn<QString>("stderrText");
+
+    QTest::newRow("version") << QStringList{"--version"} << 0 << Presenter::runningVersion() + "\n" << "";
+    QTest::newRow("unknown") << QStringList{"--nope"} << 2 << "" << "presenter: Unknown option 'nope'.\n";
+    QTest::newRow("malformed")
+        << QStringList{"--receiver", "usb"} << 2 << ""
+        << "presenter: Malformed value 'usb' for option '--receiver': expected sim:IN[,OUT].\n";
+}
+
+// The real executable: exit status and one-line messages, with no display.
+void TestCommandLine::binary()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, stdoutText);
+    QFETCH(QString, stderrText);
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(PRESENTER_BINARY), args);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), stdoutText);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), stderrText);
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

@@ -1,0 +1,47 @@
+#include "core/Localized.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QTranslator>
+
+class TestLocalized : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lookup_data();
+    void lookup();
+};
+
+void TestLocalized::lookup_data()
+{
+    QTest::addColumn<QString>("language"); // "" = no translation installed
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("defaultText");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("nothing installed") << "" << QByteArray("HotkeyCopy") << "默认" << "默认";
+    QTest::newRow("english") << "en" << QByteArray("HotkeyCopy") << "" << "Copy";
+    QTest::newRow("chinese") << "zh_CN" << QByteArray("HotkeyCopy") << "" << "复制";
+    QTest::newRow("untranslated key") << "en" << QByteArray("PromptOk") << "好" << "好";
+    QTest::newRow("empty default") << "en" << QByteArray("HotkeyNoSuchThing") << "" << "";
+}
+
+void TestLocalized::lookup()
+{
+    QFETCH(QString, language);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, defaultText);
+    QFETCH(QString, expected);
+
+    QTranslator translator;
+    if (!language.isEmpty()) {
+        QVERIFY(translator.load(QStringLiteral(":/i18n/presenter_%1.qm").arg(language)));
+        QCoreApplication::installTranslator(&translator);
+    }
+    QCOMPARE(Presenter::localized(key.constData(), defaultText), expected);
+    QCoreApplication::removeTranslator(&translator);
+}
+
+QTEST_GUILESS_MAIN(TestLocalized)
+#include "tst_localized.moc"

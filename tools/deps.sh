@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Presenter needs, when any is missing.
+# Usage: tools/deps.sh build|test
+# As root it runs apt-get (with one 'apt-get update' first); as anyone else
+# it prints the exact install line and fails, so nothing half-works.
+set -euo pipefail
+
+build_packages=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins
+    qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
+    libqrencode-dev libudev-dev libx11-dev libxfixes-dev libxi-dev
+    libarchive-dev zlib1g-dev
+    fonts-dejavu-core fonts-wqy-microhei
+)
+# Headless displays, a window manager, a compositor and a tray host for the
+# tests that need a real X server; zbarimg decodes the QR codes we draw.
+test_packages=(
+    clang-format
+    xvfb xauth openbox picom trayer xdotool x11-utils x11-xserver-utils wmctrl
+    imagemagick dbus-x11 zbar-tools
+)
+
+case "${1:-build}" in
+    build) wanted=("${build_packages[@]}") ;;
+    test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for pkg in "${wanted[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -ne 0 ]]; then
+    echo "Presenter needs these Debian packages. Install them with:" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+fi
+
+echo "Installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
