@@ -24,8 +24,7 @@ class ManualClock : public Clock
 public:
     explicit ManualClock(QDateTime start = QDateTime::currentDateTime())
         : m_now(std::move(start))
-    {
-    }
+    { }
     QDateTime now() const override { return m_now; }
     void set(const QDateTime &when) { m_now = when; }
     void setUnixSeconds(qint64 seconds) { m_now = QDateTime::fromSecsSinceEpoch(seconds); }

@@ -36,17 +36,13 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption receiverOption(
-        QStringLiteral("receiver"),
+    const QCommandLineOption receiverOption(QStringLiteral("receiver"),
         QStringLiteral("Use the simulated receiver: read input lines from IN, write output reports to OUT."),
         QStringLiteral("sim:IN[,OUT]"));
-    const QCommandLineOption servicesOption(
-        QStringLiteral("services"),
-        QStringLiteral("Read the service endpoints and keys from FILE."),
-        QStringLiteral("FILE"));
+    const QCommandLineOption servicesOption(QStringLiteral("services"),
+        QStringLiteral("Read the service endpoints and keys from FILE."), QStringLiteral("FILE"));
     QCommandLineOption runModeOption(QStringLiteral("runMode"),
-                                     QStringLiteral("How the application was started."),
-                                     QStringLiteral("MODE"));
+        QStringLiteral("How the application was started."), QStringLiteral("MODE"));
     runModeOption.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(receiverOption);
     parser.addOption(servicesOption);

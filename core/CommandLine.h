@@ -7,11 +7,12 @@ namespace Presenter {
 
 // What the command line asked for. Parsing is separate from acting so that
 // every option and its errors can be tested without starting the application.
-struct CommandLine {
+struct CommandLine
+{
     enum class Outcome { Run, ShowHelp, ShowVersion, Error };
 
     Outcome outcome = Outcome::Run;
-    QString error;    // one line naming the offending option or value
+    QString error; // one line naming the offending option or value
     QString helpText;
 
     // --receiver sim:IN[,OUT]: the simulated receiver instead of hidraw.

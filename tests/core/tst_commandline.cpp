@@ -28,30 +28,67 @@ void TestCommandLine::parse_data()
     QTest::addColumn<QString>("services");
 
     const int run = int(Outcome::Run), err = int(Outcome::Error);
-    QTest::newRow("nothing") << QStringList{} << run << "" << "" << "" << "";
-    QTest::newRow("help") << QStringList{"--help"} << int(Outcome::ShowHelp) << "" << "" << "" << "";
-    QTest::newRow("version") << QStringList{"--version"} << int(Outcome::ShowVersion) << "" << "" << ""
+    QTest::newRow("nothing") << QStringList{} << run << ""
+                             << ""
+                             << ""
                              << "";
-    QTest::newRow("sim in only") << QStringList{"--receiver", "sim:/tmp/in"} << run << "" << "/tmp/in" << ""
+    QTest::newRow("help") << QStringList{"--help"} << int(Outcome::ShowHelp) << ""
+                          << ""
+                          << ""
+                          << "";
+    QTest::newRow("version") << QStringList{"--version"} << int(Outcome::ShowVersion) << ""
+                             << ""
+                             << ""
+                             << "";
+    QTest::newRow("sim in only") << QStringList{"--receiver", "sim:/tmp/in"} << run << ""
+                                 << "/tmp/in"
+                                 << ""
                                  << "";
     QTest::newRow("sim in and out") << QStringList{"--receiver=sim:in.fifo,out.txt"} << run << ""
-                                    << "in.fifo" << "out.txt" << "";
-    QTest::newRow("services") << QStringList{"--services", "/etc/p.conf"} << run << "" << "" << ""
+                                    << "in.fifo"
+                                    << "out.txt"
+                                    << "";
+    QTest::newRow("services") << QStringList{"--services", "/etc/p.conf"} << run << ""
+                              << ""
+                              << ""
                               << "/etc/p.conf";
     // Written into the autostart entry with a single dash.
-    QTest::newRow("autostart run mode") << QStringList{"-runMode", "autoLaunched"} << run << "" << "" << ""
+    QTest::newRow("autostart run mode") << QStringList{"-runMode", "autoLaunched"} << run << ""
+                                        << ""
+                                        << ""
                                         << "";
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << err << "bogus" << "" << "" << "";
-    QTest::newRow("missing value") << QStringList{"--receiver"} << err << "receiver" << "" << "" << "";
-    QTest::newRow("not sim") << QStringList{"--receiver", "hid:0"} << err << "receiver" << "" << "" << "";
-    QTest::newRow("sim without input") << QStringList{"--receiver", "sim:"} << err << "receiver" << ""
-                                       << "" << "";
-    QTest::newRow("sim empty output") << QStringList{"--receiver", "sim:a,"} << err << "receiver" << ""
-                                      << "" << "";
-    QTest::newRow("sim three parts") << QStringList{"--receiver", "sim:a,b,c"} << err << "receiver" << ""
-                                     << "" << "";
-    QTest::newRow("empty services") << QStringList{"--services="} << err << "services" << "" << "" << "";
-    QTest::newRow("stray argument") << QStringList{"file.pptx"} << err << "file.pptx" << "" << "" << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << err << "bogus"
+                                    << ""
+                                    << ""
+                                    << "";
+    QTest::newRow("missing value") << QStringList{"--receiver"} << err << "receiver"
+                                   << ""
+                                   << ""
+                                   << "";
+    QTest::newRow("not sim") << QStringList{"--receiver", "hid:0"} << err << "receiver"
+                             << ""
+                             << ""
+                             << "";
+    QTest::newRow("sim without input") << QStringList{"--receiver", "sim:"} << err << "receiver"
+                                       << ""
+                                       << ""
+                                       << "";
+    QTest::newRow("sim empty output") << QStringList{"--receiver", "sim:a,"} << err << "receiver"
+                                      << ""
+                                      << ""
+                                      << "";
+    QTest::newRow("sim three parts") << QStringList{"--receiver", "sim:a,b,c"} << err << "receiver"
+                                     << ""
+                                     << ""
+                                     << "";
+    QTest::newRow("empty services") << QStringList{"--services="} << err << "services"
+                                    << ""
+                                    << ""
+                                    << "";
+    QTest::newRow("stray argument") << QStringList{"file.pptx"} << err << "file.pptx"
+                                    << ""
+                                    << ""
+                                    << "";
 }
 
 void TestCommandLine::parse()
@@ -84,8 +121,10 @@ void TestCommandLine::binary_data()
     QTest::addColumn<QString>("stdoutText");
     QTest::addColumn<QString>("stderrText");
 
-    QTest::newRow("version") << QStringList{"--version"} << 0 << Presenter::runningVersion() + "\n" << "";
-    QTest::newRow("unknown") << QStringList{"--nope"} << 2 << "" << "presenter: Unknown option 'nope'.\n";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << Presenter::runningVersion() + "\n"
+                             << "";
+    QTest::newRow("unknown") << QStringList{"--nope"} << 2 << ""
+                             << "presenter: Unknown option 'nope'.\n";
     QTest::newRow("malformed")
         << QStringList{"--receiver", "usb"} << 2 << ""
         << "presenter: Malformed value 'usb' for option '--receiver': expected sim:IN[,OUT].\n";

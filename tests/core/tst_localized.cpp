@@ -20,11 +20,16 @@ void TestLocalized::lookup_data()
     QTest::addColumn<QString>("defaultText");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("nothing installed") << "" << QByteArray("HotkeyCopy") << "默认" << "默认";
-    QTest::newRow("english") << "en" << QByteArray("HotkeyCopy") << "" << "Copy";
-    QTest::newRow("chinese") << "zh_CN" << QByteArray("HotkeyCopy") << "" << "复制";
-    QTest::newRow("untranslated key") << "en" << QByteArray("PromptOk") << "好" << "好";
-    QTest::newRow("empty default") << "en" << QByteArray("HotkeyNoSuchThing") << "" << "";
+    QTest::newRow("nothing installed") << "" << QByteArray("HotkeyCopy") << "默认"
+                                       << "默认";
+    QTest::newRow("english") << "en" << QByteArray("HotkeyCopy") << ""
+                             << "Copy";
+    QTest::newRow("chinese") << "zh_CN" << QByteArray("HotkeyCopy") << ""
+                             << "复制";
+    QTest::newRow("untranslated key") << "en" << QByteArray("PromptOk") << "好"
+                                      << "好";
+    QTest::newRow("empty default") << "en" << QByteArray("HotkeyNoSuchThing") << ""
+                                   << "";
 }
 
 void TestLocalized::lookup()
