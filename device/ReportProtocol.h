@@ -45,6 +45,11 @@ using InputReportView = std::span<const quint8, InputReportLength>;
 // A buffer shorter than 9 bytes is left alone and answers false.
 bool inputReportParse(std::span<quint8> report);
 
+// The clicker's side of the same scrambling: fills the checksum into byte 8
+// and scrambles bytes 0..8 with the key (byte 3's own value is replaced).
+// For simulated clickers and tests; false when shorter than 9 bytes.
+bool inputReportEncode(std::span<quint8> report, quint8 key);
+
 // The scrambling key of an output report sent at this Unix time.
 quint8 outputReportKey(qint64 unixSeconds);
 // Writes the checksum into byte 7 and scrambles bytes 0..7 with the key.
