@@ -1,0 +1,121 @@
+#include "diagnostics/Log.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace Presenter::LogFormatDetail {
+
+namespace {
+
+// printf itself does the padding and the digits: the conversion text is the
+// one the format holds, the value is cast to exactly the type it names.
+void appendInteger(
+    QByteArray &out, const char *spec, std::size_t specSize, const Conversion &c, const Arg &arg)
+{
+    char conversion[24];
+    std::memcpy(conversion, spec, specSize);
+    conversion[specSize] = '\0';
+    const long long value = arg.integer; // both signednesses keep the two's complement bits
+    const auto u = static_cast<unsigned long long>(value);
+    const bool isSigned = c.type == 'd' || c.type == 'i';
+    char digits[128];
+    int n = 0;
+    switch (c.length) {
+    case Length::None:
+        n = isSigned ? std::snprintf(digits, sizeof digits, conversion, static_cast<int>(value))
+                     : std::snprintf(digits, sizeof digits, conversion, static_cast<unsigned>(u));
+        break;
+    case Length::hh:
+        n = isSigned ? std::snprintf(digits, sizeof digits, conversion, static_cast<signed char>(value))
+                     : std::snprintf(digits, sizeof digits, conversion, static_cast<unsigned char>(u));
+        break;
+    case Length::h:
+        n = isSigned ? std::snprintf(digits, sizeof digits, conversion, static_cast<short>(value))
+                     : std::snprintf(digits, sizeof digits, conversion, static_cast<unsigned short>(u));
+        break;
+    case Length::l:
+        n = isSigned ? std::snprintf(digits, sizeof digits, conversion, static_cast<long>(value))
+                     : std::snprintf(digits, sizeof digits, conversion, static_cast<unsigned long>(u));
+        break;
+    case Length::ll:
+        n = isSigned ? std::snprintf(digits, sizeof digits, conversion, value)
+                     : std::snprintf(digits, sizeof digits, conversion, u);
+        break;
+    case Length::z:
+        n = isSigned ? std::snprintf(digits, sizeof digits, conversion, static_cast<std::ptrdiff_t>(value))
+                     : std::snprintf(digits, sizeof digits, conversion, static_cast<std::size_t>(u));
+        break;
+    case Length::j:
+        n = isSigned ? std::snprintf(digits, sizeof digits, conversion, static_cast<std::intmax_t>(value))
+                     : std::snprintf(digits, sizeof digits, conversion, static_cast<std::uintmax_t>(u));
+        break;
+    }
+    if (n > 0)
+        out.append(digits, std::min<int>(n, sizeof digits - 1));
+}
+
+void appendText(QByteArray &out, const Arg &arg)
+{
+    switch (arg.type) {
+    case Arg::Type::Utf8:
+        out.append(static_cast<const char *>(arg.data), arg.size);
+        break;
+    case Arg::Type::Utf16:
+        out.append(QStringView(static_cast<const QChar *>(arg.data), arg.size).toUtf8());
+        break;
+    case Arg::Type::Latin1:
+        out.append(QLatin1String(static_cast<const char *>(arg.data), arg.size).toString().toUtf8());
+        break;
+    case Arg::Type::Null:
+        out.append("(null)");
+        break;
+    case Arg::Type::Signed:
+    case Arg::Type::Unsigned:
+        break; // ruled out when the format was checked
+    }
+}
+
+} // namespace
+
+QByteArray formatUtf8(const char *format, std::span<const Arg> args)
+{
+    QByteArray out;
+    if (!format)
+        return out;
+    const std::size_t size = std::strlen(format);
+    out.reserve(qsizetype(size) + 32);
+    std::size_t next = 0;
+    std::size_t literal = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (format[i] != '%')
+            continue;
+        out.append(format + literal, qsizetype(i - literal));
+        const Conversion c = parseConversion(format, i);
+        literal = c.end;
+        if (c.type == 0 || (c.type != '%' && next >= args.size())) {
+            // Only reachable past the compile-time check; keep the rest as it stands.
+            literal = i;
+            break;
+        }
+        if (c.type == '%')
+            out.append('%');
+        else if (isIntegerConversion(c.type))
+            appendInteger(out, format + i, c.end - i, c, args[next++]);
+        else
+            appendText(out, args[next++]);
+        i = c.end - 1;
+    }
+    out.append(format + literal, qsizetype(size - literal));
+    return out;
+}
+
+void write(const char *format, std::span<const Arg> args) noexcept
+{
+    try {
+        Logger::sharedManager().logWriteUtf8(formatUtf8(format, args));
+    } catch (...) {
+        // Logging never stops the caller.
+    }
+}
+
+} // namespace Presenter::LogFormatDetail
