@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QVariant>
+
+#include <cstddef>
+#include <span>
+
+namespace Presenter {
+
+// Every persistent setting, in the order of the table in SettingsTable.cpp.
+enum class Setting : int {
+    AutoStart,
+    LastDeviceId,
+    FirstLaunch,
+    LossPrevention,
+    TimerEnable,
+    TimerDuration,
+    TimerStart,
+    GrayLevelSpotlight,
+    ScaleLevelSpotlight,
+    ScaleLevelMagnifier,
+    ScaleLevelLaser,
+    Maginification,
+    SpeedLevel,
+    LastScene,
+    LaserColor,
+    LastUpdateTime,
+    DigiLaserKeyFunc,
+    DigiLaserKeyDClickFunc,
+    Shortcut0,
+    Shortcut1,
+    Customkey0,
+    Customkey1,
+    QrMode,
+    QrLocalSource,
+    QrLocalPath,
+    QrLocalUrl,
+    QrOnlineUrl,
+    QrLocalPassword,
+    QrOnlinePassword,
+    QrOnlinePasswordEnabled,
+    QrLogo,
+    QrExpired,
+};
+inline constexpr std::size_t settingCount = std::size_t(Setting::QrExpired) + 1;
+
+// How a value is read back; the registered default may be of another type
+// (an integer 1 for a flag, a real 2.0 for an integer), as in older stores.
+enum class SettingType { Bool, Int, String };
+
+// Global settings belong to the desktop user, device settings to one clicker.
+enum class SettingStore { Global, Device };
+
+struct SettingSpec
+{
+    Setting id;
+    const char *key;
+    SettingType type;
+    SettingStore store;
+    // Registered when the store opens; an invalid QVariant registers nothing
+    // and the key then reads false, 0 or a null string.
+    QVariant defaultValue;
+};
+
+std::span<const SettingSpec> settingsTable();
+const SettingSpec &settingSpec(Setting id);
+
+} // namespace Presenter
