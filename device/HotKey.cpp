@@ -43,8 +43,7 @@ constexpr QLatin1String NoneName("None");
 
 HotKey::HotKey()
     : m_name(NoneName)
-{
-}
+{ }
 
 HotKey HotKey::initWithCode(const QString &name, qint64 modifiers, qint64 keyCode, qint64 os)
 {

@@ -99,7 +99,7 @@ void keySlotPack(quint8 *packed, int slot, int kind, const quint8 value[2]);
 // An unencoded 0x7A answer of maxOutputLength bytes: the packed slots in
 // bytes 1..5 plus the laser bits in byte 1; empty when below 8.
 std::vector<quint8> keyConfigurationBuild(
-    const PackedKeySlots &slots, bool laserKeyFunc, bool laserKeyDClickFunc, std::size_t maxOutputLength);
+    const PackedKeySlots &packed, bool laserKeyFunc, bool laserKeyDClickFunc, std::size_t maxOutputLength);
 
 // Decoded input reports.
 
