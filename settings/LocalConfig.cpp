@@ -1,0 +1,780 @@
+#include "settings/LocalConfig.h"
+
+#include "core/Clock.h"
+#include "core/Version.h"
+#include "diagnostics/Log.h"
+#include "settings/LogoFetcher.h"
+#include "settings/SettingsDomain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+
+namespace Presenter {
+
+namespace {
+
+const QString None = QStringLiteral("None");
+const QString Customized = QStringLiteral("Customized");
+
+QString keyOf(Setting id)
+{
+    return QString::fromLatin1(settingSpec(id).key);
+}
+
+QVariantMap defaultsOf(SettingStore store)
+{
+    QVariantMap defaults;
+    for (const SettingSpec &spec : settingsTable()) {
+        if (spec.store == store && spec.defaultValue.isValid())
+            defaults.insert(QString::fromLatin1(spec.key), spec.defaultValue);
+    }
+    return defaults;
+}
+
+// Stored integers are 64-bit; the int properties answer the nearest value.
+int narrow(qint64 value)
+{
+    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+QString orEmpty(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+Setting urlKey(bool local)
+{
+    return local ? Setting::QrLocalUrl : Setting::QrOnlineUrl;
+}
+
+Setting passwordKey(bool local)
+{
+    return local ? Setting::QrLocalPassword : Setting::QrOnlinePassword;
+}
+
+struct Predefined
+{
+    const char *name;
+    qint64 modifiers;
+    qint64 keyCode;
+};
+
+constexpr Predefined predefinedHotKeys[] = {
+    {"Copy", 8, 6},
+    {"Paste", 8, 25},
+    {"Search", 8, 44},
+    {"ZoomIn", 12, 46},
+    {"ZoomOut", 12, 45},
+    {"HideShowDesktop", 0, 68},
+    {"Lock", 9, 20},
+    {"VolumeUp", HotKey::ConsumerModifiers, 233},
+    {"VolumeDown", HotKey::ConsumerModifiers, 234},
+    {"VolumeMute", HotKey::ConsumerModifiers, 226},
+    {"Markup", HotKey::FunctionModifiers, 1},
+    {"SelfMarkup", HotKey::FunctionModifiers, 7},
+    {"MouseLeft", HotKey::FunctionModifiers, 2},
+    {"MouseRight", HotKey::FunctionModifiers, 3},
+    {"Scrolldown", HotKey::FunctionModifiers, 5},
+    {"Scrollup", HotKey::FunctionModifiers, 4},
+    {"Laser", HotKey::FunctionModifiers, 6},
+};
+
+constexpr qint64 osValue = 255;
+
+} // namespace
+
+LocalConfig::LocalConfig(
+    const QString &configDir, const QString &cacheDir, const Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_configDir(configDir)
+    , m_cacheDir(cacheDir)
+    , m_global(std::make_unique<SettingsDomain>(configDir + u'/' + applicationId() + QStringLiteral(".conf")))
+{
+    m_global->registerDefaults(defaultsOf(SettingStore::Global));
+    QString id = m_global->readString(keyOf(Setting::LastDeviceId));
+    if (!isValidDeviceId(id)) {
+        logWrite("上次的设备ID无效，改用配置文件0：%@", id);
+        id = QStringLiteral("0");
+    }
+    openDeviceStore(id);
+}
+
+LocalConfig::~LocalConfig() = default;
+
+LocalConfig &LocalConfig::instance()
+{
+    static std::mutex lock;
+    // Never destroyed: the store outlives every other object of the process,
+    // and every write is already on disk.
+    static LocalConfig *shared = nullptr;
+    const std::lock_guard guard(lock);
+    if (!shared) {
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/'
+            + applicationId();
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        shared = new LocalConfig(config, cache, Clock::system());
+    }
+    return *shared;
+}
+
+bool LocalConfig::isValidDeviceId(const QString &deviceId)
+{
+    bool ok = false;
+    const int number = deviceId.toInt(&ok);
+    return ok && deviceId == QString::number(number);
+}
+
+QSettings &LocalConfig::globalData()
+{
+    return m_global->settings();
+}
+
+QSettings &LocalConfig::deviceData()
+{
+    return m_device->settings();
+}
+
+void LocalConfig::openDeviceStore(const QString &deviceId)
+{
+    m_deviceId = deviceId;
+    m_device = std::make_unique<SettingsDomain>(m_configDir + u'/' + deviceId + QStringLiteral(".conf"));
+    setDefault();
+}
+
+void LocalConfig::setDeviceId(const QString &deviceId)
+{
+    if (deviceId == m_deviceId)
+        return;
+    if (!isValidDeviceId(deviceId)) {
+        logWrite("设备ID无效，仍使用配置文件%@：%@", m_deviceId, deviceId);
+        return;
+    }
+    m_global->write(keyOf(Setting::LastDeviceId), deviceId);
+    logWrite("当前配置文件：%@", deviceId);
+    openDeviceStore(deviceId);
+}
+
+QString LocalConfig::deviceId() const
+{
+    return m_deviceId;
+}
+
+void LocalConfig::setDefault()
+{
+    if (m_fetcher)
+        m_fetcher->cancel();
+    m_intCopies.fill(0);
+    m_qrLocalPath = QString();
+    m_qrLogo = QString();
+    for (QString &copy : m_shortcuts)
+        copy = QString();
+    for (QString &copy : m_customKeys)
+        copy = QString();
+    dropShareCopies();
+    m_device->registerDefaults(defaultsOf(SettingStore::Device));
+}
+
+SettingsDomain &LocalConfig::domainOf(Setting id) const
+{
+    return settingSpec(id).store == SettingStore::Global ? *m_global : *m_device;
+}
+
+bool LocalConfig::readBool(Setting id) const
+{
+    return domainOf(id).readBool(keyOf(id));
+}
+
+void LocalConfig::writeBool(Setting id, bool value)
+{
+    domainOf(id).write(keyOf(id), value);
+}
+
+qint64 LocalConfig::readInt(Setting id) const
+{
+    // The black screen reads several of these on every redraw; the share
+    // mode is switched from the share service's answers and is always fresh.
+    if (id == Setting::QrMode)
+        return domainOf(id).readInt(keyOf(id));
+    qint64 &copy = m_intCopies[std::size_t(id)];
+    if (copy == 0)
+        copy = domainOf(id).readInt(keyOf(id));
+    return copy;
+}
+
+void LocalConfig::writeInt(Setting id, qint64 value)
+{
+    if (id != Setting::QrMode)
+        m_intCopies[std::size_t(id)] = value;
+    // A zero here means "not running" or "unknown": keep the last real value.
+    if (value == 0
+        && (id == Setting::TimerDuration || id == Setting::TimerStart || id == Setting::LastUpdateTime))
+        return;
+    domainOf(id).write(keyOf(id), value);
+}
+
+QString LocalConfig::readString(Setting id) const
+{
+    return domainOf(id).readString(keyOf(id));
+}
+
+void LocalConfig::writeString(Setting id, const QString &value)
+{
+    domainOf(id).write(keyOf(id), orEmpty(value));
+}
+
+// Plain properties.
+
+bool LocalConfig::autoStart() const
+{
+    return readBool(Setting::AutoStart);
+}
+void LocalConfig::setAutoStart(bool on)
+{
+    writeBool(Setting::AutoStart, on);
+}
+bool LocalConfig::firstLaunch() const
+{
+    return readBool(Setting::FirstLaunch);
+}
+void LocalConfig::setFirstLaunch(bool on)
+{
+    writeBool(Setting::FirstLaunch, on);
+}
+bool LocalConfig::lossPrevention() const
+{
+    return readBool(Setting::LossPrevention);
+}
+void LocalConfig::setLossPrevention(bool on)
+{
+    writeBool(Setting::LossPrevention, on);
+}
+bool LocalConfig::timerEnable() const
+{
+    return readBool(Setting::TimerEnable);
+}
+void LocalConfig::setTimerEnable(bool on)
+{
+    writeBool(Setting::TimerEnable, on);
+}
+int LocalConfig::timerDuration() const
+{
+    return narrow(readInt(Setting::TimerDuration));
+}
+void LocalConfig::setTimerDuration(int seconds)
+{
+    writeInt(Setting::TimerDuration, seconds);
+}
+qint64 LocalConfig::timerStart() const
+{
+    return readInt(Setting::TimerStart);
+}
+void LocalConfig::setTimerStart(qint64 unixSeconds)
+{
+    writeInt(Setting::TimerStart, unixSeconds);
+}
+int LocalConfig::grayLevelSpotlight() const
+{
+    return narrow(readInt(Setting::GrayLevelSpotlight));
+}
+void LocalConfig::setGrayLevelSpotlight(int level)
+{
+    writeInt(Setting::GrayLevelSpotlight, level);
+}
+int LocalConfig::scaleLevelSpotlight() const
+{
+    return narrow(readInt(Setting::ScaleLevelSpotlight));
+}
+void LocalConfig::setScaleLevelSpotlight(int level)
+{
+    writeInt(Setting::ScaleLevelSpotlight, level);
+}
+int LocalConfig::scaleLevelMagnifier() const
+{
+    return narrow(readInt(Setting::ScaleLevelMagnifier));
+}
+void LocalConfig::setScaleLevelMagnifier(int level)
+{
+    writeInt(Setting::ScaleLevelMagnifier, level);
+}
+int LocalConfig::scaleLevelLaser() const
+{
+    return narrow(readInt(Setting::ScaleLevelLaser));
+}
+void LocalConfig::setScaleLevelLaser(int level)
+{
+    writeInt(Setting::ScaleLevelLaser, level);
+}
+int LocalConfig::magnification() const
+{
+    return narrow(readInt(Setting::Maginification));
+}
+void LocalConfig::setMagnification(int factor)
+{
+    writeInt(Setting::Maginification, factor);
+}
+int LocalConfig::speedLevel() const
+{
+    return narrow(readInt(Setting::SpeedLevel));
+}
+void LocalConfig::setSpeedLevel(int level)
+{
+    writeInt(Setting::SpeedLevel, level);
+}
+int LocalConfig::lastScene() const
+{
+    return narrow(readInt(Setting::LastScene));
+}
+void LocalConfig::setLastScene(int scene)
+{
+    writeInt(Setting::LastScene, scene);
+}
+int LocalConfig::laserColor() const
+{
+    return narrow(readInt(Setting::LaserColor));
+}
+void LocalConfig::setLaserColor(int color)
+{
+    writeInt(Setting::LaserColor, color);
+}
+qint64 LocalConfig::lastUpdateTime() const
+{
+    return readInt(Setting::LastUpdateTime);
+}
+void LocalConfig::setLastUpdateTime(qint64 unixSeconds)
+{
+    writeInt(Setting::LastUpdateTime, unixSeconds);
+}
+bool LocalConfig::digiLaserKeyFunc() const
+{
+    return readBool(Setting::DigiLaserKeyFunc);
+}
+void LocalConfig::setDigiLaserKeyFunc(bool on)
+{
+    writeBool(Setting::DigiLaserKeyFunc, on);
+}
+bool LocalConfig::digiLaserKeyDClickFunc() const
+{
+    return readBool(Setting::DigiLaserKeyDClickFunc);
+}
+void LocalConfig::setDigiLaserKeyDClickFunc(bool on)
+{
+    writeBool(Setting::DigiLaserKeyDClickFunc, on);
+}
+int LocalConfig::qrMode() const
+{
+    return narrow(readInt(Setting::QrMode));
+}
+void LocalConfig::setQrMode(int mode)
+{
+    writeInt(Setting::QrMode, mode);
+}
+bool LocalConfig::qrLocalSource() const
+{
+    return readBool(Setting::QrLocalSource);
+}
+bool LocalConfig::qrOnlinePasswordEnabled() const
+{
+    return readBool(Setting::QrOnlinePasswordEnabled);
+}
+void LocalConfig::setQrOnlinePasswordEnabled(bool on)
+{
+    writeBool(Setting::QrOnlinePasswordEnabled, on);
+}
+qint64 LocalConfig::qrExpired() const
+{
+    return readInt(Setting::QrExpired);
+}
+void LocalConfig::setQrExpired(qint64 unixSeconds)
+{
+    writeInt(Setting::QrExpired, unixSeconds);
+}
+
+void LocalConfig::setQrLocalSource(bool local)
+{
+    writeBool(Setting::QrLocalSource, local);
+    m_qrLogo = QString();
+    dropShareCopies();
+}
+
+QString LocalConfig::qrLocalPath() const
+{
+    if (m_qrLocalPath.isNull())
+        m_qrLocalPath = readString(Setting::QrLocalPath);
+    return m_qrLocalPath;
+}
+
+void LocalConfig::setQrLocalPath(const QString &path)
+{
+    m_qrLocalPath = orEmpty(path);
+    writeString(Setting::QrLocalPath, m_qrLocalPath);
+}
+
+// Share link, security code and expiry.
+
+void LocalConfig::dropShareCopies()
+{
+    m_qrUrl = QString();
+    m_qrPassword = QString();
+    dropLogoImage();
+}
+
+bool LocalConfig::localShareExpired() const
+{
+    const qint64 expires = qrExpired();
+    return expires > 0 && expires < m_clock.unixSeconds();
+}
+
+bool LocalConfig::qrExpiredCheck()
+{
+    if (!qrLocalSource() || !localShareExpired())
+        return false;
+    setQrUrl(QStringLiteral(""));
+    setQrLogo(QStringLiteral(""));
+    setQrPassword(QStringLiteral(""));
+    dropLogoImage();
+    return true;
+}
+
+QString LocalConfig::getQrUrl(bool local)
+{
+    if (local && localShareExpired())
+        return QStringLiteral("");
+    return orEmpty(readString(urlKey(local)));
+}
+
+void LocalConfig::setQrUrl(bool local, const QString &url)
+{
+    writeString(urlKey(local), url);
+}
+
+QString LocalConfig::qrUrl()
+{
+    const QString stored = readString(urlKey(qrLocalSource()));
+    if (!stored.isNull())
+        m_qrUrl = stored;
+    return m_qrUrl;
+}
+
+void LocalConfig::setQrUrl(const QString &url)
+{
+    m_qrUrl = orEmpty(url);
+    writeString(urlKey(qrLocalSource()), m_qrUrl);
+}
+
+QString LocalConfig::getQrPassword(bool local)
+{
+    if (local && localShareExpired())
+        return QStringLiteral("");
+    return orEmpty(readString(passwordKey(local)));
+}
+
+void LocalConfig::setQrPassword(bool local, const QString &password)
+{
+    writeString(passwordKey(local), password);
+}
+
+QString LocalConfig::qrPassword()
+{
+    qrExpiredCheck();
+    const bool local = qrLocalSource();
+    if (!local && !qrOnlinePasswordEnabled())
+        return QStringLiteral("");
+    const QString stored = readString(passwordKey(local));
+    if (!stored.isNull())
+        m_qrPassword = stored;
+    return orEmpty(m_qrPassword);
+}
+
+void LocalConfig::setQrPassword(const QString &password)
+{
+    m_qrPassword = orEmpty(password);
+    writeString(passwordKey(qrLocalSource()), m_qrPassword);
+}
+
+// Share logo.
+
+QString LocalConfig::logoCachePath() const
+{
+    return m_cacheDir + QStringLiteral("/qrLogo.tiff");
+}
+
+QString LocalConfig::qrLogo()
+{
+    qrExpiredCheck();
+    if (m_qrLogo.isNull())
+        m_qrLogo = readString(Setting::QrLogo);
+    return m_qrLogo;
+}
+
+void LocalConfig::setQrLogo(const QString &address)
+{
+    m_qrLogo = orEmpty(address);
+    writeString(Setting::QrLogo, m_qrLogo);
+    if (m_fetcher)
+        m_fetcher->cancel();
+    dropLogoImage();
+    if (!m_qrLogo.isEmpty()) {
+        startLogoFetch(m_qrLogo, LogoOrigin::Store);
+        return;
+    }
+    QFile cache(logoCachePath());
+    if (cache.exists() && !cache.remove())
+        logLogoFailure(LogoOrigin::Store, cache.errorString());
+}
+
+QImage LocalConfig::qrLogoImage()
+{
+    if (!m_qrLogoImage.isNull())
+        return m_qrLogoImage;
+    const QString address = qrLogo();
+    // While a download runs, the cache file may still hold an older logo.
+    if (address.isEmpty() || m_logoReadTried || (m_fetcher && m_fetcher->isRunning()))
+        return QImage();
+    QString error;
+    m_qrLogoImage = readLogoCache(&error);
+    if (m_qrLogoImage.isNull()) {
+        m_logoReadTried = true;
+        startLogoFetch(address, LogoOrigin::Read);
+    }
+    return m_qrLogoImage;
+}
+
+void LocalConfig::dropLogoImage()
+{
+    m_logoReadTried = false;
+    if (m_qrLogoImage.isNull())
+        return;
+    m_qrLogoImage = QImage();
+    emit qrLogoChanged();
+}
+
+void LocalConfig::setLogoFetchLimits(const LogoFetchLimits &limits)
+{
+    m_limits = limits;
+}
+
+void LocalConfig::startLogoFetch(const QString &address, LogoOrigin origin)
+{
+    if (!m_fetcher)
+        m_fetcher = new LogoFetcher(this);
+    QString reason;
+    const LogoFetcher::Limits limits{m_limits.timeoutMs, m_limits.maxBytes, m_limits.maxSide};
+    const bool started = m_fetcher->fetch(
+        address, limits,
+        [this, address, origin](
+            const QImage &image, const QString &error) { logoFetched(address, origin, image, error); },
+        &reason);
+    if (!started)
+        logLogoFailure(origin, reason);
+}
+
+void LocalConfig::logoFetched(
+    const QString &address, LogoOrigin origin, const QImage &image, const QString &error)
+{
+    // A change of address or device cancels the download; this only guards
+    // against a completion that was already queued.
+    if (address != readString(Setting::QrLogo))
+        return;
+    if (image.isNull()) {
+        logLogoFailure(origin, error);
+        return;
+    }
+    m_qrLogoImage = image;
+    m_logoReadTried = false;
+    QString writeError;
+    if (!writeLogoCache(image, &writeError))
+        logLogoFailure(origin, writeError);
+    emit qrLogoChanged();
+}
+
+QImage LocalConfig::readLogoCache(QString *error) const
+{
+    QImageReader reader(logoCachePath());
+    const QImage image = reader.read();
+    if (image.isNull())
+        *error = reader.errorString();
+    return image;
+}
+
+bool LocalConfig::writeLogoCache(const QImage &image, QString *error) const
+{
+    if (!QDir().mkpath(m_cacheDir)) {
+        *error = QStringLiteral("cannot create %1").arg(m_cacheDir);
+        return false;
+    }
+    QSaveFile file(logoCachePath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    QImageWriter writer(&file, "tiff");
+    if (!writer.write(image)) {
+        *error = writer.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void LocalConfig::logLogoFailure(LogoOrigin origin, const QString &reason) const
+{
+    if (origin == LogoOrigin::Store)
+        logWrite("保存二维码Logo到本地错误: %@", reason);
+    else
+        logWrite("读取二维码Logo错误: %@", reason);
+}
+
+// Key slots.
+
+QString LocalConfig::getShortcut(int slot)
+{
+    if (slot != 0 && slot != 1)
+        return QStringLiteral("");
+    QString &copy = m_shortcuts[std::size_t(slot)];
+    if (copy.isEmpty())
+        copy = orEmpty(readString(slot == 0 ? Setting::Shortcut0 : Setting::Shortcut1));
+    return copy;
+}
+
+void LocalConfig::setShortcut(int slot, const QString &name)
+{
+    if (slot != 0 && slot != 1)
+        return;
+    m_shortcuts[std::size_t(slot)] = name;
+    writeString(slot == 0 ? Setting::Shortcut0 : Setting::Shortcut1, name);
+}
+
+QString LocalConfig::getCustomKey(int slot)
+{
+    if (slot != 0 && slot != 1)
+        return QStringLiteral("");
+    QString &copy = m_customKeys[std::size_t(slot)];
+    if (copy.isEmpty())
+        copy = orEmpty(readString(slot == 0 ? Setting::Customkey0 : Setting::Customkey1));
+    return copy;
+}
+
+void LocalConfig::setCustomKey(int slot, const QString &description)
+{
+    if (slot != 0 && slot != 1)
+        return;
+    m_customKeys[std::size_t(slot)] = description;
+    writeString(slot == 0 ? Setting::Customkey0 : Setting::Customkey1, description);
+}
+
+void LocalConfig::setSelfMarkupQuery(std::function<bool()> query)
+{
+    m_selfMarkupQuery = std::move(query);
+}
+
+QList<HotKey> LocalConfig::getPredefineHotKeys() const
+{
+    const bool selfMarkup = m_selfMarkupQuery && m_selfMarkupQuery();
+    QList<HotKey> list;
+    for (const Predefined &entry : predefinedHotKeys) {
+        const QString name = QString::fromLatin1(entry.name);
+        if (name == u"SelfMarkup" && !selfMarkup)
+            continue;
+        list.append(HotKey::initWithCode(name, entry.modifiers, entry.keyCode, osValue));
+    }
+    return list;
+}
+
+QList<HotKey> LocalConfig::getHotKeys(int slot)
+{
+    if (slot != 0 && slot != 1)
+        return {};
+    QList<HotKey> list = getPredefineHotKeys();
+    const QString custom = getCustomKey(slot);
+    list.append(custom.isEmpty() ? HotKey::initWithCode(Customized, 0, 0, osValue)
+                                 : HotKey::initWithDescription(Customized, custom));
+    list.append(HotKey::initWithCode(None, 0, 0, osValue));
+    return list;
+}
+
+int LocalConfig::getHotkeyConfiguration(int n, quint8 *out)
+{
+    if (!out)
+        return 0;
+    out[0] = 0;
+    if (n <= 0)
+        return int(2 * qint64(n) + 1);
+    for (int i = 0; i < n; ++i) {
+        const QString name = getShortcut(i);
+        const QList<HotKey> list = getHotKeys(i);
+        const auto entry = std::find_if(
+            list.cbegin(), list.cend(), [&name](const HotKey &key) { return key.Name() == name; });
+        if (entry == list.cend()) {
+            logWrite("无法获取快捷键%@配置数据", name);
+            return 0;
+        }
+        quint8 bytes[2] = {0, 0};
+        const int kind = entry->getConfiguration(bytes);
+        out[0] |= quint8(kind << (2 * i));
+        out[1 + 2 * i] = bytes[0];
+        out[2 + 2 * i] = bytes[1];
+    }
+    return 2 * n + 1;
+}
+
+void LocalConfig::setHotKeyConfiguration(const quint8 *in)
+{
+    if (!in)
+        return;
+    const QList<HotKey> predefined = getPredefineHotKeys();
+    const auto nameOf = [&predefined](auto matches) {
+        const auto entry = std::find_if(predefined.cbegin(), predefined.cend(), matches);
+        return entry == predefined.cend() ? QString() : entry->Name();
+    };
+    for (int slot = 0; slot < 2; ++slot) {
+        const quint8 kind = in[3 * slot];
+        const quint8 a = in[3 * slot + 1];
+        const quint8 b = in[3 * slot + 2];
+        setCustomKey(slot, None);
+        QString name;
+        if (kind == HotKey::KindFunction || kind == HotKey::KindConsumer) {
+            const qint64 modifiers
+                = kind == HotKey::KindFunction ? HotKey::FunctionModifiers : HotKey::ConsumerModifiers;
+            const qint64 code = qint64(b) * 256 + a;
+            name = nameOf(
+                [&](const HotKey &key) { return key.Modifiers() == modifiers && key.KeyCode() == code; });
+        } else if (kind == HotKey::KindKeyboard) {
+            name = nameOf([&](const HotKey &key) {
+                return key.Modifiers() != HotKey::ConsumerModifiers
+                    && key.Modifiers() != HotKey::FunctionModifiers && key.Modifiers() == a
+                    && key.KeyCode() == b;
+            });
+            if (name.isEmpty()) {
+                QString description;
+                if (a & 1)
+                    description += u"⌃";
+                if (a & 4)
+                    description += u"⌥";
+                if (a & 2)
+                    description += u"⇧";
+                if (a & 8)
+                    description += u"⌘";
+                const QString key = b != 0 ? HotKey::keyToString(b) : QString();
+                if (!key.isEmpty())
+                    setCustomKey(slot, description + key);
+                name = Customized;
+            }
+        }
+        setShortcut(slot, name.isEmpty() ? None : name);
+    }
+}
+
+} // namespace Presenter

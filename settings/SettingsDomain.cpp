@@ -1,0 +1,112 @@
+#include "settings/SettingsDomain.h"
+
+#include "diagnostics/Log.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Presenter {
+
+SettingsDomain::SettingsDomain(const QString &filePath)
+    : m_settings(filePath, QSettings::IniFormat)
+{ }
+
+template <typename T>
+T SettingsDomain::read(const QString &key, std::optional<T> (*convert)(const QVariant &), T fallback) const
+{
+    if (auto stored = convert(m_settings.value(key)))
+        return *stored;
+    if (auto registered = convert(m_defaults.value(key)))
+        return *registered;
+    return fallback;
+}
+
+bool SettingsDomain::readBool(const QString &key) const
+{
+    return read<bool>(key, &toBool, false);
+}
+
+qint64 SettingsDomain::readInt(const QString &key) const
+{
+    return read<qint64>(key, &toInt, 0);
+}
+
+QString SettingsDomain::readString(const QString &key) const
+{
+    return read<QString>(key, &toString, QString());
+}
+
+void SettingsDomain::write(const QString &key, const QVariant &value)
+{
+    m_settings.setValue(key, value);
+    m_settings.sync();
+    if (m_settings.status() == QSettings::AccessError)
+        logWrite("无法写入配置文件：%@", m_settings.fileName());
+}
+
+std::optional<bool> SettingsDomain::toBool(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed().toLower();
+        if (text == u"true" || text == u"yes")
+            return true;
+        if (text == u"false" || text == u"no")
+            return false;
+        if (auto number = toInt(text))
+            return *number != 0;
+        return std::nullopt;
+    }
+    default:
+        if (auto number = toInt(value))
+            return *number != 0;
+        return std::nullopt;
+    }
+}
+
+std::optional<qint64> SettingsDomain::toInt(const QVariant &value)
+{
+    bool ok = false;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::ULongLong: {
+        const qulonglong number = value.toULongLong();
+        if (number > qulonglong(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(number);
+    }
+    case QMetaType::Double:
+        break;
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed();
+        const qint64 number = text.toLongLong(&ok);
+        if (ok)
+            return number;
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    // A real number, as older stores registered for whole values: truncate.
+    const double real = value.toDouble(&ok);
+    if (!ok || !std::isfinite(real) || real <= double(std::numeric_limits<qint64>::min())
+        || real >= double(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return qint64(real);
+}
+
+std::optional<QString> SettingsDomain::toString(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace Presenter

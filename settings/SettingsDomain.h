@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace Presenter {
+
+// One INI file with a layer of registered defaults that are never written.
+// Reads are forgiving: a value of the wrong type, as a hand-edited or damaged
+// file may hold, reads as the registered default; the rest of the file is
+// still used. Each write is synchronised at once (QSettings replaces the file
+// atomically), so a crash or an unclean end loses nothing already set.
+class SettingsDomain
+{
+public:
+    explicit SettingsDomain(const QString &filePath);
+
+    QSettings &settings() { return m_settings; }
+    QString filePath() const { return m_settings.fileName(); }
+
+    // Replaces the registered defaults.
+    void registerDefaults(const QVariantMap &defaults) { m_defaults = defaults; }
+
+    bool readBool(const QString &key) const;
+    qint64 readInt(const QString &key) const;
+    // A null string when nothing is stored or registered.
+    QString readString(const QString &key) const;
+
+    void write(const QString &key, const QVariant &value);
+
+    static std::optional<bool> toBool(const QVariant &value);
+    static std::optional<qint64> toInt(const QVariant &value);
+    static std::optional<QString> toString(const QVariant &value);
+
+private:
+    template <typename T>
+    T read(const QString &key, std::optional<T> (*convert)(const QVariant &), T fallback) const;
+
+    QSettings m_settings;
+    QVariantMap m_defaults;
+};
+
+} // namespace Presenter

@@ -1,0 +1,67 @@
+#include "settings/SettingsTable.h"
+
+#include <array>
+
+namespace Presenter {
+
+namespace {
+
+using enum SettingType;
+constexpr SettingStore G = SettingStore::Global;
+constexpr SettingStore D = SettingStore::Device;
+const QVariant none;
+
+const std::array<SettingSpec, settingCount> &table()
+{
+    // The share tab opens on the local file source: sharing the presentation
+    // file itself is the main use, and only that source's link expires.
+    static const std::array<SettingSpec, settingCount> specs{{
+        {Setting::AutoStart, "AutoStart", Bool, G, true},
+        {Setting::LastDeviceId, "LastDeviceId", String, G, QStringLiteral("0")},
+        {Setting::FirstLaunch, "FirstLaunch", Bool, D, 1},
+        {Setting::LossPrevention, "LossPrevention", Bool, D, true},
+        {Setting::TimerEnable, "TimerEnable", Bool, D, true},
+        {Setting::TimerDuration, "TimerDuration", Int, D, 420},
+        {Setting::TimerStart, "TimerStart", Int, D, 0},
+        {Setting::GrayLevelSpotlight, "GrayLevelSpotlight", Int, D, 75},
+        {Setting::ScaleLevelSpotlight, "ScaleLevelSpotlight", Int, D, 50},
+        {Setting::ScaleLevelMagnifier, "ScaleLevelMagnifier", Int, D, 50},
+        {Setting::ScaleLevelLaser, "ScaleLevelLaser", Int, D, 25},
+        {Setting::Maginification, "Maginification", Int, D, 2.0},
+        {Setting::SpeedLevel, "SpeedLevel", Int, D, 50},
+        {Setting::LastScene, "LastScene", Int, D, 0u},
+        {Setting::LaserColor, "LaserColor", Int, D, none},
+        {Setting::LastUpdateTime, "LastUpdateTime", Int, D, none},
+        {Setting::DigiLaserKeyFunc, "DigiLaserKeyFunc", Bool, D, none},
+        {Setting::DigiLaserKeyDClickFunc, "DigiLaserKeyDClickFunc", Bool, D, none},
+        {Setting::Shortcut0, "Shortcut0", String, D, QStringLiteral("None")},
+        {Setting::Shortcut1, "Shortcut1", String, D, QStringLiteral("None")},
+        {Setting::Customkey0, "Customkey0", String, D, QStringLiteral("None")},
+        {Setting::Customkey1, "Customkey1", String, D, QStringLiteral("None")},
+        {Setting::QrMode, "QrMode", Int, D, 0},
+        {Setting::QrLocalSource, "QrLocalSource", Bool, D, true},
+        {Setting::QrLocalPath, "QrLocalPath", String, D, QStringLiteral("")},
+        {Setting::QrLocalUrl, "QrLocalUrl", String, D, none},
+        {Setting::QrOnlineUrl, "QrOnlineUrl", String, D, none},
+        {Setting::QrLocalPassword, "QrLocalPassword", String, D, QStringLiteral("")},
+        {Setting::QrOnlinePassword, "QrOnlinePassword", String, D, QStringLiteral("")},
+        {Setting::QrOnlinePasswordEnabled, "QrOnlinePasswordEnabled", Bool, D, none},
+        {Setting::QrLogo, "QrLogo", String, D, none},
+        {Setting::QrExpired, "QrExpired", Int, D, none},
+    }};
+    return specs;
+}
+
+} // namespace
+
+std::span<const SettingSpec> settingsTable()
+{
+    return table();
+}
+
+const SettingSpec &settingSpec(Setting id)
+{
+    return table()[std::size_t(id)];
+}
+
+} // namespace Presenter
