@@ -1,0 +1,65 @@
+#pragma once
+
+#include "overlays/OverlayView.h"
+
+#include <QFont>
+#include <QImage>
+
+#include <memory>
+
+class QTimer;
+
+namespace Presenter {
+
+class OverlaySource;
+
+// The black screen: opaque black with either the screen timer's count-down or
+// the share code and its security code.
+class BlackScreenView : public OverlayView
+{
+    Q_OBJECT
+public:
+    BlackScreenView(OverlaySource &source, OverlayPlatform &platform, QWidget *parent = nullptr);
+    ~BlackScreenView() override;
+
+    void viewDidLoad() override;
+    void blackScreen(bool on, bool screenTimer, bool immediately) override;
+    void updateQrCode(bool force) override;
+    void paint(QPainter &painter, const QRect &dirty) override;
+
+    void openScreenTimer();
+    void closeScreenTimer();
+    void timerRefresh();
+
+    static constexpr int refreshIntervalMs = 200;
+    static QUrl alertSound();
+
+    bool screenTimer() const { return m_screenTimer; }
+    bool timerRunning() const { return m_refreshTimer != nullptr; }
+    quint32 screenTimerCount() const { return m_screenTimerCount; }
+    bool soundPlaying() const { return m_screenTimerSound != nullptr; }
+    const QImage &qrCode() const { return m_qrCode; }
+    QString qrPasswd() const { return m_qrPasswd; }
+    const QFont &screenTimerFont() const { return m_screenTimerFont; }
+    const QFont &screenTotalFont() const { return m_screenTotalFont; }
+
+private:
+    void logoChanged();
+    void makeQrCode();
+    void drawTimer(QPainter &painter);
+    void drawShareCode(QPainter &painter);
+
+    OverlaySource &m_config;
+    OverlayPlatform &m_platform;
+    bool m_screenTimer = false;
+    QTimer *m_refreshTimer = nullptr;
+    quint32 m_screenTimerCount = 0;
+    std::unique_ptr<PlayingSound> m_screenTimerSound;
+    QFont m_screenTimerFont;
+    QFont m_screenTotalFont;
+    QImage m_qrCode;
+    QString m_qrPasswd;
+    bool m_cursorHidden = false;
+};
+
+} // namespace Presenter

@@ -1,0 +1,89 @@
+#include "overlays/LaserView.h"
+
+#include "overlays/OverlayGeometry.h"
+#include "overlays/OverlaySource.h"
+#include "overlays/StaticMethods.h"
+
+#include <QPainter>
+
+namespace Presenter {
+
+LaserView::LaserView(OverlaySource &source, QWidget *parent)
+    : OverlayView(parent)
+    , m_config(source)
+{ }
+
+void LaserView::viewDidLoad()
+{
+    m_scale = m_config.scaleLevelLaser();
+    m_gray = m_config.grayLevelSpotlight();
+    m_color = StaticMethods::laserNSColor(m_config.laserColor());
+    m_cursorShow = false;
+    m_cursorHidden = false;
+    fillPrimaryDisplay();
+    m_cursorDefault = cursor();
+    m_cursorBank = blankCursor();
+}
+
+void LaserView::updateScreen(const SceneDisplay &display)
+{
+    OverlayView::updateScreen(display);
+    placeDot();
+}
+
+void LaserView::sceneOpen(qint64)
+{
+    m_scale = m_config.scaleLevelLaser();
+    m_gray = m_config.grayLevelSpotlight();
+    m_cursorShow = false;
+    updateCursor(false);
+    updateColor(StaticMethods::laserNSColor(m_config.laserColor()));
+    placeDot();
+    setCursor(m_cursorBank);
+    update();
+}
+
+void LaserView::sceneRefresh()
+{
+    const QRectF before = m_dot;
+    placeDot();
+    repaintMoved(before, m_dot);
+}
+
+void LaserView::updateScale(qint64 level)
+{
+    m_scale = level;
+    placeDot();
+    update();
+}
+
+void LaserView::updateGray(qint64 level)
+{
+    m_gray = level;
+    update();
+}
+
+void LaserView::updateColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void LaserView::placeDot()
+{
+    m_dot = OverlayGeometry::laserDot(pointerInView(m_config), m_scale, height());
+}
+
+void LaserView::paint(QPainter &painter, const QRect &dirty)
+{
+    if (!m_dot.intersects(dirty))
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor fill = m_color;
+    fill.setAlphaF(float(OverlayGeometry::laserAlpha));
+    painter.setBrush(fill);
+    painter.drawEllipse(m_dot);
+}
+
+} // namespace Presenter

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "overlays/OverlayView.h"
+
+namespace Presenter {
+
+class OverlaySource;
+
+// Scene 3: a translucent coloured dot at the pointer.
+class LaserView : public OverlayView
+{
+    Q_OBJECT
+public:
+    explicit LaserView(OverlaySource &source, QWidget *parent = nullptr);
+
+    void viewDidLoad() override;
+    void updateScreen(const SceneDisplay &display) override;
+    void sceneOpen(qint64 scene) override;
+    void sceneRefresh() override;
+    void updateScale(qint64 level) override;
+    void updateGray(qint64 level) override;
+    void updateColor(const QColor &color) override;
+    void paint(QPainter &painter, const QRect &dirty) override;
+
+    qint64 scale() const { return m_scale; }
+    qint64 gray() const { return m_gray; }
+    QColor color() const { return m_color; }
+    QRectF dot() const { return m_dot; }
+
+private:
+    void placeDot();
+
+    OverlaySource &m_config;
+    qint64 m_scale = 0;
+    qint64 m_gray = 0;
+    QColor m_color;
+    bool m_cursorShow = false;
+    bool m_cursorHidden = false;
+    QCursor m_cursorDefault;
+    QCursor m_cursorBank;
+    QRectF m_dot;
+};
+
+} // namespace Presenter

@@ -1,0 +1,128 @@
+#include "overlays/MagnifierView.h"
+
+#include "overlays/OverlayGeometry.h"
+#include "overlays/OverlaySource.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+namespace Presenter {
+
+MagnifierView::MagnifierView(OverlaySource &source, OverlayPlatform &platform, QWidget *parent)
+    : OverlayView(parent)
+    , m_config(source)
+    , m_platform(platform)
+{ }
+
+void MagnifierView::viewDidLoad()
+{
+    m_scale = m_config.scaleLevelMagnifier();
+    m_gray = m_config.grayLevelSpotlight();
+    m_magnification = m_config.magnification();
+    m_cursorShow = false;
+    m_cursorHidden = false;
+    m_captureStatus = 0;
+    fillPrimaryDisplay();
+    m_cursorDefault = cursor();
+    m_cursorBank = blankCursor();
+}
+
+void MagnifierView::updateScreen(const SceneDisplay &display)
+{
+    OverlayView::updateScreen(display);
+    placeCircle();
+}
+
+void MagnifierView::sceneOpen(qint64)
+{
+    m_captureStatus = 1;
+    m_scale = m_config.scaleLevelMagnifier();
+    m_gray = m_config.grayLevelSpotlight();
+    m_magnification = m_config.magnification();
+    m_cursorShow = false;
+    updateCursor(false);
+    setCursor(m_cursorBank);
+    placeCircle();
+    update();
+    // The picture is taken once the window is in front but still draws
+    // nothing, so it shows the display as the audience sees it.
+    QTimer::singleShot(captureStepMs, this, [this] {
+        QTimer::singleShot(captureStepMs, this, [this] {
+            m_captureStatus = 2;
+            screenCapture();
+            update();
+        });
+    });
+}
+
+void MagnifierView::sceneRefresh()
+{
+    const QRectF before = m_circle;
+    placeCircle();
+    if (m_captureStatus == 2 && !m_screenView.isNull())
+        repaintMoved(before, m_circle);
+}
+
+void MagnifierView::updateScale(qint64 level)
+{
+    m_scale = level;
+    placeCircle();
+    update();
+}
+
+void MagnifierView::updateGray(qint64 level)
+{
+    m_gray = level;
+    update();
+}
+
+void MagnifierView::updateMagnification(qint64 factor)
+{
+    m_magnification = factor;
+    update();
+}
+
+void MagnifierView::screenCapture()
+{
+    QImage picture = m_platform.captureDisplay(display());
+    if (picture.isNull())
+        return; // keep the previous picture, if any
+    // Source squares are in picture pixels.
+    picture.setDevicePixelRatio(1);
+    m_screenView = std::move(picture);
+}
+
+void MagnifierView::placeCircle()
+{
+    m_circle = OverlayGeometry::spotlightCircle(pointerInView(m_config), m_scale, height());
+}
+
+void MagnifierView::paint(QPainter &painter, const QRect &dirty)
+{
+    if (m_screenView.isNull() || m_captureStatus != 2 || !m_circle.intersects(dirty))
+        return;
+    const OverlayGeometry::MagnifierGeometry g = OverlayGeometry::magnifier(
+        m_circle.center(), m_scale, m_magnification, size(), m_screenView.size());
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath circle;
+    circle.addEllipse(g.destination);
+    painter.setClipPath(circle, Qt::IntersectClip);
+
+    // Only the part of the source square inside the picture is drawn; the
+    // rest of the circle stays clear, as the square is never moved inside.
+    const QRectF inside = g.source & QRectF(QPointF(0, 0), m_screenView.size());
+    if (!inside.isEmpty()) {
+        const qreal k = g.destination.width() / g.source.width();
+        const QRectF target(
+            g.destination.topLeft() + (inside.topLeft() - g.source.topLeft()) * k, inside.size() * k);
+        painter.drawImage(target, m_screenView, inside);
+    }
+    painter.setPen(QPen(Qt::black, OverlayGeometry::magnifierRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(g.destination);
+}
+
+} // namespace Presenter

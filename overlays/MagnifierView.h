@@ -1,0 +1,57 @@
+#pragma once
+
+#include "overlays/OverlayView.h"
+
+#include <QImage>
+
+namespace Presenter {
+
+class OverlaySource;
+
+// Scene 2: an enlarged circle of a still picture of the display, taken once
+// just after the scene opens, framed by a black ring.
+class MagnifierView : public OverlayView
+{
+    Q_OBJECT
+public:
+    MagnifierView(OverlaySource &source, OverlayPlatform &platform, QWidget *parent = nullptr);
+
+    void viewDidLoad() override;
+    void updateScreen(const SceneDisplay &display) override;
+    void sceneOpen(qint64 scene) override;
+    void sceneRefresh() override;
+    void updateScale(qint64 level) override;
+    void updateGray(qint64 level) override;
+    void updateMagnification(qint64 factor) override;
+    void paint(QPainter &painter, const QRect &dirty) override;
+
+    void screenCapture();
+    int captureStatus() const { return m_captureStatus; }
+    void setCaptureStatus(int status) { m_captureStatus = status; }
+    // Scheduled steps after an opening before the picture is taken.
+    static constexpr int captureStepMs = 20;
+
+    qint64 scale() const { return m_scale; }
+    qint64 gray() const { return m_gray; }
+    qint64 magnification() const { return m_magnification; }
+    const QImage &screenView() const { return m_screenView; }
+    QRectF circle() const { return m_circle; }
+
+private:
+    void placeCircle();
+
+    OverlaySource &m_config;
+    OverlayPlatform &m_platform;
+    qint64 m_scale = 0;
+    qint64 m_gray = 0;
+    qint64 m_magnification = 1;
+    bool m_cursorShow = false;
+    bool m_cursorHidden = false;
+    QCursor m_cursorDefault;
+    QCursor m_cursorBank;
+    QImage m_screenView;
+    int m_captureStatus = 0;
+    QRectF m_circle;
+};
+
+} // namespace Presenter

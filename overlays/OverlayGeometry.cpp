@@ -1,0 +1,139 @@
+#include "overlays/OverlayGeometry.h"
+
+#include "core/Localized.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Presenter::OverlayGeometry {
+
+qreal circleDiameter(qint64 level, qreal frameHeight)
+{
+    return (0.05 + 0.95 * qreal(level) / 100.0) * frameHeight;
+}
+
+qreal darknessAlpha(qint64 level)
+{
+    return 0.1 + 0.9 * qreal(level) / 100.0;
+}
+
+static QRectF centredSquare(QPointF centre, qreal side)
+{
+    return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
+}
+
+QRectF spotlightCircle(QPointF pointer, qint64 scaleLevel, qreal frameHeight)
+{
+    return centredSquare(pointer, circleDiameter(scaleLevel, frameHeight));
+}
+
+QRectF laserDot(QPointF pointer, qint64 scaleLevel, qreal frameHeight)
+{
+    return centredSquare(pointer, std::max(laserDotMinimum, 0.5 * circleDiameter(scaleLevel, frameHeight)));
+}
+
+MagnifierGeometry magnifier(
+    QPointF pointer, qint64 scaleLevel, qint64 magnification, QSizeF frameSize, QSizeF pictureSize)
+{
+    const qreal d = circleDiameter(scaleLevel, frameSize.height());
+    // A factor below 1 (a damaged setting) would make the source square
+    // larger than the circle or divide by zero; show the picture unscaled.
+    const qreal factor = std::max<qint64>(1, magnification);
+    const qreal side = d / factor;
+    QPointF centre;
+    if (frameSize.width() > 0 && frameSize.height() > 0)
+        centre = QPointF(pictureSize.width() * pointer.x() / frameSize.width(),
+            pictureSize.height() * pointer.y() / frameSize.height());
+    return {centredSquare(pointer, d), centredSquare(centre, side)};
+}
+
+QRect paintedRect(const QRectF &shape)
+{
+    if (shape.isEmpty())
+        return {};
+    // One pixel more on each side for the antialiased edge.
+    return shape.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+QRect motionDirtyRect(const QRect &before, const QRect &after, const QRect &bounds)
+{
+    return (before & bounds) | (after & bounds);
+}
+
+QString countdownText(quint32 remaining)
+{
+    const quint32 h = remaining / 3600;
+    const quint32 rest = remaining % 3600;
+    const quint32 m = rest / 60;
+    const quint32 s = rest % 60;
+    if (remaining >= 3600)
+        return QString::asprintf("%02u:%02u:%02u", h, m, s);
+    return QString::asprintf("%02u:%02u", m, s);
+}
+
+QString totalTimeText(qint64 durationSeconds)
+{
+    return QStringLiteral("%1: %2")
+        .arg(localized("LabelTotalTime", QStringLiteral("总时间（分钟）")))
+        .arg(std::max<qint64>(0, durationSeconds) / 60);
+}
+
+qreal elapsedPercent(qint64 durationSeconds, quint32 remaining)
+{
+    if (durationSeconds <= 0)
+        return 100;
+    const qreal p = qreal(durationSeconds - qint64(remaining)) * 100.0 / qreal(durationSeconds);
+    return std::clamp<qreal>(p, 0, 100);
+}
+
+TimerLayout timerLayout(QSizeF frame, QSizeF countdownSize, qreal totalHeight, qreal percent)
+{
+    const qreal w = frame.width(), h = frame.height();
+    const qreal tw = countdownSize.width(), th = countdownSize.height();
+    // Laid out with y upwards from the bottom edge, then flipped: top = h - (y + height).
+    const qreal countdownY = (h - th) / 2;
+    const qreal totalY = countdownY + th + 8;
+    const qreal barY = countdownY - 30;
+    const qreal barX = (w - tw) / 2;
+    const qreal grey = tw * percent / 100;
+    TimerLayout layout;
+    layout.countdown = QRectF(0, h - (countdownY + th), w, th);
+    layout.total = QRectF(0, h - (totalY + totalHeight), w, totalHeight);
+    layout.elapsed = QRectF(barX, h - (barY + timerBarHeight), grey, timerBarHeight);
+    layout.rest
+        = QRectF(barX + grey, h - (barY + timerBarHeight), tw * (100 - percent) / 100, timerBarHeight);
+    return layout;
+}
+
+qreal qrSide(QSizeF frame)
+{
+    return 2.0 / 3.0 * std::min(frame.width(), frame.height());
+}
+
+QrLayout qrLayout(QSizeF frame, bool withPassword)
+{
+    const qreal side = qrSide(frame);
+    const qreal h = frame.height();
+    const qreal x = (frame.width() - side) / 2;
+    qreal y = (h - side) / 2; // y upwards
+    QrLayout layout;
+    if (withPassword) {
+        layout.password = QRectF(x, h - (y - 20 + 50), side, 50);
+        y += 40; // the code moves up to make room for the line
+    }
+    layout.code = QRectF(x, h - (y + side), side, side);
+    return layout;
+}
+
+LogoStamp logoStamp(qreal codeSide, qreal ratio, qreal radius, qreal border)
+{
+    const qreal r = (ratio < 0 || ratio > logoMaxRatio) ? logoMaxRatio : ratio;
+    const qreal side = r * codeSide;
+    LogoStamp stamp;
+    stamp.square = QRectF((codeSide - side) / 2, (codeSide - side) / 2, side, side);
+    stamp.radius = radius < 0 ? logoMaxRadius : std::min(radius, logoMaxRadius);
+    stamp.border = border < 0 ? logoMaxBorder : std::min(border, logoMaxBorder);
+    return stamp;
+}
+
+} // namespace Presenter::OverlayGeometry

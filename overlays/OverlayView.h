@@ -1,0 +1,63 @@
+#pragma once
+
+#include "overlays/OverlayPlatform.h"
+
+#include <QColor>
+#include <QCursor>
+#include <QWidget>
+
+namespace Presenter {
+
+class OverlaySource;
+
+// One of the five views stacked in a scene window. Every view takes every
+// command; each overrides the ones that mean something to it.
+class OverlayView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OverlayView(QWidget *parent = nullptr);
+
+    virtual void viewDidLoad() { }
+    // Fills the window of display; remembers where the display lies so that
+    // the pointer can be placed in it.
+    virtual void updateScreen(const SceneDisplay &display);
+    virtual void sceneOpen(qint64 /*scene*/) { }
+    virtual void sceneClose() { }
+    virtual void sceneRefresh() { }
+    virtual void updateScale(qint64 /*level*/) { }
+    virtual void updateGray(qint64 /*level*/) { }
+    virtual void updateMagnification(qint64 /*factor*/) { }
+    virtual void updateCursor(bool /*show*/) { }
+    virtual void updateColor(const QColor & /*color*/) { }
+    virtual void blackScreen(bool /*on*/, bool /*screenTimer*/, bool /*immediately*/) { }
+    virtual void updateQrCode(bool /*force*/) { }
+    virtual void open(quint32 /*mode*/, quint32 /*lParam*/) { }
+    // Named apart from QWidget::close(), which would hide the view.
+    virtual void closeMarkup() { }
+
+    // Paints the part dirty of the view; paintEvent() and the benchmarks use it.
+    virtual void paint(QPainter &painter, const QRect &dirty) = 0;
+
+    const SceneDisplay &display() const { return m_display; }
+
+    // The blank cursor shown over the scene views.
+    static QCursor blankCursor();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    // The tracked pointer in this view; (0, 0) before a display is known.
+    QPointF pointerInView(OverlaySource &source) const;
+    // Frame of the primary display at origin (0, 0), the size a view has before
+    // its own display is known.
+    void fillPrimaryDisplay();
+    // Asks for a repaint of where a circle or dot was and is now, nothing
+    // when neither touches this view.
+    void repaintMoved(const QRectF &before, const QRectF &after);
+
+private:
+    SceneDisplay m_display;
+    bool m_hasDisplay = false;
+};
+
+} // namespace Presenter

@@ -1,0 +1,48 @@
+#include "overlays/SceneWindow.h"
+
+#include <QWindow>
+
+namespace Presenter {
+
+SceneWindow::SceneWindow(const QRect &frame)
+    : QWidget(nullptr,
+        // Only an override-redirect window stays above another program's
+        // full-screen window; managed ones end up below it.
+        Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+            | Qt::X11BypassWindowManagerHint | Qt::Tool | Qt::NoDropShadowWindowHint)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(frame);
+    // The native window must exist so that input pass-through can be switched
+    // while the window is hidden.
+    winId();
+}
+
+void SceneWindow::setIgnoresMouseEvents(bool ignore)
+{
+    m_ignoresMouseEvents = ignore;
+    if (QWindow *handle = windowHandle())
+        handle->setFlag(Qt::WindowTransparentForInput, ignore);
+}
+
+void SceneWindow::setContent(QWidget *content)
+{
+    m_content = content;
+    content->setParent(this);
+    content->setGeometry(rect());
+    content->show();
+}
+
+void SceneWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_content)
+        m_content->setGeometry(rect());
+}
+
+} // namespace Presenter

@@ -1,0 +1,174 @@
+#include "overlays/SceneWindowController.h"
+
+#include "overlays/OverlaySource.h"
+#include "overlays/SceneWindow.h"
+
+namespace Presenter {
+
+SceneWindowController::SceneWindowController(
+    OverlaySource &config, OverlayPlatform &platform, QObject *parent)
+    : QObject(parent)
+    , m_config(config)
+    , m_platform(platform)
+{ }
+
+SceneWindowController::~SceneWindowController() = default;
+
+bool SceneWindowController::ignoresMouseEvents(PolicyCall call, qint64 scene, quint32 topApp, bool cursorShow)
+{
+    if (call != PolicyCall::SceneOpen)
+        return false;
+    if (topApp != 0)
+        return true;
+    if (scene == 2 || scene == 3)
+        return false;
+    return cursorShow;
+}
+
+SceneWindow *SceneWindowController::window()
+{
+    if (!m_winCreated) {
+        m_window = std::make_unique<SceneWindow>(m_winScreen.geometry);
+        m_winCreated = true;
+        setupWindow();
+    }
+    return m_window.get();
+}
+
+void SceneWindowController::setupWindow()
+{
+    // Frameless, unmovable, shadowless, on top and focus-free are the window's
+    // own flags; what remains to take is the cursor setting.
+    m_cursorShow = m_config.cursorShow();
+}
+
+void SceneWindowController::setContentViewController(SceneViewController *content)
+{
+    m_content = content;
+    window()->setContent(content);
+}
+
+void SceneWindowController::updateScreen(const SceneDisplay &display)
+{
+    m_winScreen = display;
+    window()->setGeometry(display.geometry);
+    if (m_content)
+        m_content->updateScreen(display);
+}
+
+void SceneWindowController::setPolicy(PolicyCall call, qint64 scene, quint32 topApp)
+{
+    window()->setIgnoresMouseEvents(ignoresMouseEvents(call, scene, topApp, m_cursorShow));
+}
+
+void SceneWindowController::sceneOpen(qint64 scene, quint32 topApp)
+{
+    setPolicy(PolicyCall::SceneOpen, scene, topApp);
+    if (m_content)
+        m_content->sceneOpen(scene);
+}
+
+void SceneWindowController::sceneClose()
+{
+    setPolicy(PolicyCall::SceneClose);
+    if (m_content)
+        m_content->sceneClose();
+}
+
+void SceneWindowController::blackScreen(bool on, bool screenTimer, bool immediately)
+{
+    setPolicy(PolicyCall::BlackScreen);
+    if (m_content)
+        m_content->blackScreen(on, screenTimer, immediately);
+}
+
+void SceneWindowController::selfMarkupOpen(quint32 mode, quint32 lParam)
+{
+    setPolicy(PolicyCall::SelfMarkupOpen);
+    if (m_content)
+        m_content->selfMarkupOpen(mode, lParam);
+}
+
+void SceneWindowController::selfMarkupClose()
+{
+    setPolicy(PolicyCall::SelfMarkupClose);
+    if (m_content)
+        m_content->selfMarkupClose();
+}
+
+void SceneWindowController::updateCursor(bool show)
+{
+    m_cursorShow = show;
+    if (m_content)
+        m_content->updateCursor(show);
+}
+
+void SceneWindowController::sceneRefresh()
+{
+    if (m_content)
+        m_content->sceneRefresh();
+}
+
+void SceneWindowController::updateQrCode(bool force)
+{
+    if (m_content)
+        m_content->updateQrCode(force);
+}
+
+void SceneWindowController::updateScale(qint64 level)
+{
+    if (m_content)
+        m_content->updateScale(level);
+}
+
+void SceneWindowController::updateGray(qint64 level)
+{
+    if (m_content)
+        m_content->updateGray(level);
+}
+
+void SceneWindowController::updateMagnification(qint64 factor)
+{
+    if (m_content)
+        m_content->updateMagnification(factor);
+}
+
+void SceneWindowController::updateColor(const QColor &color)
+{
+    if (m_content)
+        m_content->updateColor(color);
+}
+
+void SceneWindowController::orderOut(QObject *)
+{
+    window()->hide();
+}
+
+void SceneWindowController::makeKeyAndOrderFront(QObject *)
+{
+    SceneWindow *w = window();
+    w->show();
+    w->raise();
+}
+
+void SceneWindowController::topmostCheck(QObject *)
+{
+    SceneWindow *w = window();
+    // One window above is tolerated; two or more mean ours was covered.
+    // Raising alone puts it back on top without unmapping it, which would
+    // flash the desktop through the overlay.
+    if (w->isVisible() && m_platform.windowsAbove(*w) >= 2)
+        w->raise();
+}
+
+void SceneWindowController::close()
+{
+    if (m_window) {
+        m_window->hide();
+        m_window.reset();
+        m_content = nullptr;
+        m_winCreated = false;
+    }
+}
+
+} // namespace Presenter

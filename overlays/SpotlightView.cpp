@@ -1,0 +1,87 @@
+#include "overlays/SpotlightView.h"
+
+#include "overlays/OverlayGeometry.h"
+#include "overlays/OverlaySource.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace Presenter {
+
+SpotlightView::SpotlightView(OverlaySource &source, QWidget *parent)
+    : OverlayView(parent)
+    , m_config(source)
+{ }
+
+void SpotlightView::viewDidLoad()
+{
+    m_scale = m_config.scaleLevelSpotlight();
+    m_gray = m_config.grayLevelSpotlight();
+    m_cursorShow = false;
+    m_cursorHidden = false;
+    fillPrimaryDisplay();
+    m_cursorDefault = cursor();
+    m_cursorBank = blankCursor();
+}
+
+void SpotlightView::updateScreen(const SceneDisplay &display)
+{
+    OverlayView::updateScreen(display);
+    placeCircle();
+}
+
+void SpotlightView::sceneOpen(qint64)
+{
+    m_scale = m_config.scaleLevelSpotlight();
+    m_gray = m_config.grayLevelSpotlight();
+    m_cursorShow = m_config.cursorShow();
+    updateCursor(m_cursorShow);
+    placeCircle();
+    if (m_cursorShow)
+        unsetCursor();
+    else
+        setCursor(m_cursorBank);
+    update();
+}
+
+void SpotlightView::sceneRefresh()
+{
+    const QRectF before = m_circle;
+    placeCircle();
+    repaintMoved(before, m_circle);
+}
+
+void SpotlightView::updateScale(qint64 level)
+{
+    m_scale = level;
+    placeCircle();
+    update();
+}
+
+void SpotlightView::updateGray(qint64 level)
+{
+    m_gray = level;
+    update();
+}
+
+void SpotlightView::placeCircle()
+{
+    m_circle = OverlayGeometry::spotlightCircle(pointerInView(m_config), m_scale, height());
+}
+
+void SpotlightView::paint(QPainter &painter, const QRect &dirty)
+{
+    // The path covers only the part being painted: filling the whole display
+    // for a small dirty square costs ten times more and looks the same.
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    path.addRect(dirty);
+    path.addEllipse(m_circle);
+    painter.setClipRect(dirty, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor shade(0, 0, 0);
+    shade.setAlphaF(float(OverlayGeometry::darknessAlpha(m_gray)));
+    painter.fillPath(path, shade);
+}
+
+} // namespace Presenter

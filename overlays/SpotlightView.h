@@ -1,0 +1,42 @@
+#pragma once
+
+#include "overlays/OverlayView.h"
+
+namespace Presenter {
+
+class OverlaySource;
+
+// Scene 1: the display darkened except a clear disc around the pointer.
+class SpotlightView : public OverlayView
+{
+    Q_OBJECT
+public:
+    explicit SpotlightView(OverlaySource &source, QWidget *parent = nullptr);
+
+    void viewDidLoad() override;
+    void updateScreen(const SceneDisplay &display) override;
+    void sceneOpen(qint64 scene) override;
+    void sceneRefresh() override;
+    void updateScale(qint64 level) override;
+    void updateGray(qint64 level) override;
+    void paint(QPainter &painter, const QRect &dirty) override;
+
+    qint64 scale() const { return m_scale; }
+    qint64 gray() const { return m_gray; }
+    bool cursorShow() const { return m_cursorShow; }
+    QRectF circle() const { return m_circle; }
+
+private:
+    void placeCircle();
+
+    OverlaySource &m_config;
+    qint64 m_scale = 0;
+    qint64 m_gray = 0;
+    bool m_cursorShow = false;
+    bool m_cursorHidden = false;
+    QCursor m_cursorDefault;
+    QCursor m_cursorBank;
+    QRectF m_circle; // where the disc is painted now
+};
+
+} // namespace Presenter

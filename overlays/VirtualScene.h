@@ -1,0 +1,60 @@
+#pragma once
+
+#include "overlays/OverlayPlatform.h"
+#include "overlays/SceneViewController.h"
+
+#include <QColor>
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+namespace Presenter {
+
+class OverlaySource;
+class SceneWindowController;
+
+// The overlay windows of all displays, one per display in platform order.
+// Every command goes to each window in that order.
+class VirtualScene : public QObject
+{
+    Q_OBJECT
+public:
+    // Builds the windows hidden. views makes the five views of each window;
+    // the real ones by default.
+    VirtualScene(OverlaySource &source, OverlayPlatform &platform, SceneViewFactory views = {},
+        QObject *parent = nullptr);
+    ~VirtualScene() override;
+
+    // The display configuration changed: all windows are replaced, hidden
+    // until the next makeKeyAndOrderFront().
+    void updateScreen();
+
+    void sceneOpen(qint64 scene, quint32 topApp);
+    void sceneClose();
+    void sceneRefresh();
+    void blackScreen(bool on, bool screenTimer, bool immediately);
+    void updateQrCode(bool force);
+    void selfMarkupOpen(quint32 mode, quint32 lParam);
+    void selfMarkupClose();
+    void updateScale(qint64 level);
+    void updateGray(qint64 level);
+    void updateMagnification(qint64 factor);
+    void updateCursor(bool show);
+    void updateColor(const QColor &color);
+    void orderOut(QObject *sender = nullptr);
+    void makeKeyAndOrderFront(QObject *sender = nullptr);
+    void topmostCheck(QObject *sender = nullptr);
+
+    const std::vector<std::unique_ptr<SceneWindowController>> &sceneWindows() const { return m_sceneWindows; }
+
+private:
+    void buildWindows();
+
+    OverlaySource &m_source;
+    OverlayPlatform &m_platform;
+    SceneViewFactory m_views;
+    std::vector<std::unique_ptr<SceneWindowController>> m_sceneWindows;
+};
+
+} // namespace Presenter
