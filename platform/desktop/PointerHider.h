@@ -1,0 +1,17 @@
+#pragma once
+
+namespace Presenter {
+
+// Hides the system pointer everywhere, also over other programs' windows.
+// Hides are counted by the system: every successful hide needs one show.
+class PointerHider
+{
+public:
+    virtual ~PointerHider() = default;
+    // True when the pointer is now hidden one more time.
+    virtual bool hidePointer() = 0;
+    // Undoes one successful hide; never call it more often than hide succeeded.
+    virtual void showPointer() = 0;
+};
+
+} // namespace Presenter

@@ -1,0 +1,98 @@
+#include "platform/desktop/SingleInstance.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace Presenter {
+
+namespace {
+
+const QByteArray request("activate\n");
+const QByteArray answer("ok\n");
+
+QString runtimeFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString &baseName, QObject *parent)
+    : QObject(parent)
+{
+    const QString folder = runtimeFolder();
+    m_socketPath = folder + u'/' + baseName + QStringLiteral(".socket");
+    m_lock = std::make_unique<QLockFile>(folder + u'/' + baseName + QStringLiteral(".lock"));
+    // A lock left by a process that died is taken over at once.
+    m_lock->setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+bool SingleInstance::claim()
+{
+    if (!m_lock->tryLock(0))
+        return false;
+    // Holding the lock, any socket file left is from an instance that died.
+    QLocalServer::removeServer(m_socketPath);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::serveConnection);
+    m_server->listen(m_socketPath);
+    return true;
+}
+
+void SingleInstance::serveConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > 64)
+                    socket->abort();
+                return;
+            }
+            const QByteArray line = socket->readLine(64);
+            if (line == request) {
+                socket->write(answer);
+                socket->flush();
+                emit activationRequested();
+            }
+            socket->disconnectFromServer();
+        });
+    }
+}
+
+bool SingleInstance::activateFirst(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QLocalSocket socket;
+        socket.connectToServer(m_socketPath);
+        if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            socket.write(request);
+            socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())));
+            while (!socket.canReadLine()
+                && socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+                ;
+            return socket.readLine(64) == answer;
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+} // namespace Presenter
