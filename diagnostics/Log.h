@@ -135,25 +135,30 @@ template <typename T> struct IsOptional<std::optional<T>> : std::true_type
 {
 };
 
+template <typename T, typename... Candidates> constexpr bool isOneOf = (std::is_same_v<T, Candidates> || ...);
+
+// Types that hold UTF-8 bytes.
+template <typename T>
+constexpr bool isByteString
+    = isOneOf<T, const char *, char *, QByteArray, QByteArrayView, std::string, std::string_view>;
+
+// Types that hold UTF-16 or Latin-1 text, and the absent text.
+template <typename T>
+constexpr bool isWideText = isOneOf<T, QString, QStringView, QLatin1String, QChar, std::nullptr_t>;
+
 template <typename T> constexpr unsigned kindOf()
 {
-    using D = std::remove_cv_t<std::decay_t<T>>;
-    if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) {
+    using D = std::decay_t<T>;
+    if constexpr (std::is_integral_v<D> || std::is_enum_v<D>)
         return Integer;
-    } else if constexpr (
-        std::is_same_v<D,
-            const char
-                *> || std::is_same_v<D, char *> || std::is_same_v<D, QByteArray> || std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view> || std::is_same_v<D, QByteArrayView>) {
+    else if constexpr (isByteString<D>)
         return Text | ByteString;
-    } else if constexpr (
-        std::is_same_v<D,
-            QString> || std::is_same_v<D, QStringView> || std::is_same_v<D, QLatin1String> || std::is_same_v<D, QChar> || std::is_same_v<D, std::nullptr_t>) {
+    else if constexpr (isWideText<D>)
         return Text;
-    } else if constexpr (IsOptional<D>::value) {
+    else if constexpr (IsOptional<D>::value)
         return kindOf<typename D::value_type>() & Text;
-    } else {
+    else
         return 0;
-    }
 }
 
 // One argument with its type erased; it refers to the caller's object, which
@@ -169,33 +174,29 @@ struct Arg
 
 template <typename T> Arg makeArg(const T &value) noexcept
 {
-    using D = std::remove_cv_t<std::decay_t<T>>;
+    using D = std::decay_t<T>;
     if constexpr (std::is_enum_v<D>) {
         return makeArg(static_cast<std::underlying_type_t<D>>(value));
     } else if constexpr (std::is_integral_v<D>) {
-        if constexpr (std::is_signed_v<D>)
-            return {Arg::Type::Signed, static_cast<long long>(value)};
-        else
-            return {Arg::Type::Unsigned, static_cast<long long>(static_cast<unsigned long long>(value))};
-    } else if constexpr (std::is_same_v<D, const char *> || std::is_same_v<D, char *>) {
+        // Kept as 64 bits; the conversion then narrows it as printf would.
+        return {std::is_signed_v<D> ? Arg::Type::Signed : Arg::Type::Unsigned, static_cast<long long>(value)};
+    } else if constexpr (isOneOf<D, const char *, char *>) {
         const char *text = value;
         if (!text)
             return {};
         return {Arg::Type::Utf8, 0, text, static_cast<std::ptrdiff_t>(std::char_traits<char>::length(text))};
-    } else if constexpr (
-        std::is_same_v<D,
-            QByteArray> || std::is_same_v<D, QByteArrayView> || std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) {
+    } else if constexpr (isByteString<D>) {
         return {Arg::Type::Utf8, 0, value.data(), static_cast<std::ptrdiff_t>(value.size())};
-    } else if constexpr (std::is_same_v<D, QString> || std::is_same_v<D, QStringView>) {
+    } else if constexpr (isOneOf<D, QString, QStringView>) {
         return {Arg::Type::Utf16, 0, value.data(), static_cast<std::ptrdiff_t>(value.size())};
-    } else if constexpr (std::is_same_v<D, QLatin1String>) {
+    } else if constexpr (isOneOf<D, QLatin1String>) {
         return {Arg::Type::Latin1, 0, value.data(), static_cast<std::ptrdiff_t>(value.size())};
-    } else if constexpr (std::is_same_v<D, QChar>) {
+    } else if constexpr (isOneOf<D, QChar>) {
         return {Arg::Type::Utf16, 0, &value, 1};
     } else if constexpr (IsOptional<D>::value) {
         return value ? makeArg(*value) : Arg{};
     } else {
-        static_assert(std::is_same_v<D, std::nullptr_t>);
+        static_assert(isOneOf<D, std::nullptr_t>);
         return {};
     }
 }
@@ -203,7 +204,7 @@ template <typename T> Arg makeArg(const T &value) noexcept
 // Formats an already checked format; a null format gives an empty result.
 QByteArray formatUtf8(const char *format, std::span<const Arg> args);
 // Formats and writes one line through Logger::sharedManager(); never throws.
-void write(const char *format, std::span<const Arg> args) noexcept;
+void writeLine(const char *format, std::span<const Arg> args) noexcept;
 
 } // namespace LogFormatDetail
 
@@ -269,7 +270,7 @@ void logWrite(LogFormat<std::type_identity_t<Args>...> format, const Args &...ar
     if (!format.text())
         return;
     const LogFormatDetail::Arg erased[] = {LogFormatDetail::makeArg(args)..., LogFormatDetail::Arg{}};
-    LogFormatDetail::write(format.text(), std::span(erased, sizeof...(Args)));
+    LogFormatDetail::writeLine(format.text(), std::span(erased, sizeof...(Args)));
 }
 
 } // namespace Presenter

@@ -109,7 +109,7 @@ QByteArray formatUtf8(const char *format, std::span<const Arg> args)
     return out;
 }
 
-void write(const char *format, std::span<const Arg> args) noexcept
+void writeLine(const char *format, std::span<const Arg> args) noexcept
 {
     try {
         Logger::sharedManager().logWriteUtf8(formatUtf8(format, args));

@@ -1,0 +1,71 @@
+#include "diagnostics/Log.h"
+
+#include <QTest>
+
+#include <limits>
+#include <optional>
+
+using namespace Presenter;
+
+namespace {
+enum class Scene : qint8 { None = 0, Laser = 3 };
+}
+
+class TestLogFormat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void conversions_data()
+    {
+        QTest::addColumn<QString>("formatted");
+        QTest::addColumn<QString>("expected");
+        auto row = [](const char *name, const QString &formatted, const char *expected) {
+            QTest::newRow(name) << formatted << QString::fromUtf8(expected);
+        };
+        row("%d of an unsigned 0xFFFFFFFF", formatMessage("%d", 0xFFFFFFFFu), "-1");
+        row("%d keeps the low 32 bits of a qint64", formatMessage("打开场景%d", qint64(0x100000002)),
+            "打开场景2");
+        row("%d of an enum", formatMessage("%d", Scene::Laser), "3");
+        row("%d of a bool", formatMessage("%d", true), "1");
+        row("%u of -1", formatMessage("%u", -1), "4294967295");
+        row("%ld", formatMessage("%ld", std::numeric_limits<qint64>::min()), "-9223372036854775808");
+        row("%lld", formatMessage("%lld", -7), "-7");
+        row("%lu", formatMessage("%lu", std::numeric_limits<quint64>::max()), "18446744073709551615");
+        row("%llu of -1", formatMessage("%llu", -1), "18446744073709551615");
+        row("%02X pads", formatMessage("无法识别到命令：0x%02X", quint8(0x0A)), "无法识别到命令：0x0A");
+        row("%02X is a minimum width", formatMessage("%02X", 0x1A3), "1A3");
+        row("%02X of a negative char", formatMessage("%02X", char(-1)), "FFFFFFFF");
+        row("%02u", formatMessage("%02u:%02u:%02u", 1u, 2u, 5u), "01:02:05");
+        row("%x", formatMessage("%x", 255), "ff");
+        row("%hhu", formatMessage("%hhu", 0x1FF), "255");
+        row("flags", formatMessage("[%-4d][%+d][%#x]", 7, 5, 255), "[7   ][+5][0xff]");
+        row("%@ with Chinese", formatMessage("当前配置文件：%@", QStringLiteral("设备甲")),
+            "当前配置文件：设备甲");
+        row("%@ of UTF-8 bytes", formatMessage("%@|%@", "中文", QByteArray("字节")), "中文|字节");
+        row("%@ of Latin-1", formatMessage("%@", QLatin1String("caf\xe9")), "café");
+        row("%@ of a character", formatMessage("%@", QChar(u'开')), "开");
+        row("%@ of nothing",
+            formatMessage("%@ %@ %@", nullptr, static_cast<const char *>(nullptr), std::optional<QString>()),
+            "(null) (null) (null)");
+        row("%@ of an optional", formatMessage("%@", std::optional<QString>(QStringLiteral("有"))), "有");
+        row("%s", formatMessage("异常信号: %s", "segv"), "异常信号: segv");
+        row("%s of bytes", formatMessage("%s", QByteArray("t=1")), "t=1");
+        row("%%", formatMessage("100%%"), "100%");
+        row("%% next to a conversion", formatMessage("%%%d%%", 5), "%5%");
+        row("order of arguments",
+            formatMessage("%@ 版本: %@ (%d)", "Presenter", QStringLiteral("1.0.0.1"), 3),
+            "Presenter 版本: 1.0.0.1 (3)");
+        row("no conversion", formatMessage("创建日志文件"), "创建日志文件");
+        row("null format", formatMessage(nullptr), "");
+    }
+    void conversions()
+    {
+        QFETCH(QString, formatted);
+        QFETCH(QString, expected);
+        QCOMPARE(formatted, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogFormat)
+#include "tst_logformat.moc"
