@@ -10,11 +10,11 @@ namespace {
 // printf itself does the padding and the digits: the conversion text is the
 // one the format holds, the value is cast to exactly the type it names.
 void appendInteger(
-    QByteArray &out, const char *spec, std::size_t specSize, const Conversion &c, const Arg &arg)
+    QByteArray &out, const char *text, std::size_t textSize, const Conversion &c, const Arg &arg)
 {
     char conversion[24];
-    std::memcpy(conversion, spec, specSize);
-    conversion[specSize] = '\0';
+    std::memcpy(conversion, text, textSize);
+    conversion[textSize] = '\0';
     const long long value = arg.integer; // both signednesses keep the two's complement bits
     const auto u = static_cast<unsigned long long>(value);
     const bool isSigned = c.type == 'd' || c.type == 'i';
