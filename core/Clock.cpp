@@ -12,8 +12,10 @@ public:
 
 const Clock &Clock::system()
 {
-    static const SystemClock clock;
-    return clock;
+    // Never destroyed: exit paths and crash reports still log after static
+    // destructors have run.
+    static const SystemClock *const clock = new SystemClock;
+    return *clock;
 }
 
 } // namespace Presenter
