@@ -89,6 +89,22 @@ constexpr Predefined predefinedHotKeys[] = {
 
 constexpr qint64 osValue = 255;
 
+// A refused device ID comes from a damaged file or a faulty caller: log it on
+// one line, visibly, whatever it holds.
+QString printable(const QString &text)
+{
+    QString shown;
+    for (const QChar c : text.left(40)) {
+        if (c.isPrint())
+            shown += c;
+        else
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    if (text.size() > 40)
+        shown += QStringLiteral("...");
+    return u'"' + shown + u'"';
+}
+
 } // namespace
 
 LocalConfig::LocalConfig(
@@ -102,7 +118,7 @@ LocalConfig::LocalConfig(
     m_global->registerDefaults(defaultsOf(SettingStore::Global));
     QString id = m_global->readString(keyOf(Setting::LastDeviceId));
     if (!isValidDeviceId(id)) {
-        logWrite("上次的设备ID无效，改用配置文件0：%@", id);
+        logWrite("上次的设备ID无效，改用配置文件0：%@", printable(id));
         id = QStringLiteral("0");
     }
     openDeviceStore(id);
@@ -155,7 +171,7 @@ void LocalConfig::setDeviceId(const QString &deviceId)
     if (deviceId == m_deviceId)
         return;
     if (!isValidDeviceId(deviceId)) {
-        logWrite("设备ID无效，仍使用配置文件%@：%@", m_deviceId, deviceId);
+        logWrite("设备ID无效，仍使用配置文件%@：%@", m_deviceId, printable(deviceId));
         return;
     }
     m_global->write(keyOf(Setting::LastDeviceId), deviceId);
