@@ -1,0 +1,132 @@
+#include "platform/ScreenGeometry.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+using namespace Presenter;
+
+using Geometries = QList<QRect>;
+using Frames = QList<QRectF>;
+
+class TestScreenGeometry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void frames_data();
+    void frames();
+    void points_data();
+    void points();
+    void framesUnion();
+    void screenIndexAt_data();
+    void screenIndexAt();
+    void liveDisplays();
+};
+
+void TestScreenGeometry::frames_data()
+{
+    QTest::addColumn<Geometries>("qt");
+    QTest::addColumn<Frames>("expected");
+
+    QTest::newRow("one display") << Geometries{QRect(0, 0, 1920, 1080)} << Frames{QRectF(0, 0, 1920, 1080)};
+    QTest::newRow("second display to the right, top-aligned") << Geometries{QRect(0, 0, 1920, 1080),
+        QRect(1920, 0, 1280, 1024)} << Frames{QRectF(0, 0, 1920, 1080), QRectF(1920, 56, 1280, 1024)};
+    QTest::newRow("second display above the primary") << Geometries{QRect(0, 0, 1920, 1080),
+        QRect(0, -1080, 1920, 1080)} << Frames{QRectF(0, 0, 1920, 1080), QRectF(0, 1080, 1920, 1080)};
+    QTest::newRow("second display left of the primary, reaching below it")
+        << Geometries{QRect(0, 0, 1920, 1080), QRect(-1280, 500, 1280, 1024)}
+        << Frames{QRectF(0, 0, 1920, 1080), QRectF(-1280, -444, 1280, 1024)};
+    QTest::newRow("primary not at the virtual desktop origin")
+        << Geometries{QRect(1920, 0, 1920, 1080), QRect(0, 0, 1920, 1200), QRect(3840, 200, 800, 600)}
+        << Frames{QRectF(0, 0, 1920, 1080), QRectF(-1920, -120, 1920, 1200), QRectF(1920, 280, 800, 600)};
+    QTest::newRow("no display") << Geometries{} << Frames{};
+}
+
+void TestScreenGeometry::frames()
+{
+    QFETCH(Geometries, qt);
+    QFETCH(Frames, expected);
+    QCOMPARE(designFrames(qt), expected);
+}
+
+void TestScreenGeometry::points_data()
+{
+    QTest::addColumn<QRect>("primary");
+    QTest::addColumn<QPointF>("qt");
+    QTest::addColumn<QPointF>("design");
+
+    const QRect primary(0, 0, 1920, 1080);
+    QTest::newRow("top-left pixel") << primary << QPointF(0, 0) << QPointF(0, 1080);
+    QTest::newRow("bottom row") << primary << QPointF(100, 1079) << QPointF(100, 1);
+    QTest::newRow("on a display above") << primary << QPointF(50, -500) << QPointF(50, 1580);
+    QTest::newRow("on a display to the left") << primary << QPointF(-300, 200) << QPointF(-300, 880);
+    QTest::newRow("primary placed right of another display")
+        << QRect(1280, 100, 1920, 1080) << QPointF(1280, 1179) << QPointF(0, 1);
+}
+
+void TestScreenGeometry::points()
+{
+    QFETCH(QRect, primary);
+    QFETCH(QPointF, qt);
+    QFETCH(QPointF, design);
+    QCOMPARE(designPoint(qt, primary), design);
+    QCOMPARE(qtGlobalPoint(design, primary), qt.toPoint());
+}
+
+void TestScreenGeometry::framesUnion()
+{
+    QCOMPARE(Presenter::framesUnion({}), QRectF());
+    QCOMPARE(Presenter::framesUnion({QRectF(0, 0, 100, 60), QRectF(), QRectF(-80, 60, 80, 40)}),
+        QRectF(-80, 0, 180, 100));
+}
+
+void TestScreenGeometry::screenIndexAt_data()
+{
+    QTest::addColumn<QPointF>("point");
+    QTest::addColumn<int>("index");
+
+    QTest::newRow("on the primary") << QPointF(10, 10) << 0;
+    QTest::newRow("on the second") << QPointF(150, 10) << 1;
+    QTest::newRow("left edge of the second belongs to it") << QPointF(100, 10) << 1;
+    QTest::newRow("in the gap above the second: main display") << QPointF(150, 55) << 0;
+    QTest::newRow("right of everything: main display") << QPointF(500, 10) << 0;
+    QTest::newRow("top edge is outside") << QPointF(150, 50) << 0;
+}
+
+void TestScreenGeometry::screenIndexAt()
+{
+    QFETCH(QPointF, point);
+    QFETCH(int, index);
+    const Frames frames{QRectF(0, 0, 100, 60), QRectF(100, 0, 80, 50)};
+    QCOMPARE(Presenter::screenIndexAt(frames, point), qsizetype(index));
+    QCOMPARE(Presenter::screenIndexAt({}, point), qsizetype(-1));
+}
+
+void TestScreenGeometry::liveDisplays()
+{
+    const QList<QScreen *> screens = displayScreens();
+    QVERIFY(!screens.isEmpty());
+    QCOMPARE(screens.first(), QGuiApplication::primaryScreen());
+    const QRect primary = screens.first()->geometry();
+    QCOMPARE(displayFrames().first(), QRectF(0, 0, primary.width(), primary.height()));
+
+    // Through the real pointer: a y-up target lands where it was asked for.
+    QCursor::setPos(cursorTarget(QPointF(10, 20)));
+    QCOMPARE(mouseLocation(), QPointF(10, 20));
+    QCOMPARE(QCursor::pos(), QPoint(primary.x() + 10, primary.y() + primary.height() - 20));
+
+    const SpotResetArguments arguments = spotReset();
+    QCOMPARE(arguments.point, QPointF(10, 20));
+    QCOMPARE(arguments.rects, displayFrames());
+    QCOMPARE(arguments.rect, Presenter::framesUnion(arguments.rects));
+
+    const DisplayHit hit = getScreen(QPointF(10, 20));
+    QCOMPARE(hit.index, qsizetype(0));
+    QCOMPARE(hit.screen, QGuiApplication::primaryScreen());
+    QCOMPARE(getScreen(QPointF(-1e6, -1e6)).index, qsizetype(0));
+}
+
+QTEST_MAIN(TestScreenGeometry)
+#include "tst_screengeometry.moc"
