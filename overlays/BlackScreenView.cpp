@@ -118,8 +118,13 @@ void BlackScreenView::logoChanged()
 
 void BlackScreenView::makeQrCode()
 {
+    const QImage logo = m_config.qrLogoImage();
+    const QrInput input{m_config.qrUrl(), logo.cacheKey(), size(), devicePixelRatioF()};
+    if (!m_qrCode.isNull() && input == m_qrInput)
+        return;
+    m_qrInput = input;
     m_qrCode = QrCodeGenerator::generateQRCodeWithData(
-        m_config.qrUrl(), m_config.qrLogoImage(), OverlayGeometry::qrSide(size()), devicePixelRatioF());
+        input.url, logo, OverlayGeometry::qrSide(size()), input.ratio);
 }
 
 void BlackScreenView::paint(QPainter &painter, const QRect &)

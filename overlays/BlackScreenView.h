@@ -58,6 +58,15 @@ private:
     QFont m_screenTimerFont;
     QFont m_screenTotalFont;
     QImage m_qrCode;
+    // What m_qrCode was made from, so that an unchanged share is not encoded again.
+    struct QrInput
+    {
+        QString url;
+        qint64 logo = 0;
+        QSize size;
+        qreal ratio = 0;
+        bool operator==(const QrInput &) const = default;
+    } m_qrInput;
     QString m_qrPasswd;
     bool m_cursorHidden = false;
 };

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "overlays/OverlayPlatform.h"
+#include "overlays/OverlaySource.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+namespace Presenter {
+
+// Plain values in place of the settings store and the device link.
+class FakeSource : public OverlaySource
+{
+public:
+    qint64 spotScale = 50, magnifierScale = 50, laserScale = 25, gray = 75, zoom = 2, colorIndex = 0;
+    bool showCursor = false;
+    qint64 duration = 420;
+    QString url;
+    qint64 mode = 0;
+    QString password;
+    QImage logo;
+    QPointF position;
+    quint32 remaining = 0;
+
+    qint64 scaleLevelSpotlight() override { return spotScale; }
+    qint64 scaleLevelMagnifier() override { return magnifierScale; }
+    qint64 scaleLevelLaser() override { return laserScale; }
+    qint64 grayLevelSpotlight() override { return gray; }
+    qint64 magnification() override { return zoom; }
+    qint64 laserColor() override { return colorIndex; }
+    bool cursorShow() override { return showCursor; }
+    qint64 timerDuration() override { return duration; }
+    QString qrUrl() override { return url; }
+    qint64 qrMode() override { return mode; }
+    QString qrPassword() override { return password; }
+    QImage qrLogoImage() override { return logo; }
+    QPointF spotPosition() override { return position; }
+    quint32 getAlaramResTime() override { return remaining; }
+};
+
+class FakeSound : public PlayingSound
+{
+public:
+    explicit FakeSound(int &alive)
+        : m_alive(alive)
+    {
+        ++m_alive;
+    }
+    ~FakeSound() override { --m_alive; }
+
+private:
+    int &m_alive;
+};
+
+// Displays, captures and stacking as a test sets them.
+class FakePlatform : public OverlayPlatform
+{
+public:
+    QList<SceneDisplay> screens;
+    QImage picture;
+    int captures = 0;
+    int above = 0;
+    int soundsStarted = 0;
+    int soundsPlaying = 0;
+    bool soundAvailable = true;
+
+    QList<SceneDisplay> displays() override { return screens; }
+    QImage captureDisplay(const SceneDisplay &) override
+    {
+        ++captures;
+        return picture;
+    }
+    int windowsAbove(const QWidget &) override { return above; }
+    std::unique_ptr<PlayingSound> playLooping(const QUrl &) override
+    {
+        if (!soundAvailable)
+            return nullptr;
+        ++soundsStarted;
+        return std::make_unique<FakeSound>(soundsPlaying);
+    }
+};
+
+// What a view paints over background, at the view's size.
+inline QImage renderView(QWidget &view, const QColor &background = Qt::white)
+{
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    view.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
+} // namespace Presenter

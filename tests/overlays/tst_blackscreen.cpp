@@ -1,0 +1,230 @@
+#include "FakeOverlay.h"
+
+#include "overlays/BlackScreenView.h"
+#include "overlays/OverlayGeometry.h"
+
+#include <QTest>
+
+using namespace Presenter;
+
+namespace {
+
+// Bounding box of the pixels that are not black.
+QRect litArea(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != 0)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+struct Fixture
+{
+    FakeSource source;
+    FakePlatform platform;
+    BlackScreenView view{source, platform};
+    explicit Fixture(QSize size = QSize(960, 540))
+    {
+        view.viewDidLoad();
+        view.updateScreen(SceneDisplay{QRect(QPoint(0, 0), size)});
+    }
+    QImage render() { return renderView(view, Qt::red); }
+};
+
+} // namespace
+
+class TestBlackScreen : public QObject
+{
+    Q_OBJECT
+private slots:
+    void opaqueBlackWithNothingToShare()
+    {
+        Fixture f;
+        f.view.blackScreen(true, false, false);
+        const QImage image = f.render();
+        QVERIFY(litArea(image).isNull());
+        QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
+    }
+
+    void progressBar()
+    {
+        Fixture f;
+        f.source.duration = 3600;
+        f.source.remaining = 900;
+        f.view.blackScreen(true, true, false);
+        const QImage image = f.render();
+        // The bar's row: grey from the left, then green.
+        const QFontMetricsF metrics(f.view.screenTimerFont());
+        const int row = int(270 + metrics.height() / 2 + 6 + 12);
+        int grey = 0, green = 0, first = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, row);
+            if (p == qRgb(128, 128, 128) || p == qRgb(127, 127, 127)) {
+                ++grey;
+                QCOMPARE(green, 0);
+                if (first < 0)
+                    first = x;
+            } else if (p == qRgb(0, 255, 0)) {
+                ++green;
+            }
+        }
+        QVERIFY(grey > 0 && green > 0);
+        QCOMPARE_LE(qAbs(qreal(grey) / (grey + green) - 0.75), 0.01);
+        // As wide as the count-down text, centred.
+        const qreal width = metrics.horizontalAdvance(QStringLiteral("15:00"));
+        QCOMPARE_LE(qAbs(grey + green - width), 2.0);
+        QCOMPARE_LE(qAbs(first - (960 - width) / 2), 1.0);
+        f.view.blackScreen(false, false, false);
+    }
+
+    void countdownIsDrawn()
+    {
+        Fixture f;
+        f.source.remaining = 3725;
+        f.view.blackScreen(true, true, false);
+        const QRect lit = litArea(f.render());
+        // The widest part is "01:02:05", centred.
+        const qreal width
+            = QFontMetricsF(f.view.screenTimerFont()).horizontalAdvance(QStringLiteral("01:02:05"));
+        QCOMPARE_LE(qAbs(lit.width() - width), width * 0.1);
+        QCOMPARE_LE(qAbs(lit.center().x() - 480), 3);
+    }
+
+    void shareCodeCentred_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("raise");
+        QTest::newRow("no security code") << QString() << 0;
+        QTest::newRow("security code") << QStringLiteral("4821") << 40;
+    }
+    void shareCodeCentred()
+    {
+        QFETCH(QString, password);
+        QFETCH(int, raise);
+        Fixture f;
+        f.source.url = QStringLiteral("https://share.example/d/x1");
+        f.source.password = password;
+        f.view.blackScreen(true, false, true);
+        const QImage image = f.render();
+        // The code's white square: 360 high on a 540-high display.
+        const QRect code = litArea(image.copy(0, 0, 960, 450 - raise + 1));
+        QCOMPARE(code.width(), 360);
+        QCOMPARE(code.left(), 300);
+        QCOMPARE(code.top(), 90 - raise);
+        QCOMPARE(f.view.qrPasswd(), password);
+        const QRect below = litArea(image.copy(0, 460 - raise, 960, 540 - (460 - raise)));
+        QCOMPARE(below.isNull(), password.isEmpty());
+    }
+
+    void modeHiddenShowsNothingUnlessForced()
+    {
+        Fixture f;
+        f.source.url = QStringLiteral("https://share.example/d/x1");
+        f.source.mode = qrModeHidden;
+        f.view.blackScreen(true, false, false);
+        QVERIFY(litArea(f.render()).isNull());
+        QVERIFY(f.view.qrCode().isNull());
+        f.view.updateQrCode(true);
+        QVERIFY(!litArea(f.render()).isNull());
+        f.view.updateQrCode(false);
+        QVERIFY(f.view.qrCode().isNull());
+    }
+
+    void tooLongLinkLeavesTheScreenBlack()
+    {
+        Fixture f;
+        f.source.url = QStringLiteral("https://share.example/") + QString(3000, QLatin1Char('q'));
+        f.view.blackScreen(true, false, true);
+        QVERIFY(litArea(f.render()).isNull());
+    }
+
+    void codeMadeOncePerChange()
+    {
+        Fixture f;
+        f.source.url = QStringLiteral("https://share.example/d/x1");
+        f.view.blackScreen(true, false, false);
+        f.render();
+        const qint64 made = f.view.qrCode().cacheKey();
+        f.render();
+        f.view.blackScreen(false, false, false);
+        f.view.blackScreen(true, false, false);
+        f.render();
+        QCOMPARE(f.view.qrCode().cacheKey(), made);
+    }
+
+    void arrivingLogoRedrawsTheCode()
+    {
+        Fixture f;
+        f.source.url = QStringLiteral("https://share.example/d/x1");
+        f.view.blackScreen(true, false, true);
+        QVERIFY(f.render().pixel(480, 270) != qRgb(0, 0, 255));
+        f.source.logo = QImage(20, 20, QImage::Format_RGB32);
+        f.source.logo.fill(Qt::blue);
+        emit f.source.qrLogoChanged();
+        QCOMPARE(f.render().pixel(480, 270), qRgb(0, 0, 255));
+    }
+
+    void tickAndSound()
+    {
+        Fixture f;
+        f.source.remaining = 0;
+        f.view.blackScreen(true, true, false);
+        QVERIFY(f.view.timerRunning());
+        // Already at 0 when opened: no alert.
+        f.view.timerRefresh();
+        QCOMPARE(f.platform.soundsStarted, 0);
+        f.source.remaining = 1;
+        f.view.timerRefresh();
+        QCOMPARE(f.view.screenTimerCount(), 1u);
+        QCOMPARE(f.platform.soundsStarted, 0);
+        f.source.remaining = 0;
+        f.view.timerRefresh();
+        QCOMPARE(f.platform.soundsStarted, 1);
+        QCOMPARE(f.platform.soundsPlaying, 1);
+        // It keeps looping; later ticks at 0 start nothing new.
+        f.view.timerRefresh();
+        QCOMPARE(f.platform.soundsStarted, 1);
+        f.view.blackScreen(false, false, false);
+        QCOMPARE(f.platform.soundsPlaying, 0);
+        QVERIFY(!f.view.timerRunning());
+    }
+
+    void soundFromTheTimerItself()
+    {
+        Fixture f;
+        f.source.remaining = 2;
+        f.view.blackScreen(true, true, false);
+        QTRY_COMPARE(f.view.screenTimerCount(), 2u);
+        f.source.remaining = 0;
+        QTRY_COMPARE(f.platform.soundsStarted, 1);
+        // Reopening the timer restarts the count from 0: no second alert.
+        f.view.openScreenTimer();
+        QCOMPARE(f.view.screenTimerCount(), 0u);
+        QTest::qWait(3 * BlackScreenView::refreshIntervalMs);
+        QCOMPARE(f.platform.soundsStarted, 1);
+        f.view.closeScreenTimer();
+    }
+
+    void noAudioDeviceKeepsCounting()
+    {
+        Fixture f;
+        f.platform.soundAvailable = false;
+        f.source.remaining = 1;
+        f.view.blackScreen(true, true, false);
+        f.view.timerRefresh();
+        f.source.remaining = 0;
+        f.view.timerRefresh();
+        QVERIFY(!f.view.soundPlaying());
+        QCOMPARE(f.view.screenTimerCount(), 0u);
+    }
+
+    void alertSoundIsShipped()
+    {
+        QVERIFY(QFile::exists(QLatin1Char(':') + BlackScreenView::alertSound().path()));
+    }
+};
+
+QTEST_MAIN(TestBlackScreen)
+#include "tst_blackscreen.moc"

@@ -1,0 +1,293 @@
+#include "FakeOverlay.h"
+
+#include "overlays/LaserView.h"
+#include "overlays/MagnifierView.h"
+#include "overlays/OverlayGeometry.h"
+#include "overlays/SpotlightView.h"
+#include "overlays/StaticMethods.h"
+
+#include <QTest>
+
+using namespace Presenter;
+
+namespace {
+
+const SceneDisplay display400x300{QRect(0, 0, 400, 300)};
+
+QImage transparentRender(OverlayView &view)
+{
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    view.paint(painter, view.rect());
+    return image;
+}
+
+// What the window shows after painting only dirty over the previous frame.
+void repaint(OverlayView &view, QImage &frame, const QRect &dirty)
+{
+    QPainter painter(&frame);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(dirty, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    view.paint(painter, dirty);
+}
+
+} // namespace
+
+class TestOverlayViews : public QObject
+{
+    Q_OBJECT
+private slots:
+    void spotlightDisc_data()
+    {
+        QTest::addColumn<qint64>("scale");
+        QTest::addColumn<qreal>("diameter");
+        QTest::newRow("level 0") << qint64(0) << 15.0;
+        QTest::newRow("level 100") << qint64(100) << 300.0;
+    }
+    void spotlightDisc()
+    {
+        QFETCH(qint64, scale);
+        QFETCH(qreal, diameter);
+        FakeSource source;
+        source.spotScale = scale;
+        source.gray = 100;
+        source.position = QPointF(200, 150);
+        SpotlightView view(source);
+        view.viewDidLoad();
+        view.updateScreen(display400x300);
+        view.sceneOpen(1);
+        const QImage image = transparentRender(view);
+        const int r = int(diameter / 2);
+        // Clear inside the disc, just inside its edge too; dark just outside.
+        QCOMPARE(qAlpha(image.pixel(200, 150)), 0);
+        QCOMPARE(qAlpha(image.pixel(200 + r - 2, 150)), 0);
+        QCOMPARE(qAlpha(image.pixel(200, 150 - r + 2)), 0);
+        if (200 + r + 2 < 400)
+            QCOMPARE(qAlpha(image.pixel(200 + r + 2, 150)), 255);
+        QCOMPARE(qAlpha(image.pixel(2, 2)), 255);
+    }
+
+    void spotlightDarkness_data()
+    {
+        QTest::addColumn<qint64>("gray");
+        QTest::addColumn<int>("alpha");
+        QTest::newRow("gray 0 is alpha 0.1") << qint64(0) << 26;
+        QTest::newRow("gray 100 is opaque") << qint64(100) << 255;
+    }
+    void spotlightDarkness()
+    {
+        QFETCH(qint64, gray);
+        QFETCH(int, alpha);
+        FakeSource source;
+        source.gray = gray;
+        source.position = QPointF(200, 150);
+        SpotlightView view(source);
+        view.viewDidLoad();
+        view.updateScreen(display400x300);
+        view.sceneOpen(1);
+        const QImage image = transparentRender(view);
+        QCOMPARE(qAlpha(image.pixel(5, 290)), alpha);
+        QCOMPARE(qRed(image.pixel(5, 290)), 0);
+        // Over a white slide: the surround darkened, the disc untouched.
+        const QImage over = renderView(view, Qt::white);
+        QCOMPARE(over.pixel(200, 150), qRgb(255, 255, 255));
+        QCOMPARE(qRed(over.pixel(5, 290)), 255 - alpha);
+    }
+
+    void spotlightOnAnotherDisplay()
+    {
+        FakeSource source;
+        source.gray = 100;
+        source.position = QPointF(600, 150); // on the display right of this one
+        SpotlightView view(source);
+        view.viewDidLoad();
+        view.updateScreen(display400x300);
+        view.sceneOpen(1);
+        const QImage image = transparentRender(view);
+        for (const QPoint p : {QPoint(0, 0), QPoint(399, 150), QPoint(200, 150), QPoint(399, 299)})
+            QCOMPARE(qAlpha(image.pixel(p)), 255);
+    }
+
+    void displayOffsetPlacesTheDisc()
+    {
+        FakeSource source;
+        source.gray = 100;
+        source.spotScale = 0;
+        source.position = QPointF(-300, 250); // a display left of the primary one
+        SpotlightView view(source);
+        view.viewDidLoad();
+        view.updateScreen(SceneDisplay{QRect(-400, 100, 400, 300)});
+        view.sceneOpen(1);
+        const QImage image = transparentRender(view);
+        QCOMPARE(qAlpha(image.pixel(100, 150)), 0);
+        QCOMPARE(qAlpha(image.pixel(200, 150)), 255);
+    }
+
+    // A motion step repaints only the old and new disc, and the result is the
+    // frame a full repaint gives.
+    void partialRepaintLooksTheSame_data()
+    {
+        QTest::addColumn<int>("scene");
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+        QTest::newRow("spotlight inside") << 1 << QPointF(100, 100) << QPointF(117.5, 93.25);
+        QTest::newRow("spotlight leaving") << 1 << QPointF(390, 100) << QPointF(430, 100);
+        QTest::newRow("laser inside") << 3 << QPointF(100, 100) << QPointF(103.7, 161.2);
+        QTest::newRow("laser entering") << 3 << QPointF(-40, 10) << QPointF(3, 10);
+    }
+    void partialRepaintLooksTheSame()
+    {
+        QFETCH(int, scene);
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        FakeSource source;
+        source.position = from;
+        std::unique_ptr<OverlayView> view;
+        if (scene == 1)
+            view = std::make_unique<SpotlightView>(source);
+        else
+            view = std::make_unique<LaserView>(source);
+        view->viewDidLoad();
+        view->updateScreen(display400x300);
+        view->sceneOpen(scene);
+        QImage frame = transparentRender(*view);
+        auto shape = [&] {
+            return scene == 1 ? static_cast<SpotlightView &>(*view).circle()
+                              : static_cast<LaserView &>(*view).dot();
+        };
+        const QRectF before = shape();
+        source.position = to;
+        view->sceneRefresh();
+        const QRect dirty = OverlayGeometry::motionDirtyRect(
+            OverlayGeometry::paintedRect(before), OverlayGeometry::paintedRect(shape()), view->rect());
+        QVERIFY(!dirty.isEmpty());
+        QVERIFY(dirty.width() < 400 || dirty.height() < 300);
+        repaint(*view, frame, dirty);
+        QCOMPARE(frame, transparentRender(*view));
+    }
+
+    void laserDot_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("diameter");
+        QTest::newRow("1080 high") << 1080 << 27;
+        QTest::newRow("300 high: the minimum") << 300 << 10;
+    }
+    void laserDot()
+    {
+        QFETCH(int, height);
+        QFETCH(int, diameter);
+        FakeSource source;
+        source.laserScale = 0;
+        source.colorIndex = 100; // green
+        source.position = QPointF(100, 100);
+        LaserView view(source);
+        view.viewDidLoad();
+        view.updateScreen(SceneDisplay{QRect(0, 0, 1920, height)});
+        view.sceneOpen(3);
+        QCOMPARE(view.dot().width(), qreal(diameter));
+        const QImage image = transparentRender(view);
+        const QRgb centre = image.pixel(100, 100);
+        QCOMPARE(qAlpha(centre), 230); // 0.9
+        QCOMPARE(qGreen(centre), 230);
+        QCOMPARE(qRed(centre), 0);
+        const int r = diameter / 2;
+        QCOMPARE(qAlpha(image.pixel(100 + r - 2, 100)), 230);
+        QCOMPARE(qAlpha(image.pixel(100 + r + 2, 100)), 0);
+        QCOMPARE(qAlpha(image.pixel(5, 5)), 0);
+    }
+
+    void laserColourChangeRepaints()
+    {
+        FakeSource source;
+        source.position = QPointF(50, 50);
+        LaserView view(source);
+        view.viewDidLoad();
+        view.updateScreen(display400x300);
+        view.sceneOpen(3);
+        view.updateColor(StaticMethods::laserNSColor(200));
+        QCOMPARE(qBlue(transparentRender(view).pixel(50, 50)), 230);
+    }
+
+    void magnifier()
+    {
+        FakeSource source;
+        source.magnifierScale = 100;
+        source.zoom = 2;
+        source.position = QPointF(200, 150);
+        FakePlatform platform;
+        // Each pixel tells its own position.
+        platform.picture = QImage(400, 300, QImage::Format_RGB32);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                platform.picture.setPixel(x, y, qRgb(x % 256, y % 256, x / 256 * 100));
+        MagnifierView view(source, platform);
+        view.viewDidLoad();
+        view.updateScreen(display400x300);
+        view.sceneOpen(2);
+        // Nothing drawn until the capture about 40 ms later.
+        QCOMPARE(view.captureStatus(), 1);
+        QCOMPARE(qAlpha(transparentRender(view).pixel(200, 150)), 0);
+        QTRY_COMPARE(view.captureStatus(), 2);
+        QCOMPARE(platform.captures, 1);
+        QImage image = transparentRender(view);
+        // Twice as large around the pointer: 60 units right shows 30 pixels right.
+        const QRgb at = image.pixel(260, 170);
+        QVERIFY2(
+            qAbs(qRed(at) - 230) <= 1 && qAbs(qGreen(at) - 160) <= 1, qPrintable(QString::number(at, 16)));
+        // The ring: 4 units of black inside the circle's edge (radius 150).
+        QCOMPARE(image.pixel(200 + 148, 150), qRgb(0, 0, 0));
+        QVERIFY(image.pixel(200 + 140, 150) != qRgb(0, 0, 0));
+        // Outside the circle the live screen shows through.
+        QCOMPARE(qAlpha(image.pixel(5, 5)), 0);
+
+        // A new factor takes effect without a new picture.
+        view.updateMagnification(4);
+        image = transparentRender(view);
+        const QRgb four = image.pixel(260, 170);
+        QVERIFY2(qAbs(qRed(four) - 215) <= 1 && qAbs(qGreen(four) - 155) <= 1,
+            qPrintable(QString::number(four, 16)));
+        QCOMPARE(platform.captures, 1);
+    }
+
+    void magnifierKeepsAnOldPictureWhenCaptureFails()
+    {
+        FakeSource source;
+        source.position = QPointF(200, 150);
+        FakePlatform platform;
+        platform.picture = QImage(400, 300, QImage::Format_RGB32);
+        platform.picture.fill(Qt::red);
+        MagnifierView view(source, platform);
+        view.viewDidLoad();
+        view.updateScreen(display400x300);
+        view.sceneOpen(2);
+        QTRY_COMPARE(view.captureStatus(), 2);
+        platform.picture = QImage();
+        view.sceneClose();
+        view.sceneOpen(2);
+        QTRY_COMPARE(platform.captures, 2);
+        QCOMPARE(view.screenView().pixel(0, 0), qRgb(255, 0, 0));
+    }
+
+    void magnifierAtTheEdgeLeavesTheOutsideClear()
+    {
+        FakeSource source;
+        source.magnifierScale = 100;
+        source.position = QPointF(0, 150);
+        FakePlatform platform;
+        platform.picture = QImage(400, 300, QImage::Format_RGB32);
+        platform.picture.fill(Qt::red);
+        MagnifierView view(source, platform);
+        view.viewDidLoad();
+        view.updateScreen(SceneDisplay{QRect(0, 0, 400, 300)});
+        view.sceneOpen(2);
+        QTRY_COMPARE(view.captureStatus(), 2);
+        const QImage image = transparentRender(view);
+        QCOMPARE(image.pixel(60, 150), qRgb(255, 0, 0));
+    }
+};
+
+QTEST_MAIN(TestOverlayViews)
+#include "tst_overlayviews.moc"
