@@ -1,0 +1,666 @@
+#include "core/AppDelegate.h"
+
+#include "core/AppShell.h"
+#include "core/Localized.h"
+#include "core/SceneOverlays.h"
+#include "core/SettingWindowLink.h"
+#include "core/Version.h"
+#include "device/UsbHid.h"
+#include "diagnostics/Log.h"
+#include "platform/ScreenGeometry.h"
+#include "platform/desktop/AutostartEntry.h"
+#include "platform/desktop/OsRelease.h"
+#include "platform/desktop/PointerHider.h"
+#include "platform/desktop/PresentationPrograms.h"
+#include "settings/LocalConfig.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include <unistd.h>
+
+namespace Presenter {
+
+namespace {
+
+// Modifier keys alone are no key press: they only change the next one.
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(const Parts &parts, QObject *parent)
+    : QObject(parent)
+    , m_usbHid(parts.usbHid)
+    , m_config(parts.config)
+    , m_virtualScene(parts.virtualScene)
+    , m_shell(parts.shell)
+    , m_input(parts.input)
+    , m_pointer(parts.pointer)
+    , m_windows(parts.windows)
+    , m_autostartPath(parts.autostartPath)
+    , m_executable(parts.executable)
+    , m_logCollectStart(parts.logCollectStart)
+    , m_helpDocument(parts.helpDocument)
+{
+    m_timerScene.setInterval(SceneCheckIntervalMs);
+    connect(&m_timerScene, &QTimer::timeout, this, &AppDelegate::sceneFrontmostCheck);
+    m_timerAntiLoss.setSingleShot(true);
+    connect(&m_timerAntiLoss, &QTimer::timeout, this, &AppDelegate::antiLossPlay);
+}
+
+AppDelegate::~AppDelegate()
+{
+    m_input.setHandlers({}, {});
+    if (m_localFilterInstalled && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+// ---- Device messages -------------------------------------------------------
+
+void AppDelegate::hidMessage(qint64 code, quint32 wParam, quint32 lParam)
+{
+    switch (code) {
+    case 1:
+        if (wParam == 0) {
+            if (m_mode != ModeScene)
+                return;
+            m_virtualScene.sceneRefresh();
+            // A missing main display counts as height 0 in the conversion.
+            m_shell.warpPointer(cursorTarget(m_usbHid.spotPosition()));
+        } else if (wParam == 1) {
+            sceneOpen(qint64(lParam));
+        } else if (wParam == 2) {
+            sceneClose();
+        }
+        return;
+    case 2:
+        m_config.setTimerEnable(false);
+        m_config.setTimerStart(0);
+        m_shell.settingWindow().updateDevice(true);
+        return;
+    case 3:
+        if (wParam == 1) {
+            if (m_mode == ModePrompt)
+                displayMain();
+            updateStatusItem(true, true);
+            antiLossEnable(false);
+        } else if (wParam == 0) {
+            if (m_mode == ModeSettings)
+                displayMain();
+            else if (m_mode == ModeScene)
+                sceneClose();
+            updateStatusItem(false, true);
+            antiLossEnable(true);
+        }
+        return;
+    case 4:
+        if (wParam != 0) {
+            updateStatusItem(false, true);
+        } else {
+            if (m_mode == ModeSettings)
+                displayMain();
+            else if (m_mode == ModeScene)
+                sceneClose();
+            updateStatusItem(false, false);
+            antiLossEnable(false);
+        }
+        return;
+    case 5:
+        if (wParam == 1) {
+            m_shell.activateApplication();
+            const DisplayHit hit = getScreen(mouseLocation());
+            m_shell.popupFlyWindow(lParam, hit.screen ? hit.screen->geometry() : QRect());
+        }
+        return;
+    case 6:
+        // WParam 0 is the enlarge key, 1 the shrink key.
+        if (m_mode == ModeScene)
+            m_shell.settingWindow().updateScale(wParam == 0, m_scene);
+        return;
+    case 7:
+        // The application's own flag decides: it may have ended the black
+        // screen on its own since the clicker last toggled it.
+        blackScreen(!m_blackScreenEnabled, false, false);
+        return;
+    case 8: {
+        SettingWindowLink &window = m_shell.settingWindow();
+        window.setFirmwareVersion(lParam);
+        window.updateDevice(false);
+        window.qrSync();
+        return;
+    }
+    case 9:
+        m_shell.settingWindow().reconfigureCustomKey();
+        return;
+    case 10:
+        selfMarkup(wParam, lParam);
+        return;
+    default:
+        return;
+    }
+}
+
+// ---- Scenes ------------------------------------------------------------------
+
+qint64 AppDelegate::sceneOpen(qint64 scene)
+{
+    m_sceneAppType = getFrontMostApp();
+    if (!(m_cursorShow && m_scene != SceneMagnifier && m_scene != SceneLaser))
+        takeFocusUnlessPresenting();
+    if (m_mode == ModeScene && m_scene == scene)
+        return scene;
+
+    eventMonitor(true);
+    hideMain();
+    m_virtualScene.makeKeyAndOrderFront();
+
+    m_mode = ModeScene;
+    m_scene = scene;
+    m_config.setLastScene(int(scene));
+
+    hideMouseCursor();
+    const SpotResetArguments tracking = spotReset();
+    m_usbHid.spotReset(tracking.rect, tracking.rects, tracking.point, 1.0);
+    m_virtualScene.sceneOpen(scene, m_sceneAppType);
+    return m_scene;
+}
+
+void AppDelegate::sceneClose()
+{
+    if (m_mode != ModeScene)
+        return;
+    eventMonitor(false);
+    m_virtualScene.sceneClose();
+    m_virtualScene.orderOut();
+    m_mode = ModeNone;
+    m_sceneAppType = 0;
+    showMouseCursor();
+    restoreFrontMostApp();
+}
+
+void AppDelegate::sceneFrontmostCheck()
+{
+    if (m_mode == ModeScene)
+        m_virtualScene.topmostCheck();
+}
+
+quint32 AppDelegate::getFrontMostApp()
+{
+    const ActiveApplication application = m_windows.activeApplication();
+    if (application.isNull() || application.pid == qint64(::getpid()))
+        return FrontAppOther;
+    return frontAppCode(application.instanceName, application.className);
+}
+
+quint32 AppDelegate::saveFrontMostApp()
+{
+    m_frontmostApp = m_windows.activeApplication();
+    const quint32 code = m_frontmostApp.pid == qint64(::getpid())
+        ? quint32(FrontAppOther)
+        : frontAppCode(m_frontmostApp.instanceName, m_frontmostApp.className);
+    switch (code) {
+    case FrontAppPowerPoint:
+        logWrite("当前应用为PowerPoint");
+        break;
+    case FrontAppKeynote:
+        logWrite("当前应用为KeyTone");
+        break;
+    case FrontAppWps:
+        logWrite("当前应用为WPS");
+        break;
+    case FrontAppImpress:
+        logWrite("当前应用为Impress");
+        break;
+    default:
+        break;
+    }
+    return code;
+}
+
+void AppDelegate::restoreFrontMostApp()
+{
+    if (m_frontmostApp.isNull())
+        return;
+    m_windows.activate(m_frontmostApp);
+    m_frontmostApp = {};
+}
+
+void AppDelegate::takeFocusUnlessPresenting()
+{
+    // Over a known presentation program the focus stays with it.
+    if (saveFrontMostApp() == FrontAppOther)
+        m_shell.activateApplication();
+}
+
+// ---- Black screen and markup -------------------------------------------------
+
+void AppDelegate::blackScreen(bool on, bool screenTimer, bool immediately)
+{
+    if (m_mode == ModeScene)
+        sceneClose();
+    if (m_selfMarkupEnabled) {
+        logWrite("显示设置改变退出全时标注模式");
+        m_usbHid.quitSelfMarkup();
+        m_selfMarkupEnabled = false;
+        m_virtualScene.selfMarkupClose();
+    }
+    m_blackScreenEnabled = on;
+    if (on) {
+        eventMonitor(true);
+        takeFocusUnlessPresenting();
+        hideMain();
+        m_virtualScene.makeKeyAndOrderFront();
+    } else {
+        m_usbHid.quitBlackScreen();
+        eventMonitor(false);
+        restoreFrontMostApp();
+    }
+    m_virtualScene.blackScreen(on, screenTimer, immediately);
+    if (on) {
+        hideMouseCursor();
+    } else {
+        m_virtualScene.orderOut();
+        showMouseCursor();
+    }
+}
+
+void AppDelegate::openScreenTimer()
+{
+    blackScreen(true, true, false);
+}
+
+void AppDelegate::selfMarkup(quint32 action, quint32 lParam)
+{
+    if (m_mode == ModeScene)
+        sceneClose();
+    if (m_blackScreenEnabled) {
+        logWrite("显示退出黑屏窗口");
+        m_usbHid.quitBlackScreen();
+        m_blackScreenEnabled = false;
+        // The black screen hid the pointer; drawing needs it.
+        showMouseCursor();
+    }
+    switch (action) {
+    case 2:
+        m_virtualScene.selfMarkupOpen(2, lParam);
+        return;
+    case 1:
+        m_selfMarkupEnabled = true;
+        takeFocusUnlessPresenting();
+        hideMain();
+        m_virtualScene.makeKeyAndOrderFront();
+        m_virtualScene.selfMarkupOpen(1, lParam);
+        return;
+    case 0:
+        endSelfMarkup();
+        return;
+    default:
+        return;
+    }
+}
+
+void AppDelegate::endSelfMarkup()
+{
+    m_selfMarkupEnabled = false;
+    m_usbHid.quitSelfMarkup();
+    m_virtualScene.selfMarkupClose();
+    restoreFrontMostApp();
+    m_virtualScene.orderOut();
+}
+
+void AppDelegate::setQrCode(const std::optional<QrCodeData> &response, bool immediately)
+{
+    if (response) {
+        m_config.setQrUrl(true, response->downloadUrl);
+        m_config.setQrPassword(true, response->securityCode);
+        m_config.setQrLogo(response->logoUrl);
+        m_config.setQrExpired(response->expired);
+    }
+    if (immediately)
+        blackScreen(true, false, true);
+    else
+        m_virtualScene.updateQrCode(false);
+}
+
+// ---- Anti-loss alarm -----------------------------------------------------------
+
+void AppDelegate::antiLossEnable(bool on)
+{
+    m_timerAntiLoss.stop();
+    if (m_antiLossSound) {
+        m_shell.stopAntiLoss();
+        m_antiLossSound = false;
+    }
+    if (on && m_config.lossPrevention())
+        m_timerAntiLoss.start(AntiLossDelayMs);
+}
+
+void AppDelegate::antiLossPlay()
+{
+    m_timerAntiLoss.stop();
+    if (!m_config.lossPrevention())
+        return;
+    logWrite("防丢语音播报");
+    m_antiLossSound = m_shell.playAntiLoss();
+}
+
+// ---- Live settings ----------------------------------------------------------------
+
+void AppDelegate::updateScale(qint64 level)
+{
+    m_virtualScene.updateScale(level);
+}
+void AppDelegate::updateGray(qint64 level)
+{
+    m_virtualScene.updateGray(level);
+}
+void AppDelegate::updateMagnification(qint64 factor)
+{
+    m_virtualScene.updateMagnification(factor);
+}
+void AppDelegate::updateColor(const QColor &color)
+{
+    m_virtualScene.updateColor(color);
+}
+
+void AppDelegate::updateCursor(bool show)
+{
+    m_cursorShow = show;
+    m_virtualScene.updateCursor(show);
+}
+
+// ---- Input -------------------------------------------------------------------------
+
+void AppDelegate::idInfoHook()
+{
+    m_input.setHandlers(
+        [this](const KeyStroke &key) { globalKey(key); }, [this](int button) { globalButton(button); });
+    m_input.setListening(true);
+    if (!m_localFilterInstalled && QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_localFilterInstalled = true;
+    }
+}
+
+void AppDelegate::globalKey(const KeyStroke &key)
+{
+    if (key.key == Qt::Key_F2)
+        m_shell.settingWindow().showIdInfo();
+    if (m_eventMonitors)
+        keyDown(key);
+}
+
+void AppDelegate::globalButton(int button)
+{
+    // A click counts only where it lands on our overlays; where they let it
+    // through it belongs to the presentation program below.
+    if (button == 1 && m_eventMonitors && overlaysTakeMouse())
+        mouseMoved();
+}
+
+bool AppDelegate::overlaysTakeMouse() const
+{
+    if (m_blackScreenEnabled)
+        return true;
+    if (m_mode != ModeScene)
+        return false;
+    if (m_sceneAppType != 0)
+        return false;
+    if (m_scene == SceneMagnifier || m_scene == SceneLaser)
+        return true;
+    return !m_cursorShow;
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // Each event reaches its window first and then its widgets: look at it
+    // once, at the window.
+    if (!qobject_cast<QWindow *>(watched))
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        // With the global monitor every key already arrives from there.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!m_input.isListening() && !key->isAutoRepeat())
+            globalKey(KeyStroke{key->key(), key->modifiers()});
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress && m_eventMonitors) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            mouseMoved();
+            return true;
+        }
+    }
+    return false;
+}
+
+void AppDelegate::eventMonitor(bool on)
+{
+    m_eventMonitors = on;
+}
+
+void AppDelegate::keyDown(const KeyStroke &key)
+{
+    if (isModifierKey(key.key))
+        return;
+    if (m_mode == ModeScene) {
+        // The presentation programs' own keys keep the scene open. The
+        // desktop's shortcut modifier stands where the other platform has
+        // its command key.
+        const bool command = key.modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+        if (m_sceneAppType == FrontAppPowerPoint && command
+            && (key.key == Qt::Key_A || key.key == Qt::Key_U || key.key == Qt::Key_I || key.key == Qt::Key_P))
+            return;
+        if (m_sceneAppType == FrontAppKeynote && key.key == Qt::Key_C)
+            return;
+        logWrite("任意键键退出场景");
+        sceneClose();
+    } else if (m_blackScreenEnabled) {
+        logWrite("任意键键退出黑屏");
+        blackScreen(false, false, false);
+    } else if (m_selfMarkupEnabled) {
+        logWrite("任意键键退出全时标注模式");
+        endSelfMarkup();
+    }
+}
+
+void AppDelegate::mouseMoved()
+{
+    if (m_mode == ModeScene) {
+        logWrite("鼠标点击退出场景");
+        sceneClose();
+    } else if (m_blackScreenEnabled) {
+        logWrite("鼠标点击退出黑屏");
+        blackScreen(false, false, false);
+    }
+}
+
+// ---- Pointer -------------------------------------------------------------------------
+
+void AppDelegate::hideMouseCursor()
+{
+    const bool sceneHides = m_mode == ModeScene && (m_scene == SceneMagnifier || m_scene == SceneLaser);
+    if (!(sceneHides || !m_cursorShow || m_blackScreenEnabled))
+        return;
+    if (m_pointer.hidePointer())
+        ++m_hideCount;
+}
+
+void AppDelegate::showMouseCursor()
+{
+    while (m_hideCount > 0) {
+        m_pointer.showPointer();
+        --m_hideCount;
+    }
+}
+
+// ---- Life cycle ------------------------------------------------------------------------
+
+bool AppDelegate::setUserLaunchAgents(bool on)
+{
+    return AutostartEntry(m_autostartPath, m_executable).write(on);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (m_logCollectStart)
+        m_logCollectStart();
+    logWrite(
+        "启动应用程序: %@ 版本: %@", localized("AppName", QStringLiteral("Presenter")), runningVersion());
+    const OsRelease system = OsRelease::current();
+    logWrite("操作系统: %@ 版本: %@", system.name, system.version);
+    // Global input and pointer hiding need no permission on X11.
+
+    m_autoRelaunch = m_sceneKeepLock = m_enableBecomeActive = m_cursorShow = false;
+    m_blackScreenEnabled = m_selfMarkupEnabled = false;
+    m_scene = m_mode = 0;
+
+    m_usbHid.setMessageSink(this);
+    m_usbHid.open();
+    idInfoHook();
+    setUserLaunchAgents(m_config.autoStart());
+    m_cursorShow = m_config.cursorShow();
+
+    m_firstLaunch = m_config.firstLaunch();
+    if (!m_firstLaunch) {
+        m_firstLaunch = true;
+        m_config.setFirstLaunch(true);
+        logWrite("首次启动，打开帮助文件");
+        if (!m_helpDocument.isEmpty())
+            m_shell.openUrl(m_helpDocument);
+    }
+
+    m_shell.showLoadingWindow([this] { displayMain(); });
+    m_shell.addStatusItem();
+    m_timerScene.start();
+    QTimer::singleShot(BecomeActiveGuardMs, this, [this] { m_enableBecomeActive = true; });
+    setUserLaunchAgents(m_config.autoStart());
+    m_hideCount = 0;
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    m_usbHid.close();
+    m_timerScene.stop();
+    // Whatever was showing ends with us: give the pointer back.
+    showMouseCursor();
+    if (m_autoRelaunch) {
+        logWrite("应用程序自动重启: %@", applicationId());
+        m_shell.relaunch();
+    }
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    if (m_enableBecomeActive && m_mode != ModeScene && !m_blackScreenEnabled)
+        displayMainUI();
+}
+
+void AppDelegate::applicationDidResignActive()
+{
+    const bool sceneHoldsKeys = m_mode == ModeScene && (!m_cursorShow || m_scene == SceneMagnifier);
+    if ((sceneHoldsKeys || m_blackScreenEnabled) && m_sceneAppType == 0)
+        m_shell.activateApplication();
+    else if (m_mode == ModePrompt || m_mode == ModeSettings)
+        m_mode = ModeNone;
+}
+
+void AppDelegate::applicationDidChangeScreenParameters()
+{
+    logWrite("屏幕参数调整");
+    m_virtualScene.updateScreen();
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (hasVisibleWindows)
+        return false;
+    m_shell.activateApplication();
+    m_shell.showSettingWindow();
+    return true;
+}
+
+void AppDelegate::displayMainUI()
+{
+    m_mode = ModeSettings;
+    displayMain();
+}
+
+void AppDelegate::displayMain()
+{
+    if (m_blackScreenEnabled || m_selfMarkupEnabled)
+        return;
+    const qint64 remembered = m_mode;
+    sceneClose();
+    updateStatusItem(m_usbHid.isDeviceOpen(), m_usbHid.isDeviceInsert());
+    if (remembered == ModeNone) {
+        m_shell.hidePromptWindow();
+        m_shell.hideSettingWindow();
+        return;
+    }
+    m_shell.activateApplication();
+    if (!m_usbHid.isDeviceOpen()) {
+        m_shell.hideSettingWindow();
+        m_shell.showPromptWindow();
+        m_mode = ModePrompt;
+    } else {
+        m_shell.hidePromptWindow();
+        m_shell.showSettingWindow();
+        m_mode = ModeSettings;
+    }
+}
+
+void AppDelegate::hideMain()
+{
+    m_shell.hideSettingWindow();
+    m_shell.hidePromptWindow();
+    m_mode = ModeNone;
+}
+
+void AppDelegate::updateStatusItem(bool clickerOn, bool receiverAttached)
+{
+    m_shell.updateStatusItem(clickerOn, receiverAttached);
+}
+
+void AppDelegate::storeTaobao(const QUrl &page)
+{
+    if (!page.isEmpty())
+        m_shell.openUrl(page);
+}
+
+void AppDelegate::storeJd(const QUrl &page)
+{
+    if (!page.isEmpty())
+        m_shell.openUrl(page);
+}
+
+void AppDelegate::quit()
+{
+    logWrite("应用程序退出");
+    antiLossEnable(false);
+    m_shell.terminate();
+}
+
+} // namespace Presenter

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "device/DeviceMessageSink.h"
+#include "platform/desktop/ActiveWindows.h"
+#include "platform/desktop/InputMonitor.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace Presenter {
+
+class AppShell;
+class LocalConfig;
+class PointerHider;
+class SceneOverlays;
+class SettingWindowLink;
+class UsbHid;
+
+// A share code as the share service handed it out.
+struct QrCodeData
+{
+    QString downloadUrl;
+    QString securityCode;
+    QString logoUrl;
+    qint64 expired = 0; // Unix seconds
+};
+
+// Where the application meets the clicker and the user: device messages
+// become scenes, the black screen, markup, window changes and alarms; key
+// presses and clicks end what is shown; start-up and the orderly end.
+// Everything runs on the main thread.
+class AppDelegate : public QObject, public DeviceMessageSink
+{
+    Q_OBJECT
+
+public:
+    struct Parts
+    {
+        UsbHid &usbHid;
+        LocalConfig &config;
+        SceneOverlays &virtualScene;
+        AppShell &shell;
+        InputMonitor &input;
+        PointerHider &pointer;
+        ActiveWindows &windows;
+        QString autostartPath;
+        QString executable;
+        // Starts the collection of crash reports; must return at once.
+        std::function<void()> logCollectStart;
+        // The help document opened on the first start; empty for none.
+        QUrl helpDocument;
+    };
+
+    explicit AppDelegate(const Parts &parts, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // Scene numbers.
+    enum : qint64 { SceneNone = 0, SceneSpotlight = 1, SceneMagnifier = 2, SceneLaser = 3 };
+    // Display modes.
+    enum : qint64 { ModeNone = 0, ModePrompt = 1, ModeSettings = 2, ModeScene = 3 };
+
+    // Device messages.
+    void hidMessage(qint64 code, quint32 wParam, quint32 lParam) override;
+
+    qint64 sceneOpen(qint64 scene);
+    void sceneClose();
+    void sceneFrontmostCheck();
+    quint32 getFrontMostApp();
+    quint32 saveFrontMostApp();
+    void restoreFrontMostApp();
+    void blackScreen(bool on, bool screenTimer, bool immediately);
+    void openScreenTimer();
+    void selfMarkup(quint32 action, quint32 lParam);
+    void setQrCode(const std::optional<QrCodeData> &response, bool immediately);
+    void antiLossEnable(bool on);
+    void antiLossPlay();
+    void updateScale(qint64 level);
+    void updateGray(qint64 level);
+    void updateMagnification(qint64 factor);
+    void updateColor(const QColor &color);
+    void updateCursor(bool show);
+    void idInfoHook();
+
+    // Life cycle.
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+    void applicationDidBecomeActive();
+    void applicationDidResignActive();
+    void applicationDidChangeScreenParameters();
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    void displayMainUI();
+    void displayMain();
+    void hideMain();
+    void updateStatusItem(bool clickerOn, bool receiverAttached);
+    void storeTaobao(const QUrl &page);
+    void storeJd(const QUrl &page);
+    void quit();
+
+    // Input and pointer.
+    void eventMonitor(bool on);
+    void keyDown(const KeyStroke &key);
+    // A left-button press that reached one of the application's windows.
+    void mouseMoved();
+    void hideMouseCursor();
+    void showMouseCursor();
+    bool setUserLaunchAgents(bool on);
+
+    bool autoRelaunch() const { return m_autoRelaunch; }
+    void setAutoRelaunch(bool on) { m_autoRelaunch = on; }
+    bool sceneKeepLock() const { return m_sceneKeepLock; }
+    void setSceneKeepLock(bool on) { m_sceneKeepLock = on; }
+    bool enableBecomeActive() const { return m_enableBecomeActive; }
+    void setEnableBecomeActive(bool on) { m_enableBecomeActive = on; }
+
+    // State, for the shell and for tests.
+    qint64 scene() const { return m_scene; }
+    qint64 mode() const { return m_mode; }
+    bool cursorShow() const { return m_cursorShow; }
+    bool isBlackScreenEnabled() const { return m_blackScreenEnabled; }
+    bool isSelfMarkupEnabled() const { return m_selfMarkupEnabled; }
+    quint32 sceneAppType() const { return m_sceneAppType; }
+    quint32 hideCount() const { return m_hideCount; }
+    bool isEventMonitorOn() const { return m_eventMonitors; }
+    bool isAntiLossPending() const { return m_timerAntiLoss.isActive(); }
+    int antiLossRemainingMs() const { return m_timerAntiLoss.remainingTime(); }
+    bool isSoundPlaying() const { return m_antiLossSound; }
+    const ActiveApplication &frontmostApp() const { return m_frontmostApp; }
+    QTimer &timerScene() { return m_timerScene; }
+
+    static constexpr int AntiLossDelayMs = 20000;
+    static constexpr int SceneCheckIntervalMs = 100;
+    static constexpr int BecomeActiveGuardMs = 3000;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void endSelfMarkup();
+    void takeFocusUnlessPresenting();
+    // Whether a click lands on the overlays instead of passing through.
+    bool overlaysTakeMouse() const;
+    void globalKey(const KeyStroke &key);
+    void globalButton(int button);
+
+    UsbHid &m_usbHid;
+    LocalConfig &m_config;
+    SceneOverlays &m_virtualScene;
+    AppShell &m_shell;
+    InputMonitor &m_input;
+    PointerHider &m_pointer;
+    ActiveWindows &m_windows;
+    QString m_autostartPath;
+    QString m_executable;
+    std::function<void()> m_logCollectStart;
+    QUrl m_helpDocument;
+
+    qint64 m_scene = SceneNone;
+    qint64 m_mode = ModeNone;
+    bool m_cursorShow = false;
+    bool m_blackScreenEnabled = false;
+    bool m_selfMarkupEnabled = false;
+    bool m_firstLaunch = false;
+    quint32 m_sceneAppType = 0;
+    quint32 m_hideCount = 0;
+    QTimer m_timerScene;
+    QTimer m_timerAntiLoss;
+    bool m_antiLossSound = false;
+    bool m_eventMonitors = false;
+    bool m_localFilterInstalled = false;
+    ActiveApplication m_frontmostApp;
+    bool m_autoRelaunch = false;
+    bool m_sceneKeepLock = false;
+    bool m_enableBecomeActive = false;
+};
+
+} // namespace Presenter
