@@ -81,6 +81,8 @@ std::optional<qint64> ClickerLink::deviceProperty(HidDeviceId device, const QStr
 
 bool ClickerLink::setReport(HidDeviceId device, const quint8 *data, std::size_t length)
 {
+    if (m_sendHook)
+        m_sendHook(device);
     const auto it = m_devices.find(device);
     if (it == m_devices.end() || m_sendFails)
         return false;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -37,6 +38,9 @@ public:
     void setOpenResult(OpenResult result) { m_openResult = result; }
     // Makes every setReport() fail (the receiver went away mid-write).
     void setSendFails(bool fails) { m_sendFails = fails; }
+    // Called at the start of each setReport(), before anything is sent; it
+    // may detach the receiver to make it vanish in the middle of a write.
+    void setSendHook(std::function<void(HidDeviceId)> hook) { m_sendHook = std::move(hook); }
 
     // A receiver arrives with these maximum report sizes (nothing = the
     // property is missing). The clicker, when given, is wired to it until it
@@ -72,6 +76,7 @@ private:
     HidManagerListener *m_listener = nullptr;
     OpenResult m_openResult = OpenResult::Ok;
     bool m_sendFails = false;
+    std::function<void(HidDeviceId)> m_sendHook;
     bool m_recording = true;
     HidDeviceId m_nextId = 1;
     std::map<HidDeviceId, Device> m_devices;
