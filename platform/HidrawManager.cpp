@@ -16,10 +16,6 @@
 #include <fcntl.h>
 #include <vector>
 
-#ifndef PRESENTER_UDEV_RULE_PATH
-#define PRESENTER_UDEV_RULE_PATH "/usr/local/lib/udev/rules.d/70-presenter.rules"
-#endif
-
 namespace Presenter {
 
 namespace {
@@ -69,9 +65,9 @@ bool readHidId(const QByteArray &uevent, quint32 &vendor, quint32 &product)
 // The USB device above the HID device carries idVendor and idProduct.
 bool readUsbParentId(const QString &deviceDir, const QString &sysfsRoot, quint32 &vendor, quint32 &product)
 {
-    const QString root = QFileInfo(sysfsRoot).canonicalFilePath();
+    const QString root = QFileInfo(sysfsRoot).canonicalFilePath() + u'/';
     QString dir = QFileInfo(deviceDir).canonicalFilePath();
-    for (int level = 0; level < 6 && !dir.isEmpty() && dir.startsWith(root) && dir != root; ++level) {
+    for (int level = 0; level < 6 && dir.startsWith(root); ++level) {
         const auto v = readFile(dir + QStringLiteral("/idVendor"));
         const auto p = readFile(dir + QStringLiteral("/idProduct"));
         if (v && p) {
@@ -151,22 +147,7 @@ bool HidrawManager::close()
 std::optional<qint64> HidrawManager::deviceProperty(HidDeviceId device, const QString &name) const
 {
     const auto it = m_devices.find(device);
-    if (it == m_devices.end())
-        return std::nullopt;
-    const Identity &identity = it->second.identity;
-    if (name == QLatin1String("VendorID"))
-        return identity.vendorId;
-    if (name == QLatin1String("ProductID"))
-        return identity.productId;
-    if (name == QLatin1String("PrimaryUsagePage"))
-        return identity.usagePage;
-    if (name == QLatin1String("PrimaryUsage"))
-        return identity.usage;
-    if (name == QLatin1String("MaxInputReportSize"))
-        return identity.maxInputReportSize;
-    if (name == QLatin1String("MaxOutputReportSize"))
-        return identity.maxOutputReportSize;
-    return std::nullopt;
+    return it == m_devices.end() ? std::nullopt : it->second.identity.value(name);
 }
 
 bool HidrawManager::setReport(HidDeviceId device, const quint8 *data, std::size_t length)
@@ -201,7 +182,7 @@ void HidrawManager::hidrawAdded(const QString &name)
         if (device.name == name)
             return;
     }
-    const std::optional<Identity> identity = readIdentity(name);
+    const std::optional<HidDeviceProperties> identity = readIdentity(name);
     if (!identity || !matches(*identity))
         return;
 
@@ -247,7 +228,7 @@ void HidrawManager::hidrawRemoved(const QString &name)
     }
 }
 
-std::optional<HidrawManager::Identity> HidrawManager::readIdentity(const QString &name) const
+std::optional<HidDeviceProperties> HidrawManager::readIdentity(const QString &name) const
 {
     const QString deviceDir
         = m_sysfsRoot + QStringLiteral("/class/hidraw/") + name + QStringLiteral("/device");
@@ -259,7 +240,7 @@ std::optional<HidrawManager::Identity> HidrawManager::readIdentity(const QString
     if (!summary)
         return std::nullopt;
 
-    Identity identity;
+    HidDeviceProperties identity;
     const std::optional<QByteArray> uevent = readFile(deviceDir + QStringLiteral("/uevent"));
     if (!(uevent && readHidId(*uevent, identity.vendorId, identity.productId))
         && !readUsbParentId(deviceDir, m_sysfsRoot, identity.vendorId, identity.productId))
@@ -271,7 +252,7 @@ std::optional<HidrawManager::Identity> HidrawManager::readIdentity(const QString
     return identity;
 }
 
-bool HidrawManager::matches(const Identity &identity) const
+bool HidrawManager::matches(const HidDeviceProperties &identity) const
 {
     return identity.vendorId == m_match.vendorId && identity.productId == m_match.productId
         && identity.usagePage == m_match.usagePage && identity.usage == m_match.usage;

@@ -2,6 +2,7 @@
 
 #include "device/HidManager.h"
 #include "platform/FileDescriptor.h"
+#include "platform/HidDeviceProperties.h"
 #include "platform/HidrawDiscovery.h"
 #include "platform/SocketNotifier.h"
 
@@ -44,19 +45,10 @@ public:
     static QString udevRulePath();
 
 private:
-    struct Identity
-    {
-        quint32 vendorId = 0;
-        quint32 productId = 0;
-        quint32 usagePage = 0;
-        quint32 usage = 0;
-        quint32 maxInputReportSize = 0;
-        quint32 maxOutputReportSize = 0;
-    };
     struct Device
     {
         QString name;
-        Identity identity;
+        HidDeviceProperties identity;
         FileDescriptor fd;
         SocketNotifierPtr notifier;
     };
@@ -64,8 +56,8 @@ private:
     void hidrawAdded(const QString &name) override;
     void hidrawRemoved(const QString &name) override;
 
-    std::optional<Identity> readIdentity(const QString &name) const;
-    bool matches(const Identity &identity) const;
+    std::optional<HidDeviceProperties> readIdentity(const QString &name) const;
+    bool matches(const HidDeviceProperties &identity) const;
     void readReports(HidDeviceId id);
     // Forgets the device and closes its node; tells the listener when asked.
     void drop(HidDeviceId id, bool notify);

@@ -1,5 +1,7 @@
 #include "platform/SimulatedReceiver.h"
 
+#include "platform/HidDeviceProperties.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -173,19 +175,15 @@ std::optional<qint64> SimulatedReceiver::deviceProperty(HidDeviceId device, cons
     const Device *d = findDevice(device);
     if (!d)
         return std::nullopt;
-    if (name == QLatin1String("VendorID"))
-        return m_match.vendorId;
-    if (name == QLatin1String("ProductID"))
-        return m_match.productId;
-    if (name == QLatin1String("PrimaryUsagePage"))
-        return m_match.usagePage;
-    if (name == QLatin1String("PrimaryUsage"))
-        return m_match.usage;
-    if (name == QLatin1String("MaxInputReportSize"))
-        return d->maxInputReportSize;
-    if (name == QLatin1String("MaxOutputReportSize"))
-        return d->maxOutputReportSize;
-    return std::nullopt;
+    // A simulated receiver is always the one asked for.
+    HidDeviceProperties properties;
+    properties.vendorId = m_match.vendorId;
+    properties.productId = m_match.productId;
+    properties.usagePage = m_match.usagePage;
+    properties.usage = m_match.usage;
+    properties.maxInputReportSize = d->maxInputReportSize;
+    properties.maxOutputReportSize = d->maxOutputReportSize;
+    return properties.value(name);
 }
 
 bool SimulatedReceiver::setReport(HidDeviceId device, const quint8 *data, std::size_t length)
