@@ -1,6 +1,7 @@
 #include "overlays/BlackScreenView.h"
 
 #include "core/Localized.h"
+#include "diagnostics/Log.h"
 #include "overlays/OverlayGeometry.h"
 #include "overlays/OverlaySource.h"
 #include "overlays/QrCodeGenerator.h"
@@ -84,8 +85,10 @@ void BlackScreenView::timerRefresh()
     const quint32 remaining = m_config.getAlaramResTime();
     if (remaining == 0 && m_screenTimerCount != 0) {
         m_screenTimerSound.reset();
-        if (QFile::exists(QLatin1Char(':') + alertSound().path()))
+        if (QFile::exists(QLatin1Char(':') + alertSound().path())) {
+            logWrite("屏幕计时时间到");
             m_screenTimerSound = m_platform.playLooping(alertSound());
+        }
     }
     m_screenTimerCount = remaining;
     update();

@@ -1,5 +1,6 @@
 #include "FakeOverlay.h"
 
+#include "diagnostics/Logger.h"
 #include "overlays/BlackScreenView.h"
 #include "overlays/OverlayGeometry.h"
 
@@ -18,6 +19,16 @@ QRect litArea(const QImage &image)
             if ((image.pixel(x, y) & 0xFFFFFF) != 0)
                 box |= QRect(x, y, 1, 1);
     return box;
+}
+
+// Lines of the daily log telling that the count-down ran out.
+int alertLines()
+{
+    QFile log(Logger::defaultDirectory()
+        + QStringLiteral("/Presenter-%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    return int(log.readAll().count("屏幕计时时间到\n"));
 }
 
 struct Fixture
@@ -168,6 +179,8 @@ private slots:
 
     void tickAndSound()
     {
+        const int linesBefore = alertLines();
+        auto alertLines = [&] { return ::alertLines() - linesBefore; };
         Fixture f;
         f.source.remaining = 0;
         f.view.blackScreen(true, true, false);
@@ -175,6 +188,7 @@ private slots:
         // Already at 0 when opened: no alert.
         f.view.timerRefresh();
         QCOMPARE(f.platform.soundsStarted, 0);
+        QCOMPARE(alertLines(), 0);
         f.source.remaining = 1;
         f.view.timerRefresh();
         QCOMPARE(f.view.screenTimerCount(), 1u);
@@ -183,6 +197,7 @@ private slots:
         f.view.timerRefresh();
         QCOMPARE(f.platform.soundsStarted, 1);
         QCOMPARE(f.platform.soundsPlaying, 1);
+        QCOMPARE(alertLines(), 1);
         // It keeps looping; later ticks at 0 start nothing new.
         f.view.timerRefresh();
         QCOMPARE(f.platform.soundsStarted, 1);
