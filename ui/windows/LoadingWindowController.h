@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace Presenter {
+
+class BackgroundView;
+
+// The splash shown at start: it closes itself after three seconds, on a
+// click, on Escape or when it loses the focus, and then hands over once.
+class LoadingWindowController : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit LoadingWindowController(std::function<void()> displayMain, QWidget *parent = nullptr);
+    ~LoadingWindowController() override;
+
+    static constexpr int DisplayMs = 3000;
+
+    void windowDidLoad();
+    void switchWindow();
+    bool isClosed() const { return m_closed; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void delayAction();
+
+    std::function<void()> m_displayMain;
+    BackgroundView *m_background = nullptr;
+    bool m_closed = false;
+    bool m_eventMonitor = false;
+    QTimer m_timer;
+};
+
+} // namespace Presenter

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+
+class QLabel;
+
+namespace Presenter {
+
+// The prompt window's painted background: a light title band over the
+// dark content area, rounded.
+class PromptBackgroundView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+    static constexpr int titleBandHeight = 140;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_titleColor{0xcc, 0xcc, 0xcc};
+    QColor m_contentColor{0x4A, 0x51, 0x69};
+    int m_radius = 6;
+};
+
+// Shown instead of the settings window while no clicker is on: asks to plug
+// in the receiver and switch the clicker on, with a link to the help page.
+class PromptViewController : public PromptBackgroundView
+{
+    Q_OBJECT
+
+public:
+    explicit PromptViewController(const QUrl &helpUrl, QWidget *parent = nullptr);
+    void viewDidLoad();
+    void helpClick();
+
+    QLabel *labelTitle = nullptr;
+    QLabel *labelContent = nullptr;
+    QLabel *lableHelp = nullptr;
+
+private:
+    QUrl m_helpUrl;
+};
+
+class PromptWindowController : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PromptWindowController(const QUrl &helpUrl, QWidget *parent = nullptr);
+    PromptViewController *contentViewController() const { return m_content; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    PromptViewController *m_content = nullptr;
+};
+
+} // namespace Presenter
