@@ -54,7 +54,9 @@ std::optional<HidDescriptorSummary> parseHidReportDescriptor(std::span<const qui
     std::vector<GlobalState> stack;
     // The first Usage since the last main item, and whether it named its
     // own page (a four-byte usage carries the page in its high half).
-    std::optional<quint32> firstUsage;
+    // A plain value and flag: GCC's optimiser misreads std::optional here.
+    quint32 firstUsage = 0;
+    bool haveFirstUsage = false;
     bool firstUsageExtended = false;
     int depth = 0;
     bool primaryFound = false;
@@ -96,7 +98,7 @@ std::optional<HidDescriptorSummary> parseHidReportDescriptor(std::span<const qui
             } else if (tag == Collection) {
                 if (depth == 0 && !primaryFound && data == ApplicationCollection) {
                     primaryFound = true;
-                    const quint32 usage = firstUsage.value_or(0);
+                    const quint32 usage = haveFirstUsage ? firstUsage : 0;
                     summary.usagePage = firstUsageExtended ? usage >> 16 : global.usagePage;
                     summary.usage = firstUsageExtended ? usage & 0xFFFF : usage;
                 }
@@ -104,7 +106,7 @@ std::optional<HidDescriptorSummary> parseHidReportDescriptor(std::span<const qui
             } else if (tag == EndCollection) {
                 depth = std::max(0, depth - 1);
             }
-            firstUsage.reset();
+            haveFirstUsage = false;
             firstUsageExtended = false;
             break;
         case Global:
@@ -136,7 +138,8 @@ std::optional<HidDescriptorSummary> parseHidReportDescriptor(std::span<const qui
             }
             break;
         case Local:
-            if (tag == Usage && !firstUsage) {
+            if (tag == Usage && !haveFirstUsage) {
+                haveFirstUsage = true;
                 firstUsage = data;
                 firstUsageExtended = size == 4;
             }
