@@ -6,6 +6,7 @@
 #include "settings/LogoFetcher.h"
 #include "settings/SettingsDomain.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -138,6 +139,9 @@ LocalConfig &LocalConfig::instance()
             + applicationId();
         const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
         shared = new LocalConfig(config, cache, Clock::system());
+        // Its downloads and signals belong to the main loop, whoever asked first.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            shared->moveToThread(app->thread());
     }
     return *shared;
 }
@@ -216,8 +220,8 @@ void LocalConfig::writeBool(Setting id, bool value)
 
 qint64 LocalConfig::readInt(Setting id) const
 {
-    // The black screen reads several of these on every redraw; the share
-    // mode is switched from the share service's answers and is always fresh.
+    // Kept after the first read: the black screen reads several of these on
+    // every redraw. The share mode alone is read afresh each time.
     if (id == Setting::QrMode)
         return domainOf(id).readInt(keyOf(id));
     qint64 &copy = m_intCopies[std::size_t(id)];

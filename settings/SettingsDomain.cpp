@@ -38,6 +38,10 @@ QString SettingsDomain::readString(const QString &key) const
 
 void SettingsDomain::write(const QString &key, const QVariant &value)
 {
+    // Clearing an expired share runs on every redraw of the black screen;
+    // rewriting the file each time would gain nothing.
+    if (m_settings.contains(key) && m_settings.value(key) == value)
+        return;
     m_settings.setValue(key, value);
     m_settings.sync();
     if (m_settings.status() == QSettings::AccessError)

@@ -13,8 +13,8 @@ const QVariant none;
 
 const std::array<SettingSpec, settingCount> &table()
 {
-    // The share tab opens on the local file source: sharing the presentation
-    // file itself is the main use, and only that source's link expires.
+    // "QrLocalSource" is true: the share tab opens on uploading the
+    // presentation file itself, the main use of sharing.
     static const std::array<SettingSpec, settingCount> specs{{
         {Setting::AutoStart, "AutoStart", Bool, G, true},
         {Setting::LastDeviceId, "LastDeviceId", String, G, QStringLiteral("0")},

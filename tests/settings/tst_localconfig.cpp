@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace Presenter;
@@ -259,6 +261,7 @@ void tst_LocalConfig::qrModeAlwaysReadsTheStore()
     ConfigFolders folders;
     auto config = folders.open();
     config->setQrMode(2);
+    QCOMPARE(config->qrMode(), 2);
     config->deviceData().setValue("QrMode", 0);
     QCOMPARE(config->qrMode(), 0);
 }
@@ -480,6 +483,17 @@ void tst_LocalConfig::expiredLinkReadsEmptyButStays()
     QCOMPARE(folders.onDisk("0", "QrLocalUrl").toString(), "");
     QCOMPARE(folders.onDisk("0", "QrLocalPassword").toString(), "");
     QCOMPARE(config->qrUrl(), "");
+
+    // The black screen keeps asking; the file is not rewritten each time. A
+    // second name holds on to the file as it is now: a rewrite replaces it.
+    const QByteArray file = QFile::encodeName(folders.domainFile("0"));
+    const QByteArray held = file + ".held";
+    QCOMPARE(::link(file.constData(), held.constData()), 0);
+    QCOMPARE(config->qrExpiredCheck(), true);
+    config->qrPassword();
+    struct stat now = {}, before = {};
+    QVERIFY(::stat(file.constData(), &now) == 0 && ::stat(held.constData(), &before) == 0);
+    QCOMPARE(now.st_ino, before.st_ino);
 }
 
 void tst_LocalConfig::passwordOfSelectedSource_data()
