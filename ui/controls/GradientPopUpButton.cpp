@@ -32,9 +32,17 @@ QImage GradientPopUpButton::gradientImage(const QSize &size)
     return image;
 }
 
+QString GradientPopUpButton::titleText() const
+{
+    const int room = width() - titleOffsetX - (chevronGap - titleOffsetX) - chevronWidth - 4;
+    if (fontMetrics().horizontalAdvance(currentText()) <= room)
+        return currentText();
+    return fontMetrics().elidedText(currentText(), Qt::ElideRight, qMax(0, room));
+}
+
 int GradientPopUpButton::titleWidth() const
 {
-    return fontMetrics().horizontalAdvance(currentText());
+    return fontMetrics().horizontalAdvance(titleText());
 }
 
 void GradientPopUpButton::setup()
@@ -46,14 +54,19 @@ void GradientPopUpButton::setup()
 
 void GradientPopUpButton::sizeToFit()
 {
-    adjustSize();
-    resize(sizeHint());
+    resize(sizeHint().boundedTo(maximumSize()));
+    setup();
+}
+
+void GradientPopUpButton::resizeEvent(QResizeEvent *event)
+{
+    QComboBox::resizeEvent(event);
     setup();
 }
 
 QSize GradientPopUpButton::sizeHint() const
 {
-    const int width = titleOffsetX + titleWidth() + chevronGap + chevronWidth + 4;
+    const int width = chevronGap + fontMetrics().horizontalAdvance(currentText()) + chevronWidth + 4;
     const int height = qMax(fontMetrics().height() + 2 * titleOffsetY, chevronTop + 8 + 4);
     return {width, height};
 }
@@ -75,7 +88,7 @@ void GradientPopUpButton::paintEvent(QPaintEvent *)
 
     const QRect titleArea = rect().translated(titleOffsetX, titleOffsetY);
     QPainterPath title;
-    title.addText(titleArea.left(), titleArea.top() + fontMetrics().ascent(), font(), currentText());
+    title.addText(titleArea.left(), titleArea.top() + fontMetrics().ascent(), font(), titleText());
     painter.fillPath(title, pattern);
 
     const QPointF at(titleWidth() + chevronGap, chevronTop);

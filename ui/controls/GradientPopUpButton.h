@@ -28,14 +28,17 @@ public:
     // The pattern the title and chevron are filled with.
     QImage textColor() const { return m_textColor; }
 
-    // Resizes to the current title and rebuilds the gradient pattern.
+    // Resizes to the current title, within the maximum width, and rebuilds
+    // the gradient pattern. A title too long for the width is elided.
     void sizeToFit();
+    QString titleText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setup();

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "settings/LocalConfig.h"
+#include "ui/settings/SettingsContext.h"
+#include "ui/settings/SettingsDelegate.h"
+#include "ui/settings/SettingsDeviceLink.h"
+
+#include <QList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The device connection as the settings pages see it, recording every call.
+class FakeDeviceLink : public Presenter::SettingsDeviceLink
+{
+public:
+    struct Alarm
+    {
+        bool enable;
+        qint64 start;
+        quint32 seconds;
+        bool operator==(const Alarm &) const = default;
+    };
+
+    QString deviceId = QStringLiteral("0");
+    int level = 5;
+    int state = 0;
+    bool low = false;
+    QList<quint8> speeds;
+    QList<Alarm> alarms;
+    int selfDefinedKeyCalls = 0;
+
+    QString getDeviceId() const override { return deviceId; }
+    int getBatteryStatus(int &s, bool &l) const override
+    {
+        s = state;
+        l = low;
+        return level;
+    }
+    void setSpeed(quint8 speed) override { speeds << speed; }
+    bool setAlarm(bool enable, qint64 start, quint32 seconds) override
+    {
+        alarms << Alarm{enable, start, seconds};
+        return true;
+    }
+    void setSelfDefinedKey() override { ++selfDefinedKeyCalls; }
+};
+
+// The application delegate's live pushes, recorded.
+class FakeSettingsDelegate : public Presenter::SettingsDelegate
+{
+public:
+    QList<qint64> scales, grays, magnifications;
+    QList<QColor> colors;
+    int screenTimers = 0;
+
+    void updateScale(qint64 level) override { scales << level; }
+    void updateGray(qint64 level) override { grays << level; }
+    void updateMagnification(qint64 factor) override { magnifications << factor; }
+    void updateColor(const QColor &color) override { colors << color; }
+    void openScreenTimer() override { ++screenTimers; }
+};
+
+// A fresh settings store in a folder of its own, a clock standing still,
+// and the fakes above, wired into a context for the window and its pages.
+struct SettingsFixture
+{
+    static constexpr qint64 now = 1'700'000'000;
+
+    QTemporaryDir folder;
+    Presenter::ManualClock clock{QDateTime::fromSecsSinceEpoch(now)};
+    std::unique_ptr<Presenter::LocalConfig> config;
+    FakeDeviceLink device;
+    FakeSettingsDelegate delegate;
+
+    SettingsFixture()
+    {
+        config = std::make_unique<Presenter::LocalConfig>(
+            folder.filePath(QStringLiteral("config")), folder.filePath(QStringLiteral("cache")), clock);
+    }
+
+    Presenter::SettingsContext context() { return {*config, device, clock, &delegate, QUrl()}; }
+};

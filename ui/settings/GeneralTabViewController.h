@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ui/settings/SettingsContext.h"
+#include "ui/settings/SettingsPage.h"
+
+#include <QColor>
+
+#include <memory>
+
+class QPushButton;
+
+namespace Ui {
+class GeneralTabViewController;
+}
+
+namespace Presenter {
+
+class BRNumberField;
+class GradientButton;
+class GradientSlider;
+class MaskView;
+
+// The General page: spotlight darkness with a preview, magnifier zoom,
+// laser colour, pointer speed, the anti-loss switch and the presentation
+// timer. Every change is stored at once and pushed to what it affects.
+class GeneralTabViewController : public SettingsPage
+{
+    Q_OBJECT
+
+public:
+    explicit GeneralTabViewController(const SettingsContext &context, QWidget *parent = nullptr);
+    ~GeneralTabViewController() override;
+
+    static constexpr int previewScale = 62;
+    static inline const QColor committedColor{Qt::yellow};
+    static inline const QColor editedColor{Qt::white};
+
+    void loadResource();
+    void loadAlarm();
+    void updateDevice(bool timerOnly);
+
+    void sliderGrayAction();
+    void sliderColorAction();
+    void sliderSpeedAction();
+    void buttonMaginifierAction(QPushButton *sender);
+    void buttonLossPreventAction();
+    void buttonAlarmAction();
+    void buttonScreenCountDownAction();
+    void textAlarmDurationAction();
+
+    // The duration field's editing.
+    void controlTextDidChange();
+    void controlTextDidEndEditing();
+    // Up and down arrows, Return and Tab; true when the key was handled.
+    bool doCommand(int key);
+    void updateTimerText(qint64 minutes);
+    void textAlarmDurationBlur();
+    // Arms the device's count-down; a count-down already over switches
+    // the timer off.
+    void setAlarm(bool enabled, qint64 start, qint64 seconds);
+
+    Ui::GeneralTabViewController &ui() const { return *m_ui; }
+    QColor durationTextColor() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void radioButtonInit(QPushButton *button);
+    void setDurationColor(const QColor &color);
+    qint64 durationValue() const;
+    QList<QPushButton *> zoomButtons() const;
+
+    SettingsContext m_context;
+    std::unique_ptr<Ui::GeneralTabViewController> m_ui;
+    bool m_committing = false;
+};
+
+} // namespace Presenter

@@ -1,0 +1,32 @@
+#include "ui/settings/SettingsDeviceLink.h"
+
+#include "device/UsbHid.h"
+
+namespace Presenter {
+
+QString UsbHidSettingsLink::getDeviceId() const
+{
+    return m_hid.getDeviceId();
+}
+
+int UsbHidSettingsLink::getBatteryStatus(int &status, bool &low) const
+{
+    return m_hid.getBatteryStatus(status, low);
+}
+
+void UsbHidSettingsLink::setSpeed(quint8 speed)
+{
+    m_hid.setSpeed(speed);
+}
+
+bool UsbHidSettingsLink::setAlarm(bool enable, qint64 start, quint32 seconds)
+{
+    return m_hid.setAlarm(enable, start, seconds);
+}
+
+void UsbHidSettingsLink::setSelfDefinedKey()
+{
+    m_hid.setSelfDefinedKey();
+}
+
+} // namespace Presenter
