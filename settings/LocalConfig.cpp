@@ -659,40 +659,43 @@ void LocalConfig::logLogoFailure(LogoOrigin origin, const QString &reason) const
 
 // Key slots.
 
-QString LocalConfig::getShortcut(int slot)
+// Slot strings: the two keys of each kind follow each other in the table.
+QString LocalConfig::readSlot(std::array<QString, 2> &copies, Setting slot0, int slot)
 {
     if (slot != 0 && slot != 1)
         return QStringLiteral("");
-    QString &copy = m_shortcuts[std::size_t(slot)];
+    QString &copy = copies[std::size_t(slot)];
     if (copy.isEmpty())
-        copy = orEmpty(readString(slot == 0 ? Setting::Shortcut0 : Setting::Shortcut1));
+        copy = orEmpty(readString(Setting(int(slot0) + slot)));
     return copy;
+}
+
+void LocalConfig::writeSlot(std::array<QString, 2> &copies, Setting slot0, int slot, const QString &text)
+{
+    if (slot != 0 && slot != 1)
+        return;
+    copies[std::size_t(slot)] = text;
+    writeString(Setting(int(slot0) + slot), text);
+}
+
+QString LocalConfig::getShortcut(int slot)
+{
+    return readSlot(m_shortcuts, Setting::Shortcut0, slot);
 }
 
 void LocalConfig::setShortcut(int slot, const QString &name)
 {
-    if (slot != 0 && slot != 1)
-        return;
-    m_shortcuts[std::size_t(slot)] = name;
-    writeString(slot == 0 ? Setting::Shortcut0 : Setting::Shortcut1, name);
+    writeSlot(m_shortcuts, Setting::Shortcut0, slot, name);
 }
 
 QString LocalConfig::getCustomKey(int slot)
 {
-    if (slot != 0 && slot != 1)
-        return QStringLiteral("");
-    QString &copy = m_customKeys[std::size_t(slot)];
-    if (copy.isEmpty())
-        copy = orEmpty(readString(slot == 0 ? Setting::Customkey0 : Setting::Customkey1));
-    return copy;
+    return readSlot(m_customKeys, Setting::Customkey0, slot);
 }
 
 void LocalConfig::setCustomKey(int slot, const QString &description)
 {
-    if (slot != 0 && slot != 1)
-        return;
-    m_customKeys[std::size_t(slot)] = description;
-    writeString(slot == 0 ? Setting::Customkey0 : Setting::Customkey1, description);
+    writeSlot(m_customKeys, Setting::Customkey0, slot, description);
 }
 
 void LocalConfig::setSelfMarkupQuery(std::function<bool()> query)

@@ -171,6 +171,8 @@ private:
     QString readString(Setting id) const;
     void writeString(Setting id, const QString &value);
     SettingsDomain &domainOf(Setting id) const;
+    QString readSlot(std::array<QString, 2> &copies, Setting slot0, int slot);
+    void writeSlot(std::array<QString, 2> &copies, Setting slot0, int slot, const QString &text);
 
     void openDeviceStore(const QString &deviceId);
     bool localShareExpired() const;
