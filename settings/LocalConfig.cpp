@@ -15,7 +15,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <limits>
 #include <mutex>
 
 namespace Presenter {
@@ -38,12 +37,6 @@ QVariantMap defaultsOf(SettingStore store)
             defaults.insert(QString::fromLatin1(spec.key), spec.defaultValue);
     }
     return defaults;
-}
-
-// Stored integers are 64-bit; the int properties answer the nearest value.
-int narrow(qint64 value)
-{
-    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 QString orEmpty(const QString &text)
@@ -249,173 +242,6 @@ QString LocalConfig::readString(Setting id) const
 void LocalConfig::writeString(Setting id, const QString &value)
 {
     domainOf(id).write(keyOf(id), orEmpty(value));
-}
-
-// Plain properties.
-
-bool LocalConfig::autoStart() const
-{
-    return readBool(Setting::AutoStart);
-}
-void LocalConfig::setAutoStart(bool on)
-{
-    writeBool(Setting::AutoStart, on);
-}
-bool LocalConfig::firstLaunch() const
-{
-    return readBool(Setting::FirstLaunch);
-}
-void LocalConfig::setFirstLaunch(bool on)
-{
-    writeBool(Setting::FirstLaunch, on);
-}
-bool LocalConfig::lossPrevention() const
-{
-    return readBool(Setting::LossPrevention);
-}
-void LocalConfig::setLossPrevention(bool on)
-{
-    writeBool(Setting::LossPrevention, on);
-}
-bool LocalConfig::timerEnable() const
-{
-    return readBool(Setting::TimerEnable);
-}
-void LocalConfig::setTimerEnable(bool on)
-{
-    writeBool(Setting::TimerEnable, on);
-}
-int LocalConfig::timerDuration() const
-{
-    return narrow(readInt(Setting::TimerDuration));
-}
-void LocalConfig::setTimerDuration(int seconds)
-{
-    writeInt(Setting::TimerDuration, seconds);
-}
-qint64 LocalConfig::timerStart() const
-{
-    return readInt(Setting::TimerStart);
-}
-void LocalConfig::setTimerStart(qint64 unixSeconds)
-{
-    writeInt(Setting::TimerStart, unixSeconds);
-}
-int LocalConfig::grayLevelSpotlight() const
-{
-    return narrow(readInt(Setting::GrayLevelSpotlight));
-}
-void LocalConfig::setGrayLevelSpotlight(int level)
-{
-    writeInt(Setting::GrayLevelSpotlight, level);
-}
-int LocalConfig::scaleLevelSpotlight() const
-{
-    return narrow(readInt(Setting::ScaleLevelSpotlight));
-}
-void LocalConfig::setScaleLevelSpotlight(int level)
-{
-    writeInt(Setting::ScaleLevelSpotlight, level);
-}
-int LocalConfig::scaleLevelMagnifier() const
-{
-    return narrow(readInt(Setting::ScaleLevelMagnifier));
-}
-void LocalConfig::setScaleLevelMagnifier(int level)
-{
-    writeInt(Setting::ScaleLevelMagnifier, level);
-}
-int LocalConfig::scaleLevelLaser() const
-{
-    return narrow(readInt(Setting::ScaleLevelLaser));
-}
-void LocalConfig::setScaleLevelLaser(int level)
-{
-    writeInt(Setting::ScaleLevelLaser, level);
-}
-int LocalConfig::magnification() const
-{
-    return narrow(readInt(Setting::Maginification));
-}
-void LocalConfig::setMagnification(int factor)
-{
-    writeInt(Setting::Maginification, factor);
-}
-int LocalConfig::speedLevel() const
-{
-    return narrow(readInt(Setting::SpeedLevel));
-}
-void LocalConfig::setSpeedLevel(int level)
-{
-    writeInt(Setting::SpeedLevel, level);
-}
-int LocalConfig::lastScene() const
-{
-    return narrow(readInt(Setting::LastScene));
-}
-void LocalConfig::setLastScene(int scene)
-{
-    writeInt(Setting::LastScene, scene);
-}
-int LocalConfig::laserColor() const
-{
-    return narrow(readInt(Setting::LaserColor));
-}
-void LocalConfig::setLaserColor(int color)
-{
-    writeInt(Setting::LaserColor, color);
-}
-qint64 LocalConfig::lastUpdateTime() const
-{
-    return readInt(Setting::LastUpdateTime);
-}
-void LocalConfig::setLastUpdateTime(qint64 unixSeconds)
-{
-    writeInt(Setting::LastUpdateTime, unixSeconds);
-}
-bool LocalConfig::digiLaserKeyFunc() const
-{
-    return readBool(Setting::DigiLaserKeyFunc);
-}
-void LocalConfig::setDigiLaserKeyFunc(bool on)
-{
-    writeBool(Setting::DigiLaserKeyFunc, on);
-}
-bool LocalConfig::digiLaserKeyDClickFunc() const
-{
-    return readBool(Setting::DigiLaserKeyDClickFunc);
-}
-void LocalConfig::setDigiLaserKeyDClickFunc(bool on)
-{
-    writeBool(Setting::DigiLaserKeyDClickFunc, on);
-}
-int LocalConfig::qrMode() const
-{
-    return narrow(readInt(Setting::QrMode));
-}
-void LocalConfig::setQrMode(int mode)
-{
-    writeInt(Setting::QrMode, mode);
-}
-bool LocalConfig::qrLocalSource() const
-{
-    return readBool(Setting::QrLocalSource);
-}
-bool LocalConfig::qrOnlinePasswordEnabled() const
-{
-    return readBool(Setting::QrOnlinePasswordEnabled);
-}
-void LocalConfig::setQrOnlinePasswordEnabled(bool on)
-{
-    writeBool(Setting::QrOnlinePasswordEnabled, on);
-}
-qint64 LocalConfig::qrExpired() const
-{
-    return readInt(Setting::QrExpired);
-}
-void LocalConfig::setQrExpired(qint64 unixSeconds)
-{
-    writeInt(Setting::QrExpired, unixSeconds);
 }
 
 void LocalConfig::setQrLocalSource(bool local)

@@ -8,8 +8,10 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 
 class QSettings;
@@ -57,53 +59,57 @@ public:
     void setDefault();
 
     // Global store.
-    bool autoStart() const;
-    void setAutoStart(bool on);
+    bool autoStart() const { return readBool(Setting::AutoStart); }
+    void setAutoStart(bool on) { writeBool(Setting::AutoStart, on); }
 
     // Device store.
-    bool firstLaunch() const;
-    void setFirstLaunch(bool on);
-    bool lossPrevention() const;
-    void setLossPrevention(bool on);
-    bool timerEnable() const;
-    void setTimerEnable(bool on);
-    int timerDuration() const; // seconds
-    void setTimerDuration(int seconds); // 0 writes nothing
-    qint64 timerStart() const; // Unix seconds
-    void setTimerStart(qint64 unixSeconds); // 0 writes nothing
-    int grayLevelSpotlight() const;
-    void setGrayLevelSpotlight(int level);
-    int scaleLevelSpotlight() const;
-    void setScaleLevelSpotlight(int level);
-    int scaleLevelMagnifier() const;
-    void setScaleLevelMagnifier(int level);
-    int scaleLevelLaser() const;
-    void setScaleLevelLaser(int level);
-    int magnification() const;
-    void setMagnification(int factor);
-    int speedLevel() const;
-    void setSpeedLevel(int level);
-    int lastScene() const;
-    void setLastScene(int scene);
-    int laserColor() const;
-    void setLaserColor(int color);
-    qint64 lastUpdateTime() const; // Unix seconds
-    void setLastUpdateTime(qint64 unixSeconds); // 0 writes nothing
-    bool digiLaserKeyFunc() const;
-    void setDigiLaserKeyFunc(bool on);
-    bool digiLaserKeyDClickFunc() const;
-    void setDigiLaserKeyDClickFunc(bool on);
-    int qrMode() const; // always read from the store
-    void setQrMode(int mode);
-    bool qrLocalSource() const;
+    bool firstLaunch() const { return readBool(Setting::FirstLaunch); }
+    void setFirstLaunch(bool on) { writeBool(Setting::FirstLaunch, on); }
+    bool lossPrevention() const { return readBool(Setting::LossPrevention); }
+    void setLossPrevention(bool on) { writeBool(Setting::LossPrevention, on); }
+    bool timerEnable() const { return readBool(Setting::TimerEnable); }
+    void setTimerEnable(bool on) { writeBool(Setting::TimerEnable, on); }
+    // Times are Unix seconds, durations seconds. Setting the timer duration,
+    // the timer start or the last update time to 0 writes nothing.
+    int timerDuration() const { return narrow(readInt(Setting::TimerDuration)); }
+    void setTimerDuration(int seconds) { writeInt(Setting::TimerDuration, seconds); }
+    qint64 timerStart() const { return readInt(Setting::TimerStart); }
+    void setTimerStart(qint64 unixSeconds) { writeInt(Setting::TimerStart, unixSeconds); }
+    int grayLevelSpotlight() const { return narrow(readInt(Setting::GrayLevelSpotlight)); }
+    void setGrayLevelSpotlight(int level) { writeInt(Setting::GrayLevelSpotlight, level); }
+    int scaleLevelSpotlight() const { return narrow(readInt(Setting::ScaleLevelSpotlight)); }
+    void setScaleLevelSpotlight(int level) { writeInt(Setting::ScaleLevelSpotlight, level); }
+    int scaleLevelMagnifier() const { return narrow(readInt(Setting::ScaleLevelMagnifier)); }
+    void setScaleLevelMagnifier(int level) { writeInt(Setting::ScaleLevelMagnifier, level); }
+    int scaleLevelLaser() const { return narrow(readInt(Setting::ScaleLevelLaser)); }
+    void setScaleLevelLaser(int level) { writeInt(Setting::ScaleLevelLaser, level); }
+    int magnification() const { return narrow(readInt(Setting::Maginification)); }
+    void setMagnification(int factor) { writeInt(Setting::Maginification, factor); }
+    int speedLevel() const { return narrow(readInt(Setting::SpeedLevel)); }
+    void setSpeedLevel(int level) { writeInt(Setting::SpeedLevel, level); }
+    int lastScene() const { return narrow(readInt(Setting::LastScene)); }
+    void setLastScene(int scene) { writeInt(Setting::LastScene, scene); }
+    int laserColor() const { return narrow(readInt(Setting::LaserColor)); }
+    void setLaserColor(int color) { writeInt(Setting::LaserColor, color); }
+    qint64 lastUpdateTime() const { return readInt(Setting::LastUpdateTime); }
+    void setLastUpdateTime(qint64 unixSeconds) { writeInt(Setting::LastUpdateTime, unixSeconds); }
+    bool digiLaserKeyFunc() const { return readBool(Setting::DigiLaserKeyFunc); }
+    void setDigiLaserKeyFunc(bool on) { writeBool(Setting::DigiLaserKeyFunc, on); }
+    bool digiLaserKeyDClickFunc() const { return readBool(Setting::DigiLaserKeyDClickFunc); }
+    void setDigiLaserKeyDClickFunc(bool on) { writeBool(Setting::DigiLaserKeyDClickFunc, on); }
+    // Never kept in memory: always read from the store.
+    int qrMode() const { return narrow(readInt(Setting::QrMode)); }
+    void setQrMode(int mode) { writeInt(Setting::QrMode, mode); }
+    bool qrLocalSource() const { return readBool(Setting::QrLocalSource); }
     // Also drops the share copies, so the by-source reads follow the new source.
     void setQrLocalSource(bool local);
     QString qrLocalPath() const;
     void setQrLocalPath(const QString &path);
-    bool qrOnlinePasswordEnabled() const;
-    void setQrOnlinePasswordEnabled(bool on);
-    qint64 qrExpired() const; // Unix seconds, 0 = no expiry known
-    void setQrExpired(qint64 unixSeconds);
+    bool qrOnlinePasswordEnabled() const { return readBool(Setting::QrOnlinePasswordEnabled); }
+    void setQrOnlinePasswordEnabled(bool on) { writeBool(Setting::QrOnlinePasswordEnabled, on); }
+    // 0 when no expiry is known.
+    qint64 qrExpired() const { return readInt(Setting::QrExpired); }
+    void setQrExpired(qint64 unixSeconds) { writeInt(Setting::QrExpired, unixSeconds); }
 
     // The pointer stays hidden in scenes.
     bool cursorShow() const { return false; }
@@ -164,6 +170,12 @@ signals:
 private:
     enum class LogoOrigin { Store, Read };
 
+    // Stored integers are 64-bit; the int properties answer the nearest value.
+    static int narrow(qint64 value)
+    {
+        return int(
+            std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    }
     bool readBool(Setting id) const;
     void writeBool(Setting id, bool value);
     qint64 readInt(Setting id) const;
