@@ -26,15 +26,15 @@ const QString Customized = QStringLiteral("Customized");
 
 QString keyOf(Setting id)
 {
-    return QString::fromLatin1(settingSpec(id).key);
+    return QString::fromLatin1(settingEntry(id).key);
 }
 
 QVariantMap defaultsOf(SettingStore store)
 {
     QVariantMap defaults;
-    for (const SettingSpec &spec : settingsTable()) {
-        if (spec.store == store && spec.defaultValue.isValid())
-            defaults.insert(QString::fromLatin1(spec.key), spec.defaultValue);
+    for (const SettingEntry &entry : settingsTable()) {
+        if (entry.store == store && entry.defaultValue.isValid())
+            defaults.insert(QString::fromLatin1(entry.key), entry.defaultValue);
     }
     return defaults;
 }
@@ -198,7 +198,7 @@ void LocalConfig::setDefault()
 
 SettingsDomain &LocalConfig::domainOf(Setting id) const
 {
-    return settingSpec(id).store == SettingStore::Global ? *m_global : *m_device;
+    return settingEntry(id).store == SettingStore::Global ? *m_global : *m_device;
 }
 
 bool LocalConfig::readBool(Setting id) const

@@ -11,11 +11,11 @@ constexpr SettingStore G = SettingStore::Global;
 constexpr SettingStore D = SettingStore::Device;
 const QVariant none;
 
-const std::array<SettingSpec, settingCount> &table()
+const std::array<SettingEntry, settingCount> &table()
 {
     // "QrLocalSource" is true: the share tab opens on uploading the
     // presentation file itself, the main use of sharing.
-    static const std::array<SettingSpec, settingCount> specs{{
+    static const std::array<SettingEntry, settingCount> entries{{
         {Setting::AutoStart, "AutoStart", Bool, G, true},
         {Setting::LastDeviceId, "LastDeviceId", String, G, QStringLiteral("0")},
         {Setting::FirstLaunch, "FirstLaunch", Bool, D, 1},
@@ -49,17 +49,17 @@ const std::array<SettingSpec, settingCount> &table()
         {Setting::QrLogo, "QrLogo", String, D, none},
         {Setting::QrExpired, "QrExpired", Int, D, none},
     }};
-    return specs;
+    return entries;
 }
 
 } // namespace
 
-std::span<const SettingSpec> settingsTable()
+std::span<const SettingEntry> settingsTable()
 {
     return table();
 }
 
-const SettingSpec &settingSpec(Setting id)
+const SettingEntry &settingEntry(Setting id)
 {
     return table()[std::size_t(id)];
 }

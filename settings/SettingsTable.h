@@ -51,7 +51,7 @@ enum class SettingType { Bool, Int, String };
 // Global settings belong to the desktop user, device settings to one clicker.
 enum class SettingStore { Global, Device };
 
-struct SettingSpec
+struct SettingEntry
 {
     Setting id;
     const char *key;
@@ -62,7 +62,7 @@ struct SettingSpec
     QVariant defaultValue;
 };
 
-std::span<const SettingSpec> settingsTable();
-const SettingSpec &settingSpec(Setting id);
+std::span<const SettingEntry> settingsTable();
+const SettingEntry &settingEntry(Setting id);
 
 } // namespace Presenter

@@ -102,9 +102,9 @@ const std::vector<PropertyCase> &propertyCases()
     return cases;
 }
 
-QString domainOf(const SettingSpec &spec, const QString &deviceId = "0")
+QString domainOf(const SettingEntry &entry, const QString &deviceId = "0")
 {
-    return spec.store == SettingStore::Global ? QStringLiteral("presenter") : deviceId;
+    return entry.store == SettingStore::Global ? QStringLiteral("presenter") : deviceId;
 }
 
 } // namespace
@@ -150,19 +150,19 @@ void tst_LocalConfig::tableMatchesProperties()
     const auto table = settingsTable();
     QCOMPARE(table.size(), propertyCases().size());
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const SettingSpec &spec = table[i];
-        QCOMPARE(spec.id, Setting(i));
-        QCOMPARE(&settingSpec(spec.id), &spec);
+        const SettingEntry &entry = table[i];
+        QCOMPARE(entry.id, Setting(i));
+        QCOMPARE(&settingEntry(entry.id), &entry);
         const auto found = std::find_if(propertyCases().begin(), propertyCases().end(),
-            [&](const PropertyCase &c) { return qstrcmp(c.key, spec.key) == 0; });
-        QVERIFY2(found != propertyCases().end(), spec.key);
+            [&](const PropertyCase &c) { return qstrcmp(c.key, entry.key) == 0; });
+        QVERIFY2(found != propertyCases().end(), entry.key);
         const int sampleType = found->sample.typeId();
-        switch (spec.type) {
+        switch (entry.type) {
         case SettingType::Bool:
             QCOMPARE(sampleType, QMetaType::Bool);
             break;
         case SettingType::Int:
-            QVERIFY2(sampleType == QMetaType::Int || sampleType == QMetaType::LongLong, spec.key);
+            QVERIFY2(sampleType == QMetaType::Int || sampleType == QMetaType::LongLong, entry.key);
             break;
         case SettingType::String:
             QCOMPARE(sampleType, QMetaType::QString);
@@ -182,9 +182,9 @@ void tst_LocalConfig::propertyDefaultsAndRoundTrip()
 {
     QFETCH(int, index);
     const PropertyCase &c = propertyCases()[std::size_t(index)];
-    const auto spec = std::find_if(settingsTable().begin(), settingsTable().end(),
-        [&](const SettingSpec &s) { return qstrcmp(s.key, c.key) == 0; });
-    QVERIFY(spec != settingsTable().end());
+    const auto entry = std::find_if(settingsTable().begin(), settingsTable().end(),
+        [&](const SettingEntry &s) { return qstrcmp(s.key, c.key) == 0; });
+    QVERIFY(entry != settingsTable().end());
     const QString key = QString::fromLatin1(c.key);
 
     ConfigFolders folders;
@@ -192,14 +192,14 @@ void tst_LocalConfig::propertyDefaultsAndRoundTrip()
         auto config = folders.open();
         QCOMPARE(c.get(*config), c.expectedDefault);
         // Registered defaults stay in memory.
-        QVERIFY(!folders.fileText(domainOf(*spec)).contains(c.key));
+        QVERIFY(!folders.fileText(domainOf(*entry)).contains(c.key));
 
         c.set(*config, c.sample);
         QCOMPARE(c.get(*config), c.sample);
     }
     const QString deviceId = key == u"LastDeviceId" ? c.sample.toString() : QStringLiteral("0");
-    QVERIFY(folders.fileText(domainOf(*spec)).contains(c.key));
-    QCOMPARE(folders.onDisk(domainOf(*spec), key).toString(), c.sample.toString());
+    QVERIFY(folders.fileText(domainOf(*entry)).contains(c.key));
+    QCOMPARE(folders.onDisk(domainOf(*entry), key).toString(), c.sample.toString());
 
     auto reopened = folders.open();
     QCOMPARE(reopened->deviceId(), deviceId);
