@@ -41,11 +41,14 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         QStringLiteral("sim:IN[,OUT]"));
     const QCommandLineOption servicesOption(QStringLiteral("services"),
         QStringLiteral("Read the service endpoints and keys from FILE."), QStringLiteral("FILE"));
+    const QCommandLineOption demoOption(QStringLiteral("demo"),
+        QStringLiteral("Try every scene without the hardware: a virtual clicker and a window to drive it."));
     QCommandLineOption runModeOption(QStringLiteral("runMode"),
         QStringLiteral("How the application was started."), QStringLiteral("MODE"));
     runModeOption.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(receiverOption);
     parser.addOption(servicesOption);
+    parser.addOption(demoOption);
     parser.addOption(runModeOption);
 
     result.helpText = parser.helpText();
@@ -81,6 +84,12 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             result.error = QStringLiteral("Empty value for option '--services'.");
             return result;
         }
+    }
+    result.demo = parser.isSet(demoOption);
+    if (result.demo && result.simulatedReceiver) {
+        result.outcome = Outcome::Error;
+        result.error = QStringLiteral("Options '--demo' and '--receiver' cannot be used together.");
+        return result;
     }
     result.runMode = parser.value(runModeOption);
     return result;

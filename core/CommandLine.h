@@ -20,6 +20,10 @@ struct CommandLine
     QString simulatedInput;
     QString simulatedOutput;
 
+    // --demo: a virtual clicker on an in-process receiver, with a control
+    // window to drive it.
+    bool demo = false;
+
     // --services FILE: the services configuration instead of the default one.
     QString servicesFile;
 

@@ -1,3 +1,4 @@
+#include "core/Application.h"
 #include "core/CommandLine.h"
 #include "core/Version.h"
 
@@ -41,5 +42,5 @@ int main(int argc, char *argv[])
             QLocale(), QStringLiteral("presenter"), QStringLiteral("_"), QStringLiteral(":/i18n")))
         QApplication::installTranslator(&translator);
 
-    return app.exec();
+    return Presenter::runApplication(commandLine);
 }

@@ -14,6 +14,8 @@ class TestCommandLine : public QObject
 private slots:
     void parse_data();
     void parse();
+    void demo_data();
+    void demo();
     void binary_data();
     void binary();
 };
@@ -112,6 +114,31 @@ void TestCommandLine::parse()
     QCOMPARE(line.simulatedInput, input);
     QCOMPARE(line.simulatedOutput, output);
     QCOMPARE(line.servicesFile, services);
+}
+
+void TestCommandLine::demo_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("demo");
+    QTest::addColumn<bool>("error");
+    QTest::newRow("without") << QStringList{} << false << false;
+    QTest::newRow("demo") << QStringList{"--demo"} << true << false;
+    QTest::newRow("demo with services") << QStringList{"--demo", "--services", "s.conf"} << true << false;
+    QTest::newRow("demo with receiver") << QStringList{"--demo", "--receiver", "sim:in"} << false << true;
+}
+
+void TestCommandLine::demo()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, demo);
+    QFETCH(bool, error);
+    args.prepend(QStringLiteral("presenter"));
+    const CommandLine line = CommandLine::parse(args);
+    QCOMPARE(line.outcome == Outcome::Error, error);
+    if (error)
+        QVERIFY2(line.error.contains(QLatin1String("demo")), qPrintable(line.error));
+    else
+        QCOMPARE(line.demo, demo);
 }
 
 void TestCommandLine::binary_data()

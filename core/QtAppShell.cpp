@@ -1,0 +1,269 @@
+#include "core/QtAppShell.h"
+
+#include "core/AppDelegate.h"
+#include "core/Localized.h"
+#include "core/SettingWindowLink.h"
+#include "diagnostics/Log.h"
+#include "ui/windows/FlyWindowController.h"
+#include "ui/windows/LoadingWindowController.h"
+#include "ui/windows/PromptWindowController.h"
+
+#include <QAudioDevice>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMediaDevices>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+namespace Presenter {
+
+namespace {
+
+void centre(QWidget *window)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+void bringToFront(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QIcon trayIcon(const QString &name)
+{
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/app/images/%1.png").arg(name));
+    icon.addFile(QStringLiteral(":/app/images/%1@2x.png").arg(name));
+    return icon;
+}
+
+} // namespace
+
+QtAppShell::QtAppShell(
+    const ServicesConfig &services, SettingWindowFactory settingWindowFactory, QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_settingWindowFactory(std::move(settingWindowFactory))
+{
+    m_antiLossSound.setSource(QUrl(QStringLiteral("qrc:/app/sounds/AntiLoss.wav")));
+    m_antiLossSound.setLoopCount(1);
+}
+
+QtAppShell::~QtAppShell()
+{
+    delete m_statusItem;
+}
+
+void QtAppShell::ensureSettingWindow()
+{
+    if (!m_settingWindow.link)
+        m_settingWindow = m_settingWindowFactory();
+}
+
+SettingWindowLink &QtAppShell::settingWindow()
+{
+    ensureSettingWindow();
+    return *m_settingWindow.link;
+}
+
+bool QtAppShell::isMainWindow(const QWidget *window) const
+{
+    return window && (window == m_settingWindow.window || window == m_promptWindow.get());
+}
+
+void QtAppShell::showSettingWindow()
+{
+    ensureSettingWindow();
+    if (QWidget *window = m_settingWindow.window) {
+        // Once shown it stays where the user put it.
+        if (!window->isVisible())
+            centre(window);
+        bringToFront(window);
+    }
+}
+
+void QtAppShell::hideSettingWindow()
+{
+    if (m_settingWindow.window)
+        m_settingWindow.window->hide();
+}
+
+QWidget *QtAppShell::promptWindow()
+{
+    if (!m_promptWindow)
+        m_promptWindow = std::make_unique<PromptWindowController>(m_services.help);
+    return m_promptWindow.get();
+}
+
+void QtAppShell::showPromptWindow()
+{
+    QWidget *window = promptWindow();
+    if (!window->isVisible())
+        centre(window);
+    bringToFront(window);
+}
+
+void QtAppShell::hidePromptWindow()
+{
+    if (m_promptWindow)
+        m_promptWindow->hide();
+}
+
+bool QtAppShell::hasVisibleWindow() const
+{
+    return (m_settingWindow.window && m_settingWindow.window->isVisible())
+        || (m_promptWindow && m_promptWindow->isVisible()) || (m_flyWindow && m_flyWindow->isVisible());
+}
+
+void QtAppShell::activateApplication()
+{
+    // The overlays never take the focus; a shown window of ours does.
+    for (QWidget *window : {m_settingWindow.window, static_cast<QWidget *>(m_promptWindow.get()),
+             static_cast<QWidget *>(m_flyWindow.get())}) {
+        if (window && window->isVisible()) {
+            window->raise();
+            window->activateWindow();
+            return;
+        }
+    }
+}
+
+void QtAppShell::showLoadingWindow(std::function<void()> done)
+{
+    auto *loading = new LoadingWindowController(std::move(done));
+    loading->setAttribute(Qt::WA_DeleteOnClose);
+    centre(loading);
+    bringToFront(loading);
+}
+
+FlyWindowController *QtAppShell::flyWindow()
+{
+    if (!m_flyWindow) {
+        m_flyWindow = std::make_unique<FlyWindowController>();
+        centre(m_flyWindow.get());
+    }
+    return m_flyWindow.get();
+}
+
+void QtAppShell::popupFlyWindow(quint32 deviceType, const QRect &display)
+{
+    FlyWindowController *window = flyWindow();
+    bringToFront(window);
+    window->popup(deviceType, display);
+}
+
+void QtAppShell::addStatusItem()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        logWrite("没有系统托盘，托盘图标在托盘出现后显示");
+    m_menu = std::make_unique<QMenu>();
+    m_menu->setTitle(localized("DezIzade", QStringLiteral("DezIzade")));
+    QAction *settings = m_menu->addAction(localized("Start PPT display", QStringLiteral("翻页笔配置")));
+    settings->setShortcut(QKeySequence(QStringLiteral("R")));
+    connect(settings, &QAction::triggered, this, [this] {
+        if (m_delegate)
+            m_delegate->displayMainUI();
+    });
+
+    QMenu *stores = m_menu->addMenu(localized("VisitStore", QStringLiteral("访问官方旗舰店")));
+    QAction *taobao = stores->addAction(localized("Taobao", QStringLiteral("天猫旗舰店")));
+    taobao->setShortcut(QKeySequence(QStringLiteral("T")));
+    taobao->setEnabled(!m_services.taobao.isEmpty());
+    connect(taobao, &QAction::triggered, this, [this] {
+        if (m_delegate)
+            m_delegate->storeTaobao(m_services.taobao);
+    });
+    QAction *jd = stores->addAction(localized("JD", QStringLiteral("京东旗舰店")));
+    jd->setShortcut(QKeySequence(QStringLiteral("J")));
+    jd->setEnabled(!m_services.jd.isEmpty());
+    connect(jd, &QAction::triggered, this, [this] {
+        if (m_delegate)
+            m_delegate->storeJd(m_services.jd);
+    });
+    stores->setEnabled(taobao->isEnabled() || jd->isEnabled());
+
+    QAction *quit = m_menu->addAction(localized("Quit", QStringLiteral("退出")));
+    quit->setShortcut(QKeySequence(QStringLiteral("Q")));
+    connect(quit, &QAction::triggered, this, [this] {
+        if (m_delegate)
+            m_delegate->quit();
+        else
+            terminate();
+    });
+
+    m_statusItem = new QSystemTrayIcon(trayIcon(QStringLiteral("TrayUnPlug")));
+    m_statusItem->setContextMenu(m_menu.get());
+    // A left click opens the same menu, as a status item does.
+    connect(
+        m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger)
+                m_menu->popup(QCursor::pos());
+        });
+    m_statusItem->show();
+}
+
+void QtAppShell::updateStatusItem(bool clickerOn, bool receiverAttached)
+{
+    if (!m_statusItem)
+        return;
+    if (clickerOn) {
+        m_statusItem->setIcon(trayIcon(QStringLiteral("TrayPlugIn")));
+        m_statusItem->setToolTip(QString());
+        return;
+    }
+    m_statusItem->setIcon(trayIcon(QStringLiteral("TrayUnPlug")));
+    m_statusItem->setToolTip(receiverAttached ? localized("HidNoConnect", QStringLiteral("电源未打开提示"))
+                                              : localized("HidNoDongle", QStringLiteral("接收器未插入提示")));
+}
+
+void QtAppShell::warpPointer(const QPoint &position)
+{
+    QCursor::setPos(position);
+}
+
+bool QtAppShell::playAntiLoss()
+{
+    // Without an output the sound effect fails quietly and may claim to
+    // play for ever.
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        logWrite("没有声音输出设备，无法播放防丢提示音");
+        return false;
+    }
+    m_antiLossSound.play();
+    return true;
+}
+
+void QtAppShell::stopAntiLoss()
+{
+    m_antiLossSound.stop();
+}
+
+void QtAppShell::openUrl(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+void QtAppShell::terminate()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void QtAppShell::relaunch()
+{
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+}
+
+} // namespace Presenter

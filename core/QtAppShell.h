@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/AppShell.h"
+#include "core/ServicesConfig.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSoundEffect>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+namespace Presenter {
+
+class AppDelegate;
+class FlyWindowController;
+class PromptWindowController;
+
+// The application's real windows, tray icon and sounds.
+class QtAppShell : public QObject, public AppShell
+{
+    Q_OBJECT
+
+public:
+    // The settings window: its widget and the operations the delegate calls.
+    struct SettingWindow
+    {
+        QWidget *window = nullptr;
+        SettingWindowLink *link = nullptr;
+    };
+    using SettingWindowFactory = std::function<SettingWindow()>;
+
+    QtAppShell(
+        const ServicesConfig &services, SettingWindowFactory settingWindowFactory, QObject *parent = nullptr);
+    ~QtAppShell() override;
+
+    // Tray actions go to the delegate.
+    void setDelegate(AppDelegate *delegate) { m_delegate = delegate; }
+    // The windows that belong to the application proper (not the splash).
+    bool isMainWindow(const QWidget *window) const;
+
+    SettingWindowLink &settingWindow() override;
+    void showSettingWindow() override;
+    void hideSettingWindow() override;
+    void showPromptWindow() override;
+    void hidePromptWindow() override;
+    bool hasVisibleWindow() const override;
+    void activateApplication() override;
+    void showLoadingWindow(std::function<void()> done) override;
+    void popupFlyWindow(quint32 deviceType, const QRect &display) override;
+    void addStatusItem() override;
+    void updateStatusItem(bool clickerOn, bool receiverAttached) override;
+    void warpPointer(const QPoint &position) override;
+    bool playAntiLoss() override;
+    void stopAntiLoss() override;
+    void openUrl(const QUrl &url) override;
+    void terminate() override;
+    void relaunch() override;
+
+private:
+    QWidget *promptWindow();
+    FlyWindowController *flyWindow();
+    void ensureSettingWindow();
+
+    ServicesConfig m_services;
+    SettingWindowFactory m_settingWindowFactory;
+    SettingWindow m_settingWindow;
+    AppDelegate *m_delegate = nullptr;
+    std::unique_ptr<PromptWindowController> m_promptWindow;
+    std::unique_ptr<FlyWindowController> m_flyWindow;
+    std::unique_ptr<QMenu> m_menu;
+    QSystemTrayIcon *m_statusItem = nullptr;
+    QSoundEffect m_antiLossSound;
+};
+
+} // namespace Presenter

@@ -1,0 +1,126 @@
+#!/bin/bash
+# The real presenter on a private X display, driven through the simulated
+# receiver: a laser press opens the spotlight overlay and hides the pointer,
+# motion moves the real pointer, the release closes the overlay and gives the
+# pointer back. Then a second presenter shows the alert, brings the first
+# forward and ends without opening its receiver. Usage: e2e_presenter.sh PRESENTER CLICKER_SCRIPT WORKDIR
+set -u
+presenter=$1 script=$2 work=$3
+rm -rf "$work" && mkdir -p "$work"
+cd "$work" || exit 1
+
+pids=()
+cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null
+        wait "${pids[i]}" 2>/dev/null
+    done
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- log" >&2
+    cat "$XDG_CACHE_HOME"/presenter/*.log >&2 2>/dev/null
+    echo "--- stderr" >&2
+    tail -20 app.out >&2
+    exit 1
+}
+start() { # start NAME COMMAND...: runs in the background, PID kept
+    local name=$1
+    shift
+    "$@" >"$name.out" 2>&1 &
+    pids+=($!)
+}
+
+# A display number nobody uses.
+for n in $(seq 170 230); do
+    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || { display=$n; break; }
+done
+mkdir -p fb
+start xvfb Xvfb ":$display" -screen 0 1024x768x24 -fbdir "$work/fb" -noreset -nolisten tcp
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+xsetroot -solid '#808080'
+start openbox openbox
+command -v picom >/dev/null && start picom picom --backend xrender
+sleep 0.5
+
+log() { cat "$XDG_CACHE_HOME"/presenter/*.log 2>/dev/null; }
+wait_log() { # wait_log TEXT: until the daily log holds TEXT
+    for _ in $(seq 100); do log | grep -qF -- "$1" && return 0; sleep 0.1; done
+    fail "no log line '$1'"
+}
+# White pixels in a box around the pointer: the X pointer is black and white
+# over the grey root, the spotlight's clear disc is grey.
+white_at_pointer() {
+    eval "$(xdotool getmouselocation --shell)"
+    convert "xwd:fb/Xvfb_screen0" -crop "24x24+$((X - 12))+$((Y - 12))" +repage -fill black +opaque white \
+        -format '%[fx:mean>0?1:0]' info:
+}
+
+mkfifo in.fifo
+start app "$presenter" --receiver sim:in.fifo,out.txt
+presenter_pid=${pids[-1]}
+exec 3>in.fifo
+"$script" attach status identity status >&3
+wait_log "设备电源开启"
+
+xdotool mousemove 500 400
+sleep 0.3
+[[ $(white_at_pointer) == 1 ]] || fail "the pointer is not visible before the scene"
+
+"$script" status press >&3
+wait_log "打开场景1"
+xwininfo -root -tree | grep -E '"presenter"|1024x768\+0\+0' | grep -q '1024x768' || fail "no overlay window covers the display"
+sleep 0.3
+[[ $(white_at_pointer) == 0 ]] || fail "the pointer is still visible in the scene"
+
+eval "$(xdotool getmouselocation --shell)"
+x0=$X y0=$Y
+"$script" status move:40:30 move:40:30 >&3
+for _ in $(seq 30); do
+    eval "$(xdotool getmouselocation --shell)"
+    ((X > x0 && Y > y0)) && break
+    sleep 0.1
+done
+((X > x0 && Y > y0)) || fail "motion did not move the pointer right and down ($x0,$y0 -> $X,$Y)"
+
+"$script" status release >&3
+wait_log "关闭场景1"
+sleep 0.5
+[[ $(white_at_pointer) == 1 ]] || fail "the pointer did not come back after the scene"
+
+kill -0 "$presenter_pid" 2>/dev/null || fail "presenter ended on its own"
+
+# Past the first three seconds, a request to come forward shows a window.
+sleep 2.5
+shown_before=$(xdotool search --onlyvisible --classname presenter 2>/dev/null | wc -l)
+mkfifo in2.fifo
+"$presenter" --receiver sim:in2.fifo,out2.txt >second.out 2>&1 &
+second=$!
+pids+=($second)
+for _ in $(seq 50); do
+    alert=$(xdotool search --onlyvisible --name '^警告$' 2>/dev/null | head -1)
+    [[ -n $alert ]] && break
+    sleep 0.1
+done
+[[ -n $alert ]] || fail "the second instance shows no alert"
+xdotool windowactivate --sync "$alert" key --clearmodifiers Return 2>/dev/null ||
+    xdotool key --window "$alert" Return
+for _ in $(seq 50); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$second" 2>/dev/null && fail "the second instance did not end after its alert"
+wait "$second"
+status=$?
+((status == 0)) || fail "the second instance ended with status $status"
+[[ $(log | grep -c "启动应用程序") == 1 ]] || fail "the second instance started up"
+[[ -e out2.txt ]] && fail "the second instance opened its receiver"
+for _ in $(seq 30); do
+    shown=$(xdotool search --onlyvisible --classname presenter 2>/dev/null | wc -l)
+    ((shown > shown_before)) && break
+    sleep 0.1
+done
+((shown > shown_before)) || fail "the first instance did not come forward"
+kill -0 "$presenter_pid" 2>/dev/null || fail "the first instance ended"
+echo "PASS"
