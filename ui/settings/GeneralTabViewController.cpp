@@ -267,6 +267,9 @@ void GeneralTabViewController::textAlarmDurationBlur()
 {
     if (QWidget *focus = window()->focusWidget())
         focus->clearFocus();
+    // Ending the editing commits the field, also when it never had the
+    // keyboard focus (the focus-out above then never comes).
+    controlTextDidEndEditing();
 }
 
 void GeneralTabViewController::setAlarm(bool enabled, qint64 start, qint64 seconds)
@@ -292,14 +295,11 @@ void GeneralTabViewController::radioButtonInit(QPushButton *button)
 
 void GeneralTabViewController::setDurationColor(const QColor &color)
 {
-    QPalette colours = m_ui->textAlarmDuration->palette();
-    colours.setColor(QPalette::Text, color);
-    m_ui->textAlarmDuration->setPalette(colours);
-}
-
-QColor GeneralTabViewController::durationTextColor() const
-{
-    return m_ui->textAlarmDuration->palette().color(QPalette::Text);
+    m_durationColor = color;
+    m_ui->textAlarmDuration->setStyleSheet(
+        QStringLiteral("QLineEdit { background: #2E3445; border: 1px solid #606987; border-radius: 4px;"
+                       " font-size: 13px; color: %1; }")
+            .arg(color.name()));
 }
 
 qint64 GeneralTabViewController::durationValue() const

@@ -60,7 +60,7 @@ public:
     void setAlarm(bool enabled, qint64 start, qint64 seconds);
 
     Ui::GeneralTabViewController &ui() const { return *m_ui; }
-    QColor durationTextColor() const;
+    QColor durationTextColor() const { return m_durationColor; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -75,6 +75,7 @@ private:
     SettingsContext m_context;
     std::unique_ptr<Ui::GeneralTabViewController> m_ui;
     bool m_committing = false;
+    QColor m_durationColor;
 };
 
 } // namespace Presenter

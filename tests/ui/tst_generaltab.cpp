@@ -1,0 +1,294 @@
+#include "overlays/LaserColorView.h"
+#include "overlays/StaticMethods.h"
+#include "ui/controls/BRNumberField.h"
+#include "ui/controls/GradientButton.h"
+#include "ui/controls/GradientSlider.h"
+#include "ui/settings/GeneralTabViewController.h"
+#include "ui/settings/MaskView.h"
+
+#include "SettingsFixture.h"
+#include "UiTestLog.h"
+#include "ui_GeneralTabViewController.h"
+
+#include <QTest>
+
+using namespace Presenter;
+
+class GeneralTabTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyDurationShowsOne_data();
+    void emptyDurationShowsOne();
+    void arrowsStopAtTheLimits_data();
+    void arrowsStopAtTheLimits();
+    void commitRearmsTheCountDown();
+    void unchangedCommitKeepsTheCountDown();
+    void timerSwitch_data();
+    void timerSwitch();
+    void timerThatRanOutIsOff();
+    void slidersPushLive();
+    void zoomButtons();
+    void antiLossSwitch();
+    void screenTimerButton();
+    void maskPreview();
+};
+
+void GeneralTabTest::emptyDurationShowsOne_data()
+{
+    QTest::addColumn<int>("storedSeconds");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("7 minutes stored: edited") << 420 << GeneralTabViewController::editedColor;
+    QTest::newRow("1 minute stored: as stored") << 60 << GeneralTabViewController::committedColor;
+}
+
+void GeneralTabTest::emptyDurationShowsOne()
+{
+    QFETCH(int, storedSeconds);
+    QFETCH(QColor, color);
+    SettingsFixture fixture;
+    fixture.config->setTimerDuration(storedSeconds);
+    GeneralTabViewController page(fixture.context());
+    BRNumberField *field = page.ui().textAlarmDuration;
+    QCOMPARE(field->text(), QString::number(storedSeconds / 60));
+    QCOMPARE(page.durationTextColor(), GeneralTabViewController::committedColor);
+
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QCOMPARE(field->text(), QStringLiteral("1"));
+    QCOMPARE(page.durationTextColor(), color);
+}
+
+void GeneralTabTest::arrowsStopAtTheLimits_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("handled");
+    QTest::newRow("up") << "5" << int(Qt::Key_Up) << "6" << true;
+    QTest::newRow("down") << "5" << int(Qt::Key_Down) << "4" << true;
+    QTest::newRow("up at the maximum") << "999" << int(Qt::Key_Up) << "999" << false;
+    QTest::newRow("down at 1") << "1" << int(Qt::Key_Down) << "1" << false;
+    QTest::newRow("down at 2") << "2" << int(Qt::Key_Down) << "1" << true;
+}
+
+void GeneralTabTest::arrowsStopAtTheLimits()
+{
+    QFETCH(QString, start);
+    QFETCH(int, key);
+    QFETCH(QString, shown);
+    QFETCH(bool, handled);
+    SettingsFixture fixture;
+    GeneralTabViewController page(fixture.context());
+    BRNumberField *field = page.ui().textAlarmDuration;
+    QCOMPARE(field->max(), quint64(999));
+    field->setText(start);
+    QCOMPARE(page.doCommand(key), handled);
+    QCOMPARE(field->text(), shown);
+
+    // The same through the keyboard.
+    field->setText(start);
+    QTest::keyClick(field, Qt::Key(key));
+    QCOMPARE(field->text(), shown);
+    // Nothing is stored before a commit.
+    QCOMPARE(fixture.config->timerDuration(), 420);
+}
+
+void GeneralTabTest::commitRearmsTheCountDown()
+{
+    SettingsFixture fixture;
+    GeneralTabViewController page(fixture.context());
+    page.show();
+    BRNumberField *field = page.ui().textAlarmDuration;
+    fixture.device.alarms.clear();
+    fixture.clock.advance(100);
+    const qint64 now = SettingsFixture::now + 100;
+
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("30"));
+    QCOMPARE(field->text(), QStringLiteral("30"));
+    QCOMPARE(page.durationTextColor(), GeneralTabViewController::editedColor);
+    QTest::keyClick(field, Qt::Key_Return);
+
+    QCOMPARE(fixture.config->timerDuration(), 1800);
+    QCOMPARE(fixture.config->timerStart(), now);
+    QCOMPARE(fixture.device.alarms, QList<FakeDeviceLink::Alarm>({{true, now, 1800}}));
+    QCOMPARE(page.durationTextColor(), GeneralTabViewController::committedColor);
+    QVERIFY(!field->hasFocus());
+}
+
+void GeneralTabTest::unchangedCommitKeepsTheCountDown()
+{
+    SettingsFixture fixture;
+    GeneralTabViewController page(fixture.context());
+    fixture.device.alarms.clear();
+    page.textAlarmDurationAction();
+    page.controlTextDidEndEditing();
+    QVERIFY(fixture.device.alarms.isEmpty());
+}
+
+void GeneralTabTest::timerSwitch_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("default 7 minutes") << 7;
+    QTest::newRow("30 minutes") << 30;
+}
+
+void GeneralTabTest::timerSwitch()
+{
+    QFETCH(int, minutes);
+    SettingsFixture fixture;
+    fixture.config->setTimerEnable(false);
+    fixture.config->setTimerDuration(minutes * 60);
+    GeneralTabViewController page(fixture.context());
+    Ui::GeneralTabViewController &ui = page.ui();
+    QVERIFY(ui.textAlarmDuration->isHidden());
+    QVERIFY(!ui.buttonScreenTimer->isEnabled());
+    fixture.device.alarms.clear();
+
+    QTest::mouseClick(ui.buttonAlarm, Qt::LeftButton);
+    QVERIFY(fixture.config->timerEnable());
+    QCOMPARE(fixture.config->timerStart(), SettingsFixture::now);
+    QVERIFY(!ui.textAlarmDuration->isHidden());
+    QVERIFY(ui.buttonScreenTimer->isEnabled());
+    QCOMPARE(fixture.device.alarms,
+        QList<FakeDeviceLink::Alarm>({{true, SettingsFixture::now, quint32(minutes * 60)}}));
+
+    fixture.clock.advance(5);
+    QTest::mouseClick(ui.buttonAlarm, Qt::LeftButton);
+    QVERIFY(!fixture.config->timerEnable());
+    QVERIFY(ui.textAlarmDuration->isHidden());
+    QVERIFY(!ui.buttonScreenTimer->isEnabled());
+    QCOMPARE(fixture.device.alarms.last(),
+        FakeDeviceLink::Alarm({false, SettingsFixture::now + 5, quint32(minutes * 60)}));
+}
+
+void GeneralTabTest::timerThatRanOutIsOff()
+{
+    SettingsFixture fixture;
+    const qint64 start = SettingsFixture::now - 1000;
+    fixture.config->setTimerEnable(true);
+    fixture.config->setTimerStart(start);
+    fixture.config->setTimerDuration(420);
+    GeneralTabViewController page(fixture.context());
+    QVERIFY(!fixture.config->timerEnable());
+    QCOMPARE(fixture.device.alarms.first(), FakeDeviceLink::Alarm({false, start, 420}));
+    QVERIFY(page.ui().textAlarmDuration->isHidden());
+    QVERIFY(!page.ui().buttonScreenTimer->isEnabled());
+
+    // Still running: armed as stored.
+    SettingsFixture running;
+    running.config->setTimerStart(SettingsFixture::now - 60);
+    GeneralTabViewController other(running.context());
+    QVERIFY(running.config->timerEnable());
+    QCOMPARE(running.device.alarms.first(), FakeDeviceLink::Alarm({true, SettingsFixture::now - 60, 420}));
+}
+
+void GeneralTabTest::slidersPushLive()
+{
+    UiTestLog log;
+    SettingsFixture fixture;
+    GeneralTabViewController page(fixture.context());
+    Ui::GeneralTabViewController &ui = page.ui();
+    // Filling the page pushed nothing.
+    QVERIFY(fixture.delegate.grays.isEmpty());
+    QVERIFY(fixture.device.speeds.isEmpty());
+    QCOMPARE(ui.sliderGray->value(), 75);
+    QVERIFY(!ui.sliderSpeed->hasTracking());
+
+    ui.sliderGray->setValue(40);
+    QCOMPARE(fixture.config->grayLevelSpotlight(), 40);
+    QCOMPARE(ui.maskView->gray(), 40);
+    QCOMPARE(fixture.delegate.grays, QList<qint64>({40}));
+
+    ui.sliderColor->setValue(150);
+    QCOMPARE(fixture.config->laserColor(), 150);
+    QCOMPARE(fixture.delegate.colors, QList<QColor>({StaticMethods::laserNSColor(150)}));
+    QCOMPARE(ui.laserColor->color(), StaticMethods::laserNSColor(150));
+
+    ui.sliderSpeed->setValue(80);
+    QCOMPARE(fixture.config->speedLevel(), 80);
+    QCOMPARE(fixture.device.speeds, QList<quint8>({80}));
+
+    const QStringList lines = log.take();
+    QVERIFY(lines.contains(QStringLiteral("当前灰度系数: 40")));
+    QVERIFY(lines.contains(QStringLiteral("当前颜色系数: 150")));
+    QVERIFY(lines.contains(QStringLiteral("当前移动速度系数: 80")));
+}
+
+void GeneralTabTest::zoomButtons()
+{
+    UiTestLog log;
+    SettingsFixture fixture;
+    fixture.config->setMagnification(4);
+    GeneralTabViewController page(fixture.context());
+    Ui::GeneralTabViewController &ui = page.ui();
+    // The page opens with factor 2 marked, whatever is stored.
+    QVERIFY(ui.buttonMaginifer0->isChecked());
+    QVERIFY(!ui.buttonMaginifer2->isChecked());
+
+    QTest::mouseClick(ui.buttonMaginifer3, Qt::LeftButton);
+    QVERIFY(ui.buttonMaginifer3->isChecked());
+    QVERIFY(!ui.buttonMaginifer0->isChecked());
+    QCOMPARE(fixture.config->magnification(), 5);
+    QCOMPARE(fixture.delegate.magnifications, QList<qint64>({5}));
+    QVERIFY(log.take().contains(QStringLiteral("放大倍数: 5")));
+}
+
+void GeneralTabTest::antiLossSwitch()
+{
+    UiTestLog log;
+    SettingsFixture fixture;
+    GeneralTabViewController page(fixture.context());
+    QVERIFY(fixture.config->lossPrevention());
+    QTest::mouseClick(page.ui().buttonLossPrevent, Qt::LeftButton);
+    QVERIFY(!fixture.config->lossPrevention());
+    QTest::mouseClick(page.ui().buttonLossPrevent, Qt::LeftButton);
+    QVERIFY(fixture.config->lossPrevention());
+    const QStringList lines = log.take();
+    QCOMPARE(lines.filter(QStringLiteral("防丢开关")),
+        QStringList({QStringLiteral("防丢开关: 关"), QStringLiteral("防丢开关: 开")}));
+}
+
+void GeneralTabTest::screenTimerButton()
+{
+    SettingsFixture fixture;
+    GeneralTabViewController page(fixture.context());
+    QTest::mouseClick(page.ui().buttonScreenTimer, Qt::LeftButton);
+    QCOMPARE(fixture.delegate.screenTimers, 1);
+    QCOMPARE(page.ui().buttonScreenTimer->content(), QStringLiteral("屏幕计时"));
+}
+
+void GeneralTabTest::maskPreview()
+{
+    SettingsFixture fixture;
+    fixture.config->setGrayLevelSpotlight(100);
+    GeneralTabViewController page(fixture.context());
+    MaskView *mask = page.ui().maskView;
+    QCOMPARE(mask->scale(), GeneralTabViewController::previewScale);
+    QCOMPARE(mask->gray(), 100);
+
+    QImage image(mask->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    mask->render(&image, {}, {}, QWidget::DrawChildren);
+    QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 0); // the clear disc
+    QCOMPARE(image.pixelColor(2, 2).alpha(), 255); // fully dark at level 100
+
+    mask->updateGray(0);
+    image.fill(Qt::transparent);
+    mask->render(&image, {}, {}, QWidget::DrawChildren);
+    QCOMPARE(image.pixelColor(2, 2).alpha(), qRound(0.1 * 255));
+
+    // The disc: (0.05 + 0.95 * 62 / 100) of the height, centred.
+    const QRectF disc = MaskView::maskPath(QSizeF(272, 186), 62).boundingRect();
+    QCOMPARE(disc, QRectF(0, 0, 272, 186)); // the outer rectangle bounds it
+    const qreal d = (0.05 + 0.95 * 0.62) * 186;
+    QVERIFY(!MaskView::maskPath(QSizeF(272, 186), 62).contains(QPointF(136 + d / 2 - 1, 93)));
+    QVERIFY(MaskView::maskPath(QSizeF(272, 186), 62).contains(QPointF(136 + d / 2 + 1, 93)));
+}
+
+QTEST_MAIN(GeneralTabTest)
+#include "tst_generaltab.moc"

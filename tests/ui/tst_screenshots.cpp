@@ -1,0 +1,96 @@
+#include "ui/controls/TabButton.h"
+#include "ui/settings/CustomWindowController.h"
+#include "ui/settings/KeyTabViewController.h"
+#include "ui/settings/SettingViewController.h"
+#include "ui/settings/SettingWindowController.h"
+
+#include "SettingsFixture.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace Presenter;
+
+// Renders the settings window on every tab, and the key capture window, into
+// $HOME/screenshots for a person to look at, and checks the painted frame.
+class ScreenshotsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void eachTab_data();
+    void eachTab();
+    void captureWindow();
+
+private:
+    static QString target(const QString &name)
+    {
+        QDir home(QDir::homePath());
+        home.mkpath(QStringLiteral("screenshots"));
+        return home.filePath(QStringLiteral("screenshots/%1.png").arg(name));
+    }
+};
+
+void ScreenshotsTest::eachTab_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("general") << int(SettingViewController::General);
+    QTest::newRow("key") << int(SettingViewController::Key);
+    QTest::newRow("share") << int(SettingViewController::Share);
+    QTest::newRow("support") << int(SettingViewController::Support);
+}
+
+void ScreenshotsTest::eachTab()
+{
+    QFETCH(int, page);
+    SettingsFixture fixture;
+    fixture.device.deviceId = QStringLiteral("305419896");
+    fixture.device.level = 4;
+    SettingWindowController window(fixture.context());
+    window.setHidesOnDeactivate(false);
+    SettingViewController *view = window.contentViewController();
+    view->setFirmwareVersion(170);
+    view->showIdInfo();
+    view->deviceStatusRefresh();
+    window.showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(view->tabButton(SettingViewController::Page(page)), Qt::LeftButton);
+    QCOMPARE(view->currentPage(), page);
+    QTest::qWait(50);
+
+    QImage shot(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    shot.setDevicePixelRatio(2);
+    shot.fill(Qt::transparent);
+    window.render(&shot, {}, {}, QWidget::DrawChildren);
+    QVERIFY(shot.save(target(QString::fromLatin1(QTest::currentDataTag()))));
+
+    // Rounded corners stay clear; title strip, navigation and work area
+    // have their colours.
+    QCOMPARE(shot.pixelColor(0, 0).alpha(), 0);
+    QCOMPARE(shot.pixelColor(2 * 20, 2 * 300), QColor(0x47, 0x4E, 0x65));
+    if (page >= SettingViewController::Share)
+        QCOMPARE(shot.pixelColor(2 * 400, 2 * 300), QColor(0x3A, 0x41, 0x56));
+    const QColor top = shot.pixelColor(2 * 300, 2);
+    const QColor bottom = shot.pixelColor(2 * 300, 2 * 38);
+    QVERIFY(top.blue() > bottom.blue());
+}
+
+void ScreenshotsTest::captureWindow()
+{
+    SettingsFixture fixture;
+    SettingViewController view(fixture.context());
+    CustomWindowController *capture = view.keyViewController()->customWindow();
+    capture->start(0);
+    capture->keyDown(Qt::Key_C, Qt::MetaModifier | Qt::ShiftModifier);
+    capture->show();
+    QVERIFY(QTest::qWaitForWindowExposed(capture));
+    QImage shot(capture->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    shot.setDevicePixelRatio(2);
+    shot.fill(Qt::transparent);
+    capture->render(&shot, {}, {}, QWidget::DrawChildren);
+    QVERIFY(shot.save(target(QStringLiteral("capture"))));
+    capture->buttonCancelAction();
+}
+
+QTEST_MAIN(ScreenshotsTest)
+#include "tst_screenshots.moc"
