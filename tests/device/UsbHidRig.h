@@ -96,9 +96,10 @@ using PlainOutput = std::array<quint8, 8>;
 
 struct Rig
 {
-    Rig()
+    explicit Rig(quint32 clickerSeed = 1)
         : config(std::make_unique<LocalConfig>(
             dir.path() + QStringLiteral("/config"), dir.path() + QStringLiteral("/cache"), clock))
+        , clicker(clickerSeed)
     { }
 
     UsbHid &start()

@@ -113,12 +113,10 @@ class Fuzzer
 public:
     explicit Fuzzer(quint32 seed)
         : m_random(seed)
-        , clicker(seed ^ 0x5EED)
+        , m_rig(seed ^ 0x5EED)
     {
-        config = std::make_unique<LocalConfig>(
-            dir.path() + QStringLiteral("/config"), dir.path() + QStringLiteral("/cache"), clock);
-        hid = std::make_unique<UsbHid>(link, *config, clock);
-        sink.hid = hid.get();
+        hid = &m_rig.start();
+        sink.hid = hid;
         hid->setMessageSink(&sink);
         link.setSendHook([this](HidDeviceId device) {
             if (m_vanishOnSend && link.isAttached(device)) {
@@ -430,14 +428,14 @@ private:
         expect(out.bytes.mid(8) == QByteArray(out.bytes.size() - 8, '\0'), "output tail not zero");
     }
 
-    QTemporaryDir dir;
-    ManualClock clock{QDateTime::fromSecsSinceEpoch(1'800'000'000)};
-    std::unique_ptr<LocalConfig> config;
     std::mt19937 m_random;
-    VirtualClicker clicker;
-    ClickerLink link;
+    Rig m_rig;
+    VirtualClicker &clicker = m_rig.clicker;
+    ClickerLink &link = m_rig.link;
+    ManualClock &clock = m_rig.clock;
+    LocalConfig *config = m_rig.config.get();
     CheckingSink sink;
-    std::unique_ptr<UsbHid> hid;
+    UsbHid *hid = nullptr;
 
     std::map<HidDeviceId, qint64> m_receivers; // attached, with the output size expected
     HidDeviceId m_clickerDevice = 0;
