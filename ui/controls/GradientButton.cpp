@@ -45,12 +45,6 @@ void GradientButton::paintEvent(QPaintEvent *)
     if (isEnabled() && isDown())
         painter.fillPath(bezel, QColor(255, 255, 255, qRound(0.2 * 255)));
 
-    if (!icon().isNull()) {
-        const QSize size = iconSize();
-        const QPoint origin((width() - size.width()) / 2, (height() - size.height()) / 2);
-        icon().paint(
-            &painter, QRect(origin, size), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-    }
     painter.setPen(Qt::white);
     painter.setFont(font());
     painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, text());

@@ -99,25 +99,28 @@ void GradientSlider::paintEvent(QPaintEvent *)
     drawKnob(painter, m_currentKnobRect);
 }
 
-void GradientSlider::drawBarColor(QPainter &painter)
+// A rounded track filled with the slider's gradient running from one end to the other.
+static void fillTrack(
+    QPainter &painter, const QRectF &bar, QPointF from, QPointF to, const QGradientStops &stops)
 {
-    const QRectF bar = GradientSliderGeometry::colorBar(width(), height());
-    QLinearGradient fill(bar.topLeft(), bar.topRight());
-    fill.setStops(m_gradient);
+    QLinearGradient fill(from, to);
+    fill.setStops(stops);
     QPainterPath path;
     path.addRoundedRect(bar, 1.0, 1.0);
     painter.fillPath(path, fill);
+}
+
+void GradientSlider::drawBarColor(QPainter &painter)
+{
+    const QRectF bar = GradientSliderGeometry::colorBar(width(), height());
+    fillTrack(painter, bar, bar.topLeft(), bar.topRight(), m_gradient);
 }
 
 void GradientSlider::drawBarGradient(QPainter &painter)
 {
     const QRectF bar = GradientSliderGeometry::gradientBar(width(), height());
     // Angle 180: the first colour sits at the right end.
-    QLinearGradient fill(bar.topRight(), bar.topLeft());
-    fill.setStops(m_gradient);
-    QPainterPath path;
-    path.addRoundedRect(bar, 1.0, 1.0);
-    painter.fillPath(path, fill);
+    fillTrack(painter, bar, bar.topRight(), bar.topLeft(), m_gradient);
 
     const QRectF cover = GradientSliderGeometry::gradientCover(
         width(), height(), m_currentKnobRect.width(), sliderPosition(), minimum(), maximum());
