@@ -130,7 +130,7 @@ void BlackScreenView::makeQrCode()
         input.url, logo, OverlayGeometry::qrSide(size()), input.ratio);
 }
 
-void BlackScreenView::paint(QPainter &painter, const QRect &)
+void BlackScreenView::paint(QPainter &painter, const QRegion &)
 {
     painter.fillRect(rect(), Qt::black);
     if (m_screenTimer)

@@ -25,7 +25,7 @@ public:
     void viewDidLoad() override;
     void blackScreen(bool on, bool screenTimer, bool immediately) override;
     void updateQrCode(bool force) override;
-    void paint(QPainter &painter, const QRect &dirty) override;
+    void paint(QPainter &painter, const QRegion &dirty) override;
 
     void openScreenTimer();
     void closeScreenTimer();

@@ -47,7 +47,7 @@ void LaserView::sceneRefresh()
 {
     const QRectF before = m_dot;
     placeDot();
-    repaintMoved(before, m_dot);
+    repaintDiscMoved(before, m_dot);
 }
 
 void LaserView::updateScale(qint64 level)
@@ -74,16 +74,11 @@ void LaserView::placeDot()
     m_dot = OverlayGeometry::laserDot(pointerInView(m_config), m_scale, height());
 }
 
-void LaserView::paint(QPainter &painter, const QRect &dirty)
+void LaserView::paint(QPainter &painter, const QRegion &dirty)
 {
-    if (!m_dot.intersects(dirty))
-        return;
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
     QColor fill = m_color;
     fill.setAlphaF(float(OverlayGeometry::laserAlpha));
-    painter.setBrush(fill);
-    painter.drawEllipse(m_dot);
+    m_sprite.paint(painter, dirty & m_dot.toAlignedRect().adjusted(-1, -1, 1, 1), m_dot, fill);
 }
 
 } // namespace Presenter

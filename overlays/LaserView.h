@@ -1,5 +1,6 @@
 #pragma once
 
+#include "overlays/DiscSprite.h"
 #include "overlays/OverlayView.h"
 
 namespace Presenter {
@@ -20,7 +21,7 @@ public:
     void updateScale(qint64 level) override;
     void updateGray(qint64 level) override;
     void updateColor(const QColor &color) override;
-    void paint(QPainter &painter, const QRect &dirty) override;
+    void paint(QPainter &painter, const QRegion &dirty) override;
 
     qint64 scale() const { return m_scale; }
     qint64 gray() const { return m_gray; }
@@ -39,6 +40,7 @@ private:
     QCursor m_cursorDefault;
     QCursor m_cursorBank;
     QRectF m_dot;
+    DiscSprite m_sprite{DiscSprite::Kind::Dot};
 };
 
 } // namespace Presenter

@@ -98,9 +98,9 @@ void MagnifierView::placeCircle()
     m_circle = OverlayGeometry::spotlightCircle(pointerInView(m_config), m_scale, height());
 }
 
-void MagnifierView::paint(QPainter &painter, const QRect &dirty)
+void MagnifierView::paint(QPainter &painter, const QRegion &dirty)
 {
-    if (m_screenView.isNull() || m_captureStatus != 2 || !m_circle.intersects(dirty))
+    if (m_screenView.isNull() || m_captureStatus != 2 || !m_circle.intersects(dirty.boundingRect()))
         return;
     const OverlayGeometry::MagnifierGeometry g = OverlayGeometry::magnifier(
         m_circle.center(), m_scale, m_magnification, size(), m_screenView.size());

@@ -23,7 +23,7 @@ public:
     void updateScale(qint64 level) override;
     void updateGray(qint64 level) override;
     void updateMagnification(qint64 factor) override;
-    void paint(QPainter &painter, const QRect &dirty) override;
+    void paint(QPainter &painter, const QRegion &dirty) override;
 
     void screenCapture();
     int captureStatus() const { return m_captureStatus; }

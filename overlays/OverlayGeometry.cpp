@@ -60,6 +60,75 @@ QRect motionDirtyRect(const QRect &before, const QRect &after, const QRect &boun
     return (before & bounds) | (after & bounds);
 }
 
+namespace {
+// Columns of one row band that a disc covers fully (inner) and touches at all
+// (outer), as [left, right) in whole pixels; empty when it misses the band.
+struct BandCover
+{
+    int outerLeft = 0, outerRight = 0, innerLeft = 0, innerRight = 0;
+    bool touches() const { return outerLeft < outerRight; }
+};
+
+BandCover bandCover(const QRectF &disc, int top, int bottom)
+{
+    BandCover cover;
+    const qreal r = disc.width() / 2;
+    if (r <= 0)
+        return cover;
+    const qreal cx = disc.center().x(), cy = disc.center().y();
+    // Half-width of the disc at height y; 0 outside it.
+    auto halfWidth = [&](qreal y) {
+        const qreal dy = y - cy;
+        return dy * dy < r * r ? std::sqrt(r * r - dy * dy) : 0.0;
+    };
+    const qreal nearest = std::clamp(cy, qreal(top), qreal(bottom));
+    const qreal widest = halfWidth(nearest);
+    if (widest <= 0)
+        return cover;
+    const qreal narrowest = std::min(halfWidth(top), halfWidth(bottom));
+    // One pixel more outside and less inside for the antialiased edge.
+    cover.outerLeft = int(std::floor(cx - widest)) - 1;
+    cover.outerRight = int(std::ceil(cx + widest)) + 1;
+    cover.innerLeft = int(std::ceil(cx - narrowest)) + 1;
+    cover.innerRight = int(std::floor(cx + narrowest)) - 1;
+    return cover;
+}
+} // namespace
+
+QRegion discMotionRegion(const QRectF &before, const QRectF &after, const QRect &bounds)
+{
+    const QRect limit = motionDirtyRect(paintedRect(before), paintedRect(after), bounds);
+    if (limit.isEmpty())
+        return {};
+    QRegion region;
+    for (int top = limit.top(); top <= limit.bottom(); top += discMotionBand) {
+        const int bottom = std::min(top + discMotionBand, limit.bottom() + 1);
+        const BandCover a = bandCover(before, top, bottom);
+        const BandCover b = bandCover(after, top, bottom);
+        if (!a.touches() && !b.touches())
+            continue;
+        int left, right;
+        if (a.touches() && b.touches()) {
+            left = std::min(a.outerLeft, b.outerLeft);
+            right = std::max(a.outerRight, b.outerRight);
+        } else {
+            const BandCover &c = a.touches() ? a : b;
+            left = c.outerLeft;
+            right = c.outerRight;
+        }
+        const int keepLeft = std::max(a.innerLeft, b.innerLeft);
+        const int keepRight = std::min(a.innerRight, b.innerRight);
+        const bool bothCover = a.touches() && b.touches() && keepLeft < keepRight;
+        if (bothCover) {
+            region += QRect(QPoint(left, top), QPoint(keepLeft - 1, bottom - 1));
+            region += QRect(QPoint(keepRight, top), QPoint(right - 1, bottom - 1));
+        } else {
+            region += QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+        }
+    }
+    return region & limit;
+}
+
 QString countdownText(quint32 remaining)
 {
     const quint32 h = remaining / 3600;

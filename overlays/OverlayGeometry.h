@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QSizeF>
 #include <QString>
 
@@ -41,6 +42,12 @@ QRect paintedRect(const QRectF &shape);
 // What a motion step must repaint: both painted rectangles, within the view;
 // empty when the shape neither leaves nor enters the view.
 QRect motionDirtyRect(const QRect &before, const QRect &after, const QRect &bounds);
+// The same for a disc that looks alike wherever it lies (the spotlight's
+// hole, the laser dot), cut down to what can change: in bands of rows, the
+// stretch between the two discs' edges. Where both discs cover a band fully,
+// or neither touches it, nothing changes. Always within motionDirtyRect().
+QRegion discMotionRegion(const QRectF &before, const QRectF &after, const QRect &bounds);
+inline constexpr int discMotionBand = 16;
 
 // Screen timer texts.
 QString countdownText(quint32 remaining);

@@ -33,7 +33,7 @@ QCursor OverlayView::blankCursor()
 void OverlayView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    paint(painter, event->rect());
+    paint(painter, event->region());
 }
 
 QPointF OverlayView::pointerInView(OverlaySource &source) const
@@ -53,6 +53,13 @@ void OverlayView::repaintMoved(const QRectF &before, const QRectF &after)
 {
     const QRect dirty = OverlayGeometry::motionDirtyRect(
         OverlayGeometry::paintedRect(before), OverlayGeometry::paintedRect(after), rect());
+    if (!dirty.isEmpty())
+        update(dirty);
+}
+
+void OverlayView::repaintDiscMoved(const QRectF &before, const QRectF &after)
+{
+    const QRegion dirty = OverlayGeometry::discMotionRegion(before, after, rect());
     if (!dirty.isEmpty())
         update(dirty);
 }

@@ -37,7 +37,7 @@ public:
     virtual void closeMarkup() { }
 
     // Paints the part dirty of the view; paintEvent() and the benchmarks use it.
-    virtual void paint(QPainter &painter, const QRect &dirty) = 0;
+    virtual void paint(QPainter &painter, const QRegion &dirty) = 0;
 
     const SceneDisplay &display() const { return m_display; }
 
@@ -54,6 +54,9 @@ protected:
     // Asks for a repaint of where a circle or dot was and is now, nothing
     // when neither touches this view.
     void repaintMoved(const QRectF &before, const QRectF &after);
+    // The same for a disc that looks alike wherever it lies: only the bands
+    // along the two edges.
+    void repaintDiscMoved(const QRectF &before, const QRectF &after);
 
 private:
     SceneDisplay m_display;

@@ -113,7 +113,7 @@ QPen SelfMarkupView::strokePen() const
     return QPen(stroke, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
 }
 
-void SelfMarkupView::paint(QPainter &painter, const QRect &)
+void SelfMarkupView::paint(QPainter &painter, const QRegion &)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(strokePen());

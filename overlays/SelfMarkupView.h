@@ -23,7 +23,7 @@ public:
     void closeMarkup() override;
     void updateColor(const QColor &color) override;
     void sceneRefresh() override;
-    void paint(QPainter &painter, const QRect &dirty) override;
+    void paint(QPainter &painter, const QRegion &dirty) override;
 
     static constexpr int cursorDelayMs = 50;
     static constexpr qreal lineWidth = 3;

@@ -4,7 +4,6 @@
 #include "overlays/OverlaySource.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace Presenter {
 
@@ -48,7 +47,7 @@ void SpotlightView::sceneRefresh()
 {
     const QRectF before = m_circle;
     placeCircle();
-    repaintMoved(before, m_circle);
+    repaintDiscMoved(before, m_circle);
 }
 
 void SpotlightView::updateScale(qint64 level)
@@ -69,19 +68,11 @@ void SpotlightView::placeCircle()
     m_circle = OverlayGeometry::spotlightCircle(pointerInView(m_config), m_scale, height());
 }
 
-void SpotlightView::paint(QPainter &painter, const QRect &dirty)
+void SpotlightView::paint(QPainter &painter, const QRegion &dirty)
 {
-    // The path covers only the part being painted: filling the whole display
-    // for a small dirty square costs ten times more and looks the same.
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    path.addRect(dirty);
-    path.addEllipse(m_circle);
-    painter.setClipRect(dirty, Qt::IntersectClip);
-    painter.setRenderHint(QPainter::Antialiasing);
     QColor shade(0, 0, 0);
     shade.setAlphaF(float(OverlayGeometry::darknessAlpha(m_gray)));
-    painter.fillPath(path, shade);
+    m_sprite.paint(painter, dirty & rect(), m_circle, shade);
 }
 
 } // namespace Presenter

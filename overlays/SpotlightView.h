@@ -1,5 +1,6 @@
 #pragma once
 
+#include "overlays/DiscSprite.h"
 #include "overlays/OverlayView.h"
 
 namespace Presenter {
@@ -19,7 +20,7 @@ public:
     void sceneRefresh() override;
     void updateScale(qint64 level) override;
     void updateGray(qint64 level) override;
-    void paint(QPainter &painter, const QRect &dirty) override;
+    void paint(QPainter &painter, const QRegion &dirty) override;
 
     qint64 scale() const { return m_scale; }
     qint64 gray() const { return m_gray; }
@@ -37,6 +38,7 @@ private:
     QCursor m_cursorDefault;
     QCursor m_cursorBank;
     QRectF m_circle; // where the disc is painted now
+    DiscSprite m_sprite{DiscSprite::Kind::Hole};
 };
 
 } // namespace Presenter

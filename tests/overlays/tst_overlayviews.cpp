@@ -24,12 +24,14 @@ QImage transparentRender(OverlayView &view)
 }
 
 // What the window shows after painting only dirty over the previous frame.
-void repaint(OverlayView &view, QImage &frame, const QRect &dirty)
+void repaint(OverlayView &view, QImage &frame, const QRegion &dirty)
 {
     QPainter painter(&frame);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(dirty, Qt::transparent);
+    for (const QRect &r : dirty)
+        painter.fillRect(r, Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setClipRegion(dirty);
     view.paint(painter, dirty);
 }
 
@@ -133,8 +135,11 @@ private slots:
         QTest::addColumn<QPointF>("from");
         QTest::addColumn<QPointF>("to");
         QTest::newRow("spotlight inside") << 1 << QPointF(100, 100) << QPointF(117.5, 93.25);
+        QTest::newRow("spotlight, one pixel") << 1 << QPointF(200, 150) << QPointF(201, 150);
+        QTest::newRow("spotlight, far") << 1 << QPointF(100, 100) << QPointF(300, 250);
         QTest::newRow("spotlight leaving") << 1 << QPointF(390, 100) << QPointF(430, 100);
         QTest::newRow("laser inside") << 3 << QPointF(100, 100) << QPointF(103.7, 161.2);
+        QTest::newRow("laser, vertical") << 3 << QPointF(100, 100) << QPointF(100, 103);
         QTest::newRow("laser entering") << 3 << QPointF(-40, 10) << QPointF(3, 10);
     }
     void partialRepaintLooksTheSame()
@@ -160,10 +165,12 @@ private slots:
         const QRectF before = shape();
         source.position = to;
         view->sceneRefresh();
-        const QRect dirty = OverlayGeometry::motionDirtyRect(
-            OverlayGeometry::paintedRect(before), OverlayGeometry::paintedRect(shape()), view->rect());
+        const QRegion dirty = OverlayGeometry::discMotionRegion(before, shape(), view->rect());
         QVERIFY(!dirty.isEmpty());
-        QVERIFY(dirty.width() < 400 || dirty.height() < 300);
+        // Never more than the two boxes, usually much less.
+        const QRect boxes = OverlayGeometry::motionDirtyRect(
+            OverlayGeometry::paintedRect(before), OverlayGeometry::paintedRect(shape()), view->rect());
+        QVERIFY(boxes.contains(dirty.boundingRect()));
         repaint(*view, frame, dirty);
         QCOMPARE(frame, transparentRender(*view));
     }

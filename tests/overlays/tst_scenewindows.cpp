@@ -45,7 +45,7 @@ public:
     void updateQrCode(bool force) override { calls << QStringLiteral("updateQrCode %1").arg(force); }
     void open(quint32 mode, quint32 p) override { calls << QStringLiteral("open %1 %2").arg(mode).arg(p); }
     void closeMarkup() override { calls << QStringLiteral("close"); }
-    void paint(QPainter &, const QRect &) override { }
+    void paint(QPainter &, const QRegion &) override { }
 };
 
 const QStringList viewNames{QStringLiteral("spotlight"), QStringLiteral("magnifier"), QStringLiteral("laser"),
