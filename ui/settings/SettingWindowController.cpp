@@ -62,6 +62,17 @@ void SettingWindowController::addEventListener()
 
 bool SettingWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    // Every event of the application passes here: look only at keys and
+    // the mouse, and only in this window.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        break;
+    default:
+        return false;
+    }
     if (!watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
