@@ -34,8 +34,8 @@ UsbHid::ManagerFactory &defaultManagerFactory()
     return factory;
 }
 
-// Scene numbers the rest of the application knows; a stored value outside
-// them starts at the spotlight.
+// Scene numbers the rest of the application knows; none stored yet (0) or
+// one outside them starts at the spotlight.
 qint64 validScene(qint64 scene)
 {
     return scene >= 1 && scene <= 3 ? scene : 1;
@@ -76,8 +76,7 @@ UsbHid::UsbHid(
     , m_clock(clock)
     , m_managerRef(manager)
 {
-    const int lastScene = m_config.lastScene();
-    curScene = lastScene == 0 ? 1 : validScene(lastScene);
+    curScene = validScene(m_config.lastScene());
     curSpeed = quint8(std::clamp(m_config.speedLevel(), 0, 100));
     m_config.setSelfMarkupQuery([this] { return isSelfMarkupEnabled(); });
     start();
