@@ -63,10 +63,12 @@ AppDelegate::AppDelegate(const Parts &parts, QObject *parent)
     , m_executable(parts.executable)
     , m_logCollectStart(parts.logCollectStart)
     , m_helpDocument(parts.helpDocument)
+    , m_frontAppCodeOf(parts.frontAppCodeOf)
 {
     m_timerScene.setInterval(SceneCheckIntervalMs);
     connect(&m_timerScene, &QTimer::timeout, this, &AppDelegate::sceneFrontmostCheck);
     m_timerAntiLoss.setSingleShot(true);
+    m_timerAntiLoss.setTimerType(Qt::PreciseTimer);
     connect(&m_timerAntiLoss, &QTimer::timeout, this, &AppDelegate::antiLossPlay);
 }
 
@@ -206,20 +208,25 @@ void AppDelegate::sceneFrontmostCheck()
         m_virtualScene.topmostCheck();
 }
 
-quint32 AppDelegate::getFrontMostApp()
+quint32 AppDelegate::codeOf(const ActiveApplication &application) const
 {
-    const ActiveApplication application = m_windows.activeApplication();
+    // Our own windows are no presentation program.
     if (application.isNull() || application.pid == qint64(::getpid()))
         return FrontAppOther;
+    if (m_frontAppCodeOf)
+        return m_frontAppCodeOf(application);
     return frontAppCode(application.instanceName, application.className);
+}
+
+quint32 AppDelegate::getFrontMostApp()
+{
+    return codeOf(m_windows.activeApplication());
 }
 
 quint32 AppDelegate::saveFrontMostApp()
 {
     m_frontmostApp = m_windows.activeApplication();
-    const quint32 code = m_frontmostApp.pid == qint64(::getpid())
-        ? quint32(FrontAppOther)
-        : frontAppCode(m_frontmostApp.instanceName, m_frontmostApp.className);
+    const quint32 code = codeOf(m_frontmostApp);
     switch (code) {
     case FrontAppPowerPoint:
         logWrite("当前应用为PowerPoint");

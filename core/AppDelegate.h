@@ -55,6 +55,9 @@ public:
         std::function<void()> logCollectStart;
         // The help document opened on the first start; empty for none.
         QUrl helpDocument;
+        // The front-application code of a program; the window-class table
+        // when not given.
+        std::function<quint32(const ActiveApplication &)> frontAppCodeOf;
     };
 
     explicit AppDelegate(const Parts &parts, QObject *parent = nullptr);
@@ -141,6 +144,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    quint32 codeOf(const ActiveApplication &application) const;
     void endSelfMarkup();
     void takeFocusUnlessPresenting();
     // Whether a click lands on the overlays instead of passing through.
@@ -159,6 +163,7 @@ private:
     QString m_executable;
     std::function<void()> m_logCollectStart;
     QUrl m_helpDocument;
+    std::function<quint32(const ActiveApplication &)> m_frontAppCodeOf;
 
     qint64 m_scene = SceneNone;
     qint64 m_mode = ModeNone;

@@ -112,8 +112,9 @@ int runApplication(const CommandLine &commandLine)
         return QtAppShell::SettingWindow{window, window};
     });
 
-    AppDelegate delegate({usbHid, config, overlays, shell, desktop->input(), desktop->pointer(),
-        desktop->windows(), AutostartEntry::defaultPath(), QCoreApplication::applicationFilePath(), {}, {}});
+    AppDelegate delegate(
+        {usbHid, config, overlays, shell, desktop->input(), desktop->pointer(), desktop->windows(),
+            AutostartEntry::defaultPath(), QCoreApplication::applicationFilePath(), {}, {}, {}});
     delegateRef = &delegate;
     shell.setDelegate(&delegate);
 

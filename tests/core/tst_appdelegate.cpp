@@ -1,0 +1,747 @@
+#include "core/AppDelegate.h"
+#include "core/AppShell.h"
+#include "core/Clock.h"
+#include "core/SceneOverlays.h"
+#include "core/SettingWindowLink.h"
+#include "device/ClickerLink.h"
+#include "device/UsbHid.h"
+#include "device/VirtualClicker.h"
+#include "platform/ScreenGeometry.h"
+#include "platform/desktop/PointerHider.h"
+#include "platform/desktop/PresentationPrograms.h"
+#include "settings/LocalConfig.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+using namespace Presenter;
+
+namespace {
+
+// Calls in the order made, "name(args)" each.
+struct Calls
+{
+    QStringList list;
+    void add(const QString &call) { list << call; }
+    QString take()
+    {
+        const QString all = list.join(u';');
+        list.clear();
+        return all;
+    }
+};
+
+QString args(std::initializer_list<qint64> values)
+{
+    QStringList parts;
+    for (qint64 v : values)
+        parts << QString::number(v);
+    return u'(' + parts.join(u',') + u')';
+}
+
+class FakeOverlays : public SceneOverlays
+{
+public:
+    Calls calls;
+    void updateScreen() override { calls.add("updateScreen"); }
+    void sceneOpen(qint64 scene, quint32 topApp) override { calls.add("sceneOpen" + args({scene, topApp})); }
+    void sceneClose() override { calls.add("sceneClose"); }
+    void sceneRefresh() override { calls.add("sceneRefresh"); }
+    void blackScreen(bool on, bool timer, bool now) override
+    {
+        calls.add("blackScreen" + args({on, timer, now}));
+    }
+    void updateQrCode(bool force) override { calls.add("updateQrCode" + args({force})); }
+    void selfMarkupOpen(quint32 mode, quint32 p) override { calls.add("selfMarkupOpen" + args({mode, p})); }
+    void selfMarkupClose() override { calls.add("selfMarkupClose"); }
+    void updateScale(qint64 level) override { calls.add("updateScale" + args({level})); }
+    void updateGray(qint64 level) override { calls.add("updateGray" + args({level})); }
+    void updateMagnification(qint64 f) override { calls.add("updateMagnification" + args({f})); }
+    void updateCursor(bool show) override { calls.add("updateCursor" + args({show})); }
+    void updateColor(const QColor &) override { calls.add("updateColor"); }
+    void orderOut() override { calls.add("orderOut"); }
+    void makeKeyAndOrderFront() override { calls.add("makeKeyAndOrderFront"); }
+    void topmostCheck() override { calls.add("topmostCheck"); }
+};
+
+class FakeSettingWindow : public SettingWindowLink
+{
+public:
+    explicit FakeSettingWindow(Calls &calls)
+        : m_calls(calls)
+    { }
+    void updateScale(bool increase, qint64 scene) override
+    {
+        m_calls.add("sw.updateScale" + args({increase, scene}));
+    }
+    void updateDevice(bool flag) override { m_calls.add("sw.updateDevice" + args({flag})); }
+    void setFirmwareVersion(quint32 v) override { m_calls.add("sw.setFirmwareVersion" + args({v})); }
+    void qrSync() override { m_calls.add("sw.qrSync"); }
+    void reconfigureCustomKey() override { m_calls.add("sw.reconfigureCustomKey"); }
+    void showIdInfo() override { m_calls.add("sw.showIdInfo"); }
+    void showHelp() override { m_calls.add("sw.showHelp"); }
+
+private:
+    Calls &m_calls;
+};
+
+class FakeShell : public AppShell
+{
+public:
+    Calls calls;
+    FakeSettingWindow settings{calls};
+    QPoint lastWarp{-1, -1};
+    bool soundDevice = true;
+    std::function<void()> loadingDone;
+
+    SettingWindowLink &settingWindow() override { return settings; }
+    void showSettingWindow() override { calls.add("showSetting"); }
+    void hideSettingWindow() override { calls.add("hideSetting"); }
+    void showPromptWindow() override { calls.add("showPrompt"); }
+    void hidePromptWindow() override { calls.add("hidePrompt"); }
+    bool hasVisibleWindow() const override { return false; }
+    void activateApplication() override { calls.add("activate"); }
+    void showLoadingWindow(std::function<void()> done) override
+    {
+        calls.add("loading");
+        loadingDone = std::move(done);
+    }
+    void popupFlyWindow(quint32 type, const QRect &) override { calls.add("fly" + args({type})); }
+    void addStatusItem() override { calls.add("addStatusItem"); }
+    void updateStatusItem(bool on, bool dongle) override { calls.add("status" + args({on, dongle})); }
+    void warpPointer(const QPoint &p) override
+    {
+        calls.add("warp");
+        lastWarp = p;
+    }
+    bool playAntiLoss() override
+    {
+        calls.add("play");
+        return soundDevice;
+    }
+    void stopAntiLoss() override { calls.add("stop"); }
+    void openUrl(const QUrl &url) override { calls.add("open(" + url.toString() + ")"); }
+    void terminate() override { calls.add("terminate"); }
+    void relaunch() override { calls.add("relaunch"); }
+};
+
+class FakeInput : public InputMonitor
+{
+public:
+    KeyHandler keys;
+    ButtonHandler buttons;
+    bool listening = false;
+    bool available = true;
+    void setHandlers(KeyHandler k, ButtonHandler b) override
+    {
+        keys = std::move(k);
+        buttons = std::move(b);
+    }
+    bool setListening(bool on) override
+    {
+        listening = on && available;
+        return available;
+    }
+    bool isListening() const override { return listening; }
+};
+
+// Counts like the X server: a show without a hide is an error.
+class FakePointer : public PointerHider
+{
+public:
+    int hidden = 0;
+    int shows = 0;
+    bool works = true;
+    bool unbalanced = false;
+    bool hidePointer() override
+    {
+        if (works)
+            ++hidden;
+        return works;
+    }
+    void showPointer() override
+    {
+        ++shows;
+        if (--hidden < 0)
+            unbalanced = true;
+    }
+};
+
+class FakeWindows : public ActiveWindows
+{
+public:
+    ActiveApplication front;
+    QList<quint64> activated;
+    ActiveApplication activeApplication() override { return front; }
+    bool activate(const ActiveApplication &application) override
+    {
+        activated << application.window;
+        return true;
+    }
+};
+
+ActiveApplication program(const QString &windowClass, quint64 window = 77)
+{
+    ActiveApplication application;
+    application.window = window;
+    application.instanceName = windowClass;
+    application.className = windowClass;
+    application.pid = 4242;
+    return application;
+}
+
+} // namespace
+
+class TestAppDelegate : public QObject
+{
+    Q_OBJECT
+
+private:
+    enum Device { Off, Attached, On };
+
+    struct Fixture
+    {
+        QTemporaryDir dir;
+        ManualClock clock{QDateTime::currentDateTime()};
+        LocalConfig config{dir.filePath("config"), dir.filePath("cache"), clock};
+        ClickerLink link;
+        UsbHid usbHid{link, config, clock};
+        VirtualClicker clicker;
+        HidDeviceId receiver = 0;
+        FakeOverlays overlays;
+        FakeShell shell;
+        FakeInput input;
+        FakePointer pointer;
+        FakeWindows windows;
+        // Codes 1 and 2 have no program on this desktop; tests name them by
+        // window class here.
+        AppDelegate delegate{{usbHid, config, overlays, shell, input, pointer, windows,
+            dir.filePath("autostart/presenter.desktop"), "/usr/bin/presenter", {}, {},
+            [](const ActiveApplication &a) -> quint32 {
+                if (a.className == "keynote")
+                    return FrontAppKeynote;
+                if (a.className == "powerpoint")
+                    return FrontAppPowerPoint;
+                return frontAppCode(a.instanceName, a.className);
+            }}};
+
+        Fixture() { delegate.idInfoHook(); }
+
+        // Brings the real device link into a state without telling the
+        // delegate.
+        void setDevice(Device state)
+        {
+            usbHid.setMessageSink(nullptr);
+            if (state == Off && receiver) {
+                link.detach(receiver);
+                receiver = 0;
+            }
+            if (state != Off && !receiver)
+                receiver = link.attach(20, 8, &clicker);
+            if (state == Attached && usbHid.isDeviceOpen()) {
+                clicker.powerOff();
+                for (quint32 i = 0; i < UsbHid::SilentTicksOff; ++i)
+                    usbHid.onTimer();
+            }
+            if (state == On) {
+                clicker.powerOn();
+                for (int i = 0; i < 10 && !usbHid.isDeviceOpen(); ++i)
+                    clicker.advance(VirtualClicker::StatusIntervalMs);
+            }
+            QCOMPARE(usbHid.isDeviceInsert(), state != Off);
+            QCOMPARE(usbHid.isDeviceOpen(), state == On);
+        }
+
+        void prepare(const QString &step)
+        {
+            if (step == "scene1")
+                delegate.sceneOpen(1);
+            else if (step == "scene2")
+                delegate.sceneOpen(2);
+            else if (step == "scene3")
+                delegate.sceneOpen(3);
+            else if (step == "black")
+                delegate.blackScreen(true, false, false);
+            else if (step == "markup")
+                delegate.selfMarkup(1, 0);
+            else if (step == "prompt" || step == "settings")
+                delegate.displayMainUI();
+        }
+
+        void clear()
+        {
+            overlays.calls.take();
+            shell.calls.take();
+        }
+    };
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void dispatcher_data()
+    {
+        QTest::addColumn<int>("deviceBefore");
+        QTest::addColumn<QString>("prepare");
+        QTest::addColumn<int>("deviceAtMessage");
+        QTest::addColumn<qint64>("code");
+        QTest::addColumn<quint32>("wParam");
+        QTest::addColumn<quint32>("lParam");
+        QTest::addColumn<QString>("overlays");
+        QTest::addColumn<QString>("shell");
+        QTest::addColumn<qint64>("mode");
+
+        const QString hide = "activate;hideSetting;hidePrompt";
+        QTest::newRow("motion outside a scene") << int(On) << "" << int(On) << 1LL << 0u << 0u << ""
+                                                << "" << 0LL;
+        QTest::newRow("motion in a scene")
+            << int(On) << "scene1" << int(On) << 1LL << 0u << 0u << "sceneRefresh"
+            << "warp" << 3LL;
+        QTest::newRow("scene opens") << int(On) << "" << int(On) << 1LL << 1u << 2u
+                                     << "makeKeyAndOrderFront;sceneOpen(2,0)" << hide << 3LL;
+        QTest::newRow("same scene again") << int(On) << "scene2" << int(On) << 1LL << 1u << 2u << ""
+                                          << "activate" << 3LL;
+        QTest::newRow("other scene while open") << int(On) << "scene1" << int(On) << 1LL << 1u << 3u
+                                                << "makeKeyAndOrderFront;sceneOpen(3,0)" << hide << 3LL;
+        QTest::newRow("scene closes")
+            << int(On) << "scene1" << int(On) << 1LL << 2u << 1u << "sceneClose;orderOut"
+            << "" << 0LL;
+        QTest::newRow("scene close without scene") << int(On) << "" << int(On) << 1LL << 2u << 1u << ""
+                                                   << "" << 0LL;
+        QTest::newRow("screen timer ran out") << int(On) << "" << int(On) << 2LL << 0u << 0u << ""
+                                              << "sw.updateDevice(1)" << 0LL;
+        QTest::newRow("clicker on over the prompt")
+            << int(Attached) << "prompt" << int(On) << 3LL << 1u << 0u << ""
+            << "status(1,1);activate;hidePrompt;showSetting;status(1,1)" << 2LL;
+        QTest::newRow("clicker on, nothing shown") << int(On) << "" << int(On) << 3LL << 1u << 0u << ""
+                                                   << "status(1,1)" << 0LL;
+        QTest::newRow("clicker off over settings")
+            << int(On) << "settings" << int(Attached) << 3LL << 0u << 0u << ""
+            << "status(0,1);activate;hideSetting;showPrompt;status(0,1)" << 1LL;
+        QTest::newRow("clicker off in a scene")
+            << int(On) << "scene1" << int(Attached) << 3LL << 0u << 0u << "sceneClose;orderOut"
+            << "status(0,1)" << 0LL;
+        QTest::newRow("receiver attached") << int(Off) << "" << int(Attached) << 4LL << 1u << 0u << ""
+                                           << "status(0,1)" << 0LL;
+        QTest::newRow("receiver removed over settings")
+            << int(On) << "settings" << int(Off) << 4LL << 0u << 0u << ""
+            << "status(0,0);activate;hideSetting;showPrompt;status(0,0)" << 1LL;
+        QTest::newRow("receiver removed in a scene")
+            << int(On) << "scene3" << int(Off) << 4LL << 0u << 0u << "sceneClose;orderOut"
+            << "status(0,0)" << 0LL;
+        QTest::newRow("battery low") << int(On) << "" << int(On) << 5LL << 1u << 2u << ""
+                                     << "activate;fly(2)" << 0LL;
+        QTest::newRow("battery message 0") << int(On) << "" << int(On) << 5LL << 0u << 2u << ""
+                                           << "" << 0LL;
+        QTest::newRow("enlarge in a scene") << int(On) << "scene1" << int(On) << 6LL << 0u << 0u << ""
+                                            << "sw.updateScale(1,1)" << 3LL;
+        QTest::newRow("shrink in a scene") << int(On) << "scene2" << int(On) << 6LL << 1u << 0u << ""
+                                           << "sw.updateScale(0,2)" << 3LL;
+        QTest::newRow("aperture without scene") << int(On) << "" << int(On) << 6LL << 0u << 0u << ""
+                                                << "" << 0LL;
+        QTest::newRow("black screen key") << int(On) << "" << int(On) << 7LL << 1u << 0u
+                                          << "makeKeyAndOrderFront;blackScreen(1,0,0)" << hide << 0LL;
+        QTest::newRow("black screen key ignores wParam")
+            << int(On) << "black" << int(On) << 7LL << 1u << 0u << "blackScreen(0,0,0);orderOut"
+            << "" << 0LL;
+        QTest::newRow("black screen key in a scene")
+            << int(On) << "scene1" << int(On) << 7LL << 1u << 0u
+            << "sceneClose;orderOut;makeKeyAndOrderFront;blackScreen(1,0,0)" << hide << 0LL;
+        QTest::newRow("identity") << int(On) << "" << int(On) << 8LL << 0u << 97u << ""
+                                  << "sw.setFirmwareVersion(97);sw.updateDevice(0);sw.qrSync" << 0LL;
+        QTest::newRow("bindings stored") << int(On) << "" << int(On) << 9LL << 0u << 0u << ""
+                                         << "sw.reconfigureCustomKey" << 0LL;
+        QTest::newRow("markup on") << int(On) << "" << int(On) << 10LL << 1u << 0u
+                                   << "makeKeyAndOrderFront;selfMarkupOpen(1,0)" << hide << 0LL;
+        QTest::newRow("markup over the black screen")
+            << int(On) << "black" << int(On) << 10LL << 1u << 0u << "makeKeyAndOrderFront;selfMarkupOpen(1,0)"
+            << hide << 0LL;
+        QTest::newRow("markup in a scene")
+            << int(On) << "scene1" << int(On) << 10LL << 1u << 0u
+            << "sceneClose;orderOut;makeKeyAndOrderFront;selfMarkupOpen(1,0)" << hide << 0LL;
+        QTest::newRow("markup erase while off")
+            << int(On) << "" << int(On) << 10LL << 2u << 5u << "selfMarkupOpen(2,5)"
+            << "" << 0LL;
+        QTest::newRow("markup off") << int(On) << "markup" << int(On) << 10LL << 0u << 0u
+                                    << "selfMarkupClose;orderOut"
+                                    << "" << 0LL;
+        QTest::newRow("code 0") << int(On) << "" << int(On) << 0LL << 1u << 1u << ""
+                                << "" << 0LL;
+        QTest::newRow("code 11") << int(On) << "" << int(On) << 11LL << 1u << 1u << ""
+                                 << "" << 0LL;
+    }
+    void dispatcher()
+    {
+        QFETCH(int, deviceBefore);
+        QFETCH(QString, prepare);
+        QFETCH(int, deviceAtMessage);
+        QFETCH(qint64, code);
+        QFETCH(quint32, wParam);
+        QFETCH(quint32, lParam);
+        QFETCH(QString, overlays);
+        QFETCH(QString, shell);
+        QFETCH(qint64, mode);
+
+        Fixture f;
+        f.setDevice(Device(deviceBefore));
+        f.prepare(prepare);
+        f.setDevice(Device(deviceAtMessage));
+        f.clear();
+        f.delegate.hidMessage(code, wParam, lParam);
+        QCOMPARE(f.overlays.calls.take(), overlays);
+        QCOMPARE(f.shell.calls.take(), shell);
+        QCOMPARE(f.delegate.mode(), mode);
+        QVERIFY(!f.pointer.unbalanced);
+    }
+
+    // The pointer goes where the tracked position is, in Qt's coordinates.
+    void motionWarpsPointer()
+    {
+        Fixture f;
+        f.setDevice(On);
+        f.delegate.sceneOpen(1);
+        const QPoint start = cursorTarget(f.usbHid.spotPosition());
+        f.usbHid.spotUpdate(30, -20); // y-up: 20 down
+        f.delegate.hidMessage(1, 0, 0);
+        QCOMPARE(f.shell.lastWarp, cursorTarget(f.usbHid.spotPosition()));
+        QVERIFY(f.shell.lastWarp.x() >= start.x());
+        QVERIFY(f.shell.lastWarp.y() >= start.y());
+        QVERIFY(f.shell.lastWarp != start || f.usbHid.spotPosition() == QPointF());
+    }
+
+    void sceneOpenRemembersFrontProgram()
+    {
+        Fixture f;
+        f.setDevice(On);
+        f.windows.front = program("wpp", 11);
+        QCOMPARE(f.delegate.sceneOpen(1), 1);
+        QCOMPARE(f.delegate.sceneAppType(), quint32(FrontAppWps));
+        QVERIFY(!f.shell.calls.list.contains("activate")); // the program keeps the focus
+        QCOMPARE(f.overlays.calls.list.last(), QString("sceneOpen(1,3)"));
+        // Opening it again replaces the remembered program, nothing else.
+        f.windows.front = program("libreoffice-impress", 12);
+        f.clear();
+        QCOMPARE(f.delegate.sceneOpen(1), 1);
+        QCOMPARE(f.overlays.calls.take(), QString());
+        QCOMPARE(f.delegate.frontmostApp().window, 12u);
+        f.delegate.sceneClose();
+        QCOMPARE(f.windows.activated, QList<quint64>{12});
+        QCOMPARE(f.delegate.sceneAppType(), 0u);
+        QVERIFY(f.delegate.frontmostApp().isNull());
+        QCOMPARE(f.config.lastScene(), 1);
+    }
+
+    void hideCount()
+    {
+        Fixture f;
+        f.setDevice(On);
+        f.delegate.sceneOpen(1);
+        QCOMPARE(f.delegate.hideCount(), 1u);
+        QCOMPARE(f.pointer.hidden, 1);
+        // The black-screen key in a scene: shown by the close, hidden again.
+        f.delegate.hidMessage(1, 2, 1);
+        f.delegate.hidMessage(7, 1, 0);
+        QCOMPARE(f.delegate.hideCount(), 1u);
+        QCOMPARE(f.pointer.shows, 1);
+        // Markup over the black screen draws with the pointer.
+        f.delegate.selfMarkup(1, 0);
+        QCOMPARE(f.delegate.hideCount(), 0u);
+        QCOMPARE(f.pointer.hidden, 0);
+        f.delegate.selfMarkup(0, 0);
+        // Three hides, three shows; one more show does nothing.
+        f.delegate.blackScreen(true, false, false);
+        f.delegate.hideMouseCursor();
+        f.delegate.hideMouseCursor();
+        QCOMPARE(f.delegate.hideCount(), 3u);
+        const int showsBefore = f.pointer.shows;
+        f.delegate.showMouseCursor();
+        QCOMPARE(f.pointer.shows - showsBefore, 3);
+        f.delegate.showMouseCursor();
+        QCOMPARE(f.pointer.shows - showsBefore, 3);
+        QCOMPARE(f.pointer.hidden, 0);
+        QVERIFY(!f.pointer.unbalanced);
+    }
+
+    void hideFailureIsNotCounted()
+    {
+        Fixture f;
+        f.pointer.works = false;
+        f.delegate.sceneOpen(3);
+        QCOMPARE(f.delegate.hideCount(), 0u);
+        f.delegate.sceneClose();
+        QCOMPARE(f.pointer.shows, 0);
+    }
+
+    void keyDown_data()
+    {
+        QTest::addColumn<QString>("front");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("endsScene");
+        const int ctrl = Qt::ControlModifier, none = Qt::NoModifier;
+        QTest::newRow("any program, P") << "" << int(Qt::Key_P) << none << true;
+        QTest::newRow("modifier alone") << "" << int(Qt::Key_Control) << ctrl << false;
+        QTest::newRow("PowerPoint, Ctrl+P") << "powerpoint" << int(Qt::Key_P) << ctrl << false;
+        QTest::newRow("PowerPoint, Ctrl+A") << "powerpoint" << int(Qt::Key_A) << ctrl << false;
+        QTest::newRow("PowerPoint, Meta+U")
+            << "powerpoint" << int(Qt::Key_U) << int(Qt::MetaModifier) << false;
+        QTest::newRow("PowerPoint, Ctrl+I") << "powerpoint" << int(Qt::Key_I) << ctrl << false;
+        QTest::newRow("PowerPoint, P alone") << "powerpoint" << int(Qt::Key_P) << none << true;
+        QTest::newRow("PowerPoint, Ctrl+B") << "powerpoint" << int(Qt::Key_B) << ctrl << true;
+        QTest::newRow("Keynote, C") << "keynote" << int(Qt::Key_C) << none << false;
+        QTest::newRow("Keynote, Ctrl+Shift+C")
+            << "keynote" << int(Qt::Key_C) << int(ctrl | Qt::ShiftModifier) << false;
+        QTest::newRow("Keynote, P") << "keynote" << int(Qt::Key_P) << none << true;
+        QTest::newRow("WPS, Ctrl+P") << "wpp" << int(Qt::Key_P) << ctrl << true;
+        QTest::newRow("Impress, C") << "libreoffice-impress" << int(Qt::Key_C) << none << true;
+    }
+    void keyDown()
+    {
+        QFETCH(QString, front);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, endsScene);
+        Fixture f;
+        if (!front.isEmpty())
+            f.windows.front = program(front);
+        f.delegate.sceneOpen(1);
+        f.input.keys(KeyStroke{key, Qt::KeyboardModifiers(modifiers)});
+        QCOMPARE(f.delegate.mode() != AppDelegate::ModeScene, endsScene);
+    }
+
+    void keyEndsBlackScreenAndMarkup()
+    {
+        Fixture f;
+        f.delegate.blackScreen(true, false, false);
+        f.input.keys(KeyStroke{Qt::Key_Space, {}});
+        QVERIFY(!f.delegate.isBlackScreenEnabled());
+        QVERIFY(!f.delegate.isEventMonitorOn());
+        // Plain markup takes no monitors: keys go to the program below.
+        f.delegate.selfMarkup(1, 0);
+        f.input.keys(KeyStroke{Qt::Key_Space, {}});
+        QVERIFY(f.delegate.isSelfMarkupEnabled());
+        // Over the black screen the monitors stay and a key ends markup.
+        f.delegate.selfMarkup(0, 0);
+        f.delegate.blackScreen(true, false, false);
+        f.delegate.selfMarkup(1, 0);
+        f.clear();
+        f.input.keys(KeyStroke{Qt::Key_Space, {}});
+        QVERIFY(!f.delegate.isSelfMarkupEnabled());
+        QCOMPARE(f.overlays.calls.take(), QString("selfMarkupClose;orderOut"));
+    }
+
+    void clicks_data()
+    {
+        QTest::addColumn<QString>("prepare");
+        QTest::addColumn<QString>("front");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("nothing shown") << ""
+                                       << "" << false;
+        QTest::newRow("spotlight") << "scene1"
+                                   << "" << true;
+        QTest::newRow("laser") << "scene3"
+                               << "" << true;
+        QTest::newRow("spotlight over WPS passes through") << "scene1"
+                                                           << "wpp" << false;
+        QTest::newRow("magnifier over Impress passes through") << "scene2"
+                                                               << "libreoffice-impress" << false;
+        QTest::newRow("black screen") << "black"
+                                      << "" << true;
+        QTest::newRow("black screen over WPS") << "black"
+                                               << "wpp" << true;
+    }
+    void clicks()
+    {
+        QFETCH(QString, prepare);
+        QFETCH(QString, front);
+        QFETCH(bool, ends);
+        Fixture f;
+        if (!front.isEmpty())
+            f.windows.front = program(front);
+        f.prepare(prepare);
+        const bool before = f.delegate.mode() == AppDelegate::ModeScene || f.delegate.isBlackScreenEnabled();
+        f.input.buttons(3); // right button: never
+        f.input.buttons(1);
+        const bool after = f.delegate.mode() == AppDelegate::ModeScene || f.delegate.isBlackScreenEnabled();
+        QCOMPARE(before && !after, ends);
+    }
+
+    // Without a global monitor the application's own events count, once
+    // per press even though each passes several receivers.
+    void localEvents()
+    {
+        Fixture f;
+        f.input.available = false;
+        f.delegate.idInfoHook();
+        QWindow window;
+        f.delegate.sceneOpen(1);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &press);
+        QCOMPARE(f.shell.calls.list.count("sw.showIdInfo"), 1);
+        QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModeNone));
+        // With the global monitor listening, local keys are not seen twice.
+        Fixture g;
+        QWindow other;
+        g.delegate.sceneOpen(1);
+        QCoreApplication::sendEvent(&other, &press);
+        QCOMPARE(g.delegate.mode(), qint64(AppDelegate::ModeScene));
+        QCOMPARE(g.shell.calls.list.count("sw.showIdInfo"), 0);
+        g.input.keys(KeyStroke{Qt::Key_F2, {}});
+        QCOMPARE(g.shell.calls.list.count("sw.showIdInfo"), 1);
+        QCOMPARE(g.delegate.mode(), qint64(AppDelegate::ModeNone));
+    }
+
+    void identityKeyWithoutScene()
+    {
+        Fixture f;
+        f.input.keys(KeyStroke{Qt::Key_F2, {}});
+        f.input.keys(KeyStroke{Qt::Key_F3, {}});
+        QCOMPARE(f.shell.calls.take(), QString("sw.showIdInfo"));
+    }
+
+    void antiLoss()
+    {
+        Fixture f;
+        f.setDevice(On);
+        f.config.setLossPrevention(true);
+        f.delegate.hidMessage(3, 0, 0);
+        QVERIFY(f.delegate.isAntiLossPending());
+        QVERIFY(f.delegate.antiLossRemainingMs() > AppDelegate::AntiLossDelayMs - 1000);
+        QTest::qWait(300);
+        const int earlier = f.delegate.antiLossRemainingMs();
+        f.delegate.hidMessage(3, 0, 0); // restarts from 20 s
+        QVERIFY(f.delegate.antiLossRemainingMs() > earlier);
+        f.shell.calls.take();
+        f.delegate.antiLossPlay();
+        QCOMPARE(f.shell.calls.take(), QString("play"));
+        QVERIFY(!f.delegate.isAntiLossPending());
+        QVERIFY(f.delegate.isSoundPlaying());
+        f.delegate.hidMessage(3, 1, 0); // the clicker is back: silence
+        QVERIFY(f.shell.calls.list.contains("stop"));
+        QVERIFY(!f.delegate.isSoundPlaying());
+        // Pulling the receiver out cancels a pending alarm.
+        f.delegate.hidMessage(3, 0, 0);
+        f.delegate.hidMessage(4, 0, 0);
+        QVERIFY(!f.delegate.isAntiLossPending());
+        // Without a sound device nothing counts as playing.
+        f.shell.soundDevice = false;
+        f.delegate.antiLossPlay();
+        QVERIFY(!f.delegate.isSoundPlaying());
+    }
+
+    void antiLossOff()
+    {
+        Fixture f;
+        f.config.setLossPrevention(false);
+        f.delegate.hidMessage(3, 0, 0);
+        QVERIFY(!f.delegate.isAntiLossPending());
+        f.shell.calls.take();
+        f.delegate.antiLossPlay();
+        QVERIFY(!f.shell.calls.take().contains("play"));
+    }
+
+    void shareCode()
+    {
+        Fixture f;
+        f.delegate.setQrCode(QrCodeData{"https://s.example/f/1", "4321", QString(), 0}, false);
+        QCOMPARE(f.overlays.calls.take(), QString("updateQrCode(0)"));
+        QCOMPARE(f.config.getQrUrl(true), QString("https://s.example/f/1"));
+        QCOMPARE(f.config.getQrPassword(true), QString("4321"));
+        f.delegate.setQrCode(std::nullopt, true);
+        QCOMPARE(f.overlays.calls.take(), QString("makeKeyAndOrderFront;blackScreen(1,0,1)"));
+        QVERIFY(f.delegate.isBlackScreenEnabled());
+    }
+
+    void topmostCheckOnlyInScene()
+    {
+        Fixture f;
+        f.delegate.sceneFrontmostCheck();
+        QCOMPARE(f.overlays.calls.take(), QString());
+        f.delegate.sceneOpen(2);
+        f.clear();
+        f.delegate.sceneFrontmostCheck();
+        QCOMPARE(f.overlays.calls.take(), QString("topmostCheck"));
+    }
+
+    void startUp()
+    {
+        Fixture f;
+        f.config.setFirstLaunch(false);
+        f.delegate.applicationDidFinishLaunching();
+        QVERIFY(f.shell.calls.list.contains("loading"));
+        QVERIFY(f.shell.calls.list.contains("addStatusItem"));
+        QVERIFY(f.delegate.timerScene().isActive());
+        QVERIFY(f.config.firstLaunch());
+        QVERIFY(QFile::exists(f.dir.filePath("autostart/presenter.desktop")));
+        // The splash hands over in mode 0: both windows stay hidden.
+        f.shell.calls.take();
+        f.shell.loadingDone();
+        QCOMPARE(f.shell.calls.take(), QString("status(0,0);hidePrompt;hideSetting"));
+        // Activation shows a window only after the first three seconds.
+        f.delegate.applicationDidBecomeActive();
+        QCOMPARE(f.shell.calls.take(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(f.delegate.enableBecomeActive(), AppDelegate::BecomeActiveGuardMs + 2000);
+        f.delegate.applicationDidBecomeActive();
+        QCOMPARE(f.shell.calls.take(), QString("status(0,0);activate;hideSetting;showPrompt"));
+        QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModePrompt));
+    }
+
+    void autostartFollowsSetting_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void autostartFollowsSetting()
+    {
+        QFETCH(bool, on);
+        Fixture f;
+        f.config.setAutoStart(on);
+        f.delegate.applicationDidFinishLaunching();
+        QSettings entry(f.dir.filePath("autostart/presenter.desktop"), QSettings::IniFormat);
+        QCOMPARE(entry.value("Desktop Entry/X-GNOME-Autostart-enabled").toBool(), on);
+        QCOMPARE(entry.value("Desktop Entry/Hidden").toBool(), !on);
+    }
+
+    void reopenAndQuit()
+    {
+        Fixture f;
+        QVERIFY(!f.delegate.applicationShouldHandleReopen(true));
+        QCOMPARE(f.shell.calls.take(), QString());
+        QVERIFY(f.delegate.applicationShouldHandleReopen(false));
+        QCOMPARE(f.shell.calls.take(), QString("activate;showSetting"));
+        f.delegate.setAutoRelaunch(true);
+        f.delegate.quit();
+        QCOMPARE(f.shell.calls.take(), QString("terminate"));
+        f.delegate.applicationWillTerminate();
+        QCOMPARE(f.shell.calls.take(), QString("relaunch"));
+    }
+
+    // Any way the scene ends, pointer and focus come back.
+    void detachRestoresEverything()
+    {
+        Fixture f;
+        f.setDevice(On);
+        f.windows.front = program("evince", 5);
+        f.usbHid.setMessageSink(&f.delegate);
+        f.clicker.pressLaser();
+        QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModeScene));
+        QCOMPARE(f.pointer.hidden, 1);
+        f.link.detach(f.receiver);
+        f.receiver = 0;
+        QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModeNone));
+        QCOMPARE(f.pointer.hidden, 0);
+        QCOMPARE(f.windows.activated, QList<quint64>{5});
+        QVERIFY(!f.delegate.isEventMonitorOn());
+    }
+};
+
+QTEST_MAIN(TestAppDelegate)
+#include "tst_appdelegate.moc"
