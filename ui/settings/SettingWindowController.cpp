@@ -79,7 +79,9 @@ bool SettingWindowController::eventFilter(QObject *watched, QEvent *event)
     if (widget->window() != this)
         return false;
 
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+    if (event->type() == QEvent::KeyPress) {
+        if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
+            return false;
         hideWindow();
         return true;
     }
