@@ -32,7 +32,7 @@ void MotionPad::paintEvent(QPaintEvent *)
     painter.drawEllipse(centre, width() / 2.5, height() / 2.5);
     painter.setPen(Qt::white);
     painter.drawText(rect().adjusted(6, 6, -6, -6), Qt::AlignBottom | Qt::AlignHCenter,
-        m_pressed ? tr("laser held") : tr("press and hold: laser + motion"));
+        m_pressed ? tr("laser held") : tr("hold: laser and motion"));
 }
 
 void MotionPad::mousePressEvent(QMouseEvent *event)
@@ -73,6 +73,8 @@ DemoWindow::DemoWindow(ClickerLink &link, VirtualClicker &clicker, QWidget *pare
     connect(laser, &QPushButton::pressed, this, [this] { m_clicker.pressLaser(); });
     connect(laser, &QPushButton::released, this, [this] { m_clicker.releaseLaser(); });
 
+    // The overlays cover this window while they show; it keeps the keyboard
+    // focus, so every key has a shortcut.
     auto button = [this](const QString &text, auto action) {
         auto *b = new QPushButton(text, this);
         connect(b, &QPushButton::clicked, this, action);
@@ -80,15 +82,15 @@ DemoWindow::DemoWindow(ClickerLink &link, VirtualClicker &clicker, QWidget *pare
     };
     auto *grid = new QGridLayout;
     grid->addWidget(laser, 0, 0, 1, 2);
-    grid->addWidget(button(tr("Next scene"), [this] { m_clicker.doublePressLaser(); }), 1, 0, 1, 2);
+    grid->addWidget(button(tr("&Next scene"), [this] { m_clicker.doublePressLaser(); }), 1, 0, 1, 2);
     grid->addWidget(button(tr("Aperture +"), [this] { m_clicker.aperture(true); }), 2, 0);
     grid->addWidget(button(tr("Aperture −"), [this] { m_clicker.aperture(false); }), 2, 1);
-    grid->addWidget(button(tr("Black screen"), [this] { m_clicker.pressBlackScreen(); }), 3, 0, 1, 2);
-    grid->addWidget(button(tr("Markup on"), [this] { m_clicker.markup(VirtualClicker::Markup::On); }), 4, 0);
+    grid->addWidget(button(tr("&Black screen"), [this] { m_clicker.pressBlackScreen(); }), 3, 0, 1, 2);
+    grid->addWidget(button(tr("&Markup on"), [this] { m_clicker.markup(VirtualClicker::Markup::On); }), 4, 0);
     grid->addWidget(
-        button(tr("Markup off"), [this] { m_clicker.markup(VirtualClicker::Markup::Off); }), 4, 1);
+        button(tr("Markup &off"), [this] { m_clicker.markup(VirtualClicker::Markup::Off); }), 4, 1);
     grid->addWidget(
-        button(tr("Erase markup"), [this] { m_clicker.markup(VirtualClicker::Markup::Erase); }), 5, 0, 1, 2);
+        button(tr("&Erase markup"), [this] { m_clicker.markup(VirtualClicker::Markup::Erase); }), 5, 0, 1, 2);
     m_power = button(QString(), [this] {
         if (m_clicker.isOn())
             m_clicker.powerOff();
@@ -136,9 +138,9 @@ DemoWindow::~DemoWindow()
 
 void DemoWindow::updateState()
 {
-    m_power->setText(m_clicker.isOn() ? tr("Switch off") : tr("Switch on"));
-    m_battery->setText(m_clicker.battery().low ? tr("Battery full") : tr("Battery low"));
-    m_receiver->setText(m_device ? tr("Pull out receiver") : tr("Plug in receiver"));
+    m_power->setText(m_clicker.isOn() ? tr("Switch o&ff") : tr("Switch o&n"));
+    m_battery->setText(m_clicker.battery().low ? tr("Battery fu&ll") : tr("Battery &low"));
+    m_receiver->setText(m_device ? tr("Pull out &receiver") : tr("Plug in &receiver"));
     m_state->setText(tr("Clicker %1, receiver %2")
                          .arg(m_clicker.isOn() ? tr("on") : tr("off"), m_device ? tr("in") : tr("out")));
 }
