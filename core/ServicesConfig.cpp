@@ -122,13 +122,13 @@ ServicesConfig ServicesConfig::load(const QString &path)
     ServicesConfig config;
     Sections sections;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        // A configuration file is a few hundred bytes; anything far larger is
-        // not one.
-        sections = parseIni(file.read(1 << 20));
-    } else {
-        config.notes << QStringLiteral("无法读取服务配置文件: %1").arg(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        config.notes << QStringLiteral("无法读取服务配置文件，所有网络服务关闭: %1").arg(path);
+        return config;
     }
+    // A configuration file is a few hundred bytes; anything far larger is
+    // not one.
+    sections = parseIni(file.read(1 << 20));
 
     config.share = signedService(sections, QStringLiteral("share"), config.notes);
     config.update.url = address(sections, QStringLiteral("update"), QStringLiteral("url"), config.notes);

@@ -111,7 +111,7 @@ private slots:
         QVERIFY(!config.update.isOn());
         QVERIFY(!config.collect.isOn());
         QVERIFY(config.taobao.isEmpty());
-        QVERIFY(!config.notes.isEmpty());
+        QCOMPARE(config.notes.size(), 1);
     }
 
     void defaultPathUnderConfigHome()
