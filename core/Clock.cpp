@@ -7,6 +7,7 @@ class SystemClock final : public Clock
 {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    qint64 unixSeconds() const override { return QDateTime::currentSecsSinceEpoch(); }
 };
 } // namespace
 

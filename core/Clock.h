@@ -12,7 +12,9 @@ class Clock
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
-    qint64 unixSeconds() const { return now().toSecsSinceEpoch(); }
+    // Virtual so the real clock can skip the local-time conversion, which
+    // costs a time-zone lookup on every status report.
+    virtual qint64 unixSeconds() const { return now().toSecsSinceEpoch(); }
 
     // The real clock, shared by the whole process.
     static const Clock &system();
