@@ -12,7 +12,10 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,7 +25,8 @@ using namespace Presenter;
 
 namespace {
 
-QString skipReason;
+QString skipReason; // a program of the stack is not installed
+QString startError; // installed but did not come up
 
 // A program of the display stack, stopped by its own PID.
 struct Child
@@ -62,6 +66,38 @@ pid_t spawn(const std::vector<QByteArray> &args, int outFd = -1)
     return pid;
 }
 
+// Waits until the root window of display has a selection owner (or, for a
+// property name, the property) called name: how the window manager and the
+// compositor announce that they run.
+bool waitForAnnouncement(const QByteArray &display, const QByteArray &name, bool property)
+{
+    xcb_connection_t *c = xcb_connect(display.constData(), nullptr);
+    bool found = false;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+        for (int i = 0; atom && i < 200 && !found; ++i) {
+            if (property) {
+                xcb_get_property_reply_t *reply = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+                found = reply && xcb_get_property_value_length(reply) > 0;
+                std::free(reply);
+            } else {
+                xcb_get_selection_owner_reply_t *reply
+                    = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+                found = reply && reply->owner != XCB_WINDOW_NONE;
+                std::free(reply);
+            }
+            if (!found)
+                ::usleep(50000);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
 struct DisplayStack
 {
     Child xvfb, windowManager, compositor;
@@ -90,15 +126,25 @@ struct DisplayStack
             number += c;
         ::close(pipeFds[0]);
         if (number.isEmpty()) {
-            skipReason = QStringLiteral("Xvfb did not start");
+            startError = QStringLiteral("Xvfb did not start");
             return false;
         }
         display = ":" + number;
         qputenv("DISPLAY", display);
         qputenv("QT_QPA_PLATFORM", "xcb");
         windowManager.pid = spawn({"openbox", "--sm-disable"});
+        if (!waitForAnnouncement(display, "_NET_SUPPORTING_WM_CHECK", true)) {
+            startError = QStringLiteral("openbox did not start");
+            return false;
+        }
         compositor.pid
             = spawn({"picom", "--backend", "xrender", "--no-fading-openclose", "--shadow-opacity", "0"});
+        if (!waitForAnnouncement(display, "_NET_WM_CM_S0", false)) {
+            startError = QStringLiteral("picom did not start");
+            return false;
+        }
+        // It takes the selection before it redirects the windows.
+        ::usleep(200000);
         return true;
     }
 };
@@ -124,9 +170,11 @@ private slots:
     {
         if (!skipReason.isEmpty())
             QSKIP(qPrintable(skipReason));
+        if (!startError.isEmpty())
+            QFAIL(qPrintable(startError));
         m_stacking = X11Stacking::create();
         QVERIFY(m_stacking);
-        QTRY_VERIFY_WITH_TIMEOUT(m_stacking->compositorRunning(), 10000);
+        QVERIFY(m_stacking->compositorRunning());
         // A white "presentation" filling the display, managed by the window manager.
         m_slide = std::make_unique<QWidget>();
         m_slide->setAutoFillBackground(true);
@@ -136,7 +184,10 @@ private slots:
         m_slide->setGeometry(QGuiApplication::primaryScreen()->geometry());
         m_slide->showFullScreen();
         QVERIFY(QTest::qWaitForWindowExposed(m_slide.get()));
-        QTRY_COMPARE_WITH_TIMEOUT(screenImage().pixel(640, 360), qRgb(255, 255, 255), 5000);
+        // The compositor may take the display over just after the slide was
+        // painted, leaving it black until it paints again.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            (m_slide->update(), screenImage().pixel(640, 360)), qRgb(255, 255, 255), 10000);
     }
 
     void spotlightFrame()

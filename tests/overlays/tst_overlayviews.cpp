@@ -35,6 +35,14 @@ void repaint(OverlayView &view, QImage &frame, const QRegion &dirty)
     view.paint(painter, dirty);
 }
 
+// Loads view, puts it on display and opens scene in it.
+void openOn(OverlayView &view, const SceneDisplay &display, qint64 scene)
+{
+    view.viewDidLoad();
+    view.updateScreen(display);
+    view.sceneOpen(scene);
+}
+
 } // namespace
 
 class TestOverlayViews : public QObject
@@ -57,9 +65,7 @@ private slots:
         source.gray = 100;
         source.position = QPointF(200, 150);
         SpotlightView view(source);
-        view.viewDidLoad();
-        view.updateScreen(display400x300);
-        view.sceneOpen(1);
+        openOn(view, display400x300, 1);
         const QImage image = transparentRender(view);
         const int r = int(diameter / 2);
         // Clear inside the disc, just inside its edge too; dark just outside.
@@ -86,9 +92,7 @@ private slots:
         source.gray = gray;
         source.position = QPointF(200, 150);
         SpotlightView view(source);
-        view.viewDidLoad();
-        view.updateScreen(display400x300);
-        view.sceneOpen(1);
+        openOn(view, display400x300, 1);
         const QImage image = transparentRender(view);
         QCOMPARE(qAlpha(image.pixel(5, 290)), alpha);
         QCOMPARE(qRed(image.pixel(5, 290)), 0);
@@ -104,9 +108,7 @@ private slots:
         source.gray = 100;
         source.position = QPointF(600, 150); // on the display right of this one
         SpotlightView view(source);
-        view.viewDidLoad();
-        view.updateScreen(display400x300);
-        view.sceneOpen(1);
+        openOn(view, display400x300, 1);
         const QImage image = transparentRender(view);
         for (const QPoint p : {QPoint(0, 0), QPoint(399, 150), QPoint(200, 150), QPoint(399, 299)})
             QCOMPARE(qAlpha(image.pixel(p)), 255);
@@ -119,9 +121,7 @@ private slots:
         source.spotScale = 0;
         source.position = QPointF(-300, 250); // a display left of the primary one
         SpotlightView view(source);
-        view.viewDidLoad();
-        view.updateScreen(SceneDisplay{QRect(-400, 100, 400, 300)});
-        view.sceneOpen(1);
+        openOn(view, SceneDisplay{QRect(-400, 100, 400, 300)}, 1);
         const QImage image = transparentRender(view);
         QCOMPARE(qAlpha(image.pixel(100, 150)), 0);
         QCOMPARE(qAlpha(image.pixel(200, 150)), 255);
@@ -191,9 +191,7 @@ private slots:
         source.colorIndex = 100; // green
         source.position = QPointF(100, 100);
         LaserView view(source);
-        view.viewDidLoad();
-        view.updateScreen(SceneDisplay{QRect(0, 0, 1920, height)});
-        view.sceneOpen(3);
+        openOn(view, SceneDisplay{QRect(0, 0, 1920, height)}, 3);
         QCOMPARE(view.dot().width(), qreal(diameter));
         const QImage image = transparentRender(view);
         const QRgb centre = image.pixel(100, 100);
@@ -211,9 +209,7 @@ private slots:
         FakeSource source;
         source.position = QPointF(50, 50);
         LaserView view(source);
-        view.viewDidLoad();
-        view.updateScreen(display400x300);
-        view.sceneOpen(3);
+        openOn(view, display400x300, 3);
         view.updateColor(StaticMethods::laserNSColor(200));
         QCOMPARE(qBlue(transparentRender(view).pixel(50, 50)), 230);
     }
@@ -231,9 +227,7 @@ private slots:
             for (int x = 0; x < 400; ++x)
                 platform.picture.setPixel(x, y, qRgb(x % 256, y % 256, x / 256 * 100));
         MagnifierView view(source, platform);
-        view.viewDidLoad();
-        view.updateScreen(display400x300);
-        view.sceneOpen(2);
+        openOn(view, display400x300, 2);
         // Nothing drawn until the capture about 40 ms later.
         QCOMPARE(view.captureStatus(), 1);
         QCOMPARE(qAlpha(transparentRender(view).pixel(200, 150)), 0);
@@ -267,9 +261,7 @@ private slots:
         platform.picture = QImage(400, 300, QImage::Format_RGB32);
         platform.picture.fill(Qt::red);
         MagnifierView view(source, platform);
-        view.viewDidLoad();
-        view.updateScreen(display400x300);
-        view.sceneOpen(2);
+        openOn(view, display400x300, 2);
         QTRY_COMPARE(view.captureStatus(), 2);
         platform.picture = QImage();
         view.sceneClose();
@@ -287,9 +279,7 @@ private slots:
         platform.picture = QImage(400, 300, QImage::Format_RGB32);
         platform.picture.fill(Qt::red);
         MagnifierView view(source, platform);
-        view.viewDidLoad();
-        view.updateScreen(SceneDisplay{QRect(0, 0, 400, 300)});
-        view.sceneOpen(2);
+        openOn(view, SceneDisplay{QRect(0, 0, 400, 300)}, 2);
         QTRY_COMPARE(view.captureStatus(), 2);
         const QImage image = transparentRender(view);
         QCOMPARE(image.pixel(60, 150), qRgb(255, 0, 0));
