@@ -1,0 +1,113 @@
+#include "ui/controls/BackgroundView.h"
+#include "ui/controls/GradientButton.h"
+#include "ui/windows/FlyWindowController.h"
+#include "ui/windows/LoadingWindowController.h"
+#include "ui/windows/PromptWindowController.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+using namespace Presenter;
+
+class TestSmallWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadingClickHandsOverOnce()
+    {
+        int handovers = 0;
+        LoadingWindowController loading([&] { ++handovers; });
+        loading.show();
+        auto *background = loading.findChild<BackgroundView *>();
+        QVERIFY(background);
+        QTest::mouseClick(background, Qt::LeftButton);
+        QCOMPARE(handovers, 1);
+        QVERIFY(loading.isClosed());
+        QVERIFY(!loading.isVisible());
+        QTest::qWait(LoadingWindowController::DisplayMs + 300); // the timer does nothing now
+        QCOMPARE(handovers, 1);
+    }
+
+    void loadingEscapeTwice()
+    {
+        int handovers = 0;
+        LoadingWindowController loading([&] { ++handovers; });
+        loading.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&loading));
+        QTest::keyClick(loading.windowHandle(), Qt::Key_Escape);
+        QTest::keyClick(loading.windowHandle(), Qt::Key_Escape);
+        QCOMPARE(handovers, 1);
+    }
+
+    void loadingTimesOut()
+    {
+        int handovers = 0;
+        LoadingWindowController loading([&] { ++handovers; });
+        loading.show();
+        QTest::keyClick(loading.windowHandle(), Qt::Key_A); // other keys do nothing
+        QCOMPARE(handovers, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(handovers, 1, LoadingWindowController::DisplayMs + 1000);
+    }
+
+    void flyPopup_data()
+    {
+        QTest::addColumn<quint32>("type");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("mouse") << 0u << "低电量设备信息 低电量警告信息"
+                               << "DeviceTypeMouse";
+        QTest::newRow("keyboard") << 1u << "低电量设备信息 低电量警告信息"
+                                  << "DeviceTypeKeyboard";
+        QTest::newRow("presenter") << 2u << "低电量设备信息 低电量警告信息"
+                                   << "DeviceTypePresenter";
+        // Unknown kinds only move the window.
+        QTest::newRow("type 7") << 7u << "低电量窗口标题"
+                                << "";
+    }
+    void flyPopup()
+    {
+        QFETCH(quint32, type);
+        QFETCH(QString, title);
+        QFETCH(QString, picture);
+        FlyWindowController fly;
+        const QRect secondary(1920, -200, 1280, 1024);
+        fly.popup(type, secondary);
+        QCOMPARE(fly.labelTitle->text(), title);
+        QCOMPARE(fly.imageDevice->objectName(), picture);
+        QCOMPARE(fly.geometry().right() + 1, secondary.right() + 1 - 50);
+        QCOMPARE(fly.geometry().top(), secondary.top() + 30);
+        QVERIFY(!fly.imageDevice->pixmap().isNull());
+        QCOMPARE(fly.buttonCancel->text(), QStringLiteral("关闭"));
+    }
+
+    void flyKeepsPreviousTextsForUnknownType()
+    {
+        FlyWindowController fly;
+        fly.popup(1, QRect(0, 0, 800, 600));
+        fly.popup(7, QRect(800, 0, 800, 600));
+        QCOMPARE(fly.imageDevice->objectName(), QStringLiteral("DeviceTypeKeyboard"));
+        QCOMPARE(fly.geometry().right() + 1, 1600 - 50);
+        fly.show();
+        fly.buttonCancel->click();
+        QVERIFY(!fly.isVisible());
+    }
+
+    void promptTexts()
+    {
+        PromptWindowController prompt(QUrl(QStringLiteral("https://help.example/")));
+        PromptViewController *view = prompt.contentViewController();
+        QCOMPARE(view->labelTitle->text(), QStringLiteral("数码翻页笔"));
+        QVERIFY(view->labelContent->text().startsWith(QStringLiteral("请把接收器")));
+        QVERIFY(view->lableHelp->text().contains(QStringLiteral("href=\"https://help.example/\"")));
+        QVERIFY(view->lableHelp->text().contains(QStringLiteral("使用说明")));
+        // No help address configured: no dead link.
+        PromptWindowController bare{QUrl()};
+        bare.show();
+        QVERIFY(!bare.contentViewController()->lableHelp->isVisible());
+    }
+};
+
+QTEST_MAIN(TestSmallWindows)
+#include "tst_smallwindows.moc"
