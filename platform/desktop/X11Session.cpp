@@ -105,6 +105,22 @@ int qtKey(KeySym sym)
     }
 }
 
+Qt::KeyboardModifiers modifierOfKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+        return Qt::ShiftModifier;
+    case Qt::Key_Control:
+        return Qt::ControlModifier;
+    case Qt::Key_Alt:
+        return Qt::AltModifier;
+    case Qt::Key_Meta:
+        return Qt::MetaModifier;
+    default:
+        return {};
+    }
+}
+
 Qt::KeyboardModifiers qtModifiers(unsigned int mask)
 {
     Qt::KeyboardModifiers result;
@@ -192,6 +208,7 @@ bool X11Session::setListening(bool on)
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     if (on) {
         XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawKeyRelease);
         XISetMask(bits, XI_RawButtonPress);
     }
     // Master devices only: selecting all devices would deliver every press
@@ -201,8 +218,21 @@ bool X11Session::setListening(bool on)
     mask.mask_len = sizeof(bits);
     mask.mask = bits;
     XISelectEvents(m_x->display, m_x->root, &mask, 1);
+    // Raw events carry no modifier state: follow the modifier keys from
+    // here on, starting from what is held now.
+    m_heldModifiers.clear();
+    m_baseModifiers = {};
+    if (on) {
+        Window rootReturn = 0, childReturn = 0;
+        int rootX = 0, rootY = 0, winX = 0, winY = 0;
+        unsigned int state = 0;
+        XQueryPointer(
+            m_x->display, m_x->root, &rootReturn, &childReturn, &rootX, &rootY, &winX, &winY, &state);
+        m_baseModifiers = qtModifiers(state);
+    }
     XFlush(m_x->display);
     m_listening = on;
+    drainSoon();
     return true;
 }
 
@@ -326,17 +356,32 @@ void X11Session::processEvents()
         if (!XGetEventData(dpy, &event.xcookie))
             continue;
         const auto *raw = static_cast<const XIRawEvent *>(event.xcookie.data);
-        if (m_listening && event.xcookie.evtype == XI_RawKeyPress && !(raw->flags & XIKeyRepeat)) {
-            const KeySym sym = XkbKeycodeToKeysym(dpy, KeyCode(raw->detail), 0, 0);
-            // Raw events carry no modifier state; the pointer query has it.
-            Window rootReturn = 0, childReturn = 0;
-            int rootX = 0, rootY = 0, winX = 0, winY = 0;
-            unsigned int mask = 0;
-            XQueryPointer(dpy, m_x->root, &rootReturn, &childReturn, &rootX, &rootY, &winX, &winY, &mask);
-            KeyStroke press{qtKey(sym), qtModifiers(mask)};
+        if (m_listening
+            && (event.xcookie.evtype == XI_RawKeyPress || event.xcookie.evtype == XI_RawKeyRelease)) {
+            const bool press = event.xcookie.evtype == XI_RawKeyPress;
+            const bool repeat = raw->flags & XIKeyRepeat;
+            const int keycode = raw->detail;
+            const KeySym sym = XkbKeycodeToKeysym(dpy, KeyCode(keycode), 0, 0);
             XFreeEventData(dpy, &event.xcookie);
+            const int key = qtKey(sym);
+            const Qt::KeyboardModifiers modifier = modifierOfKey(key);
+            if (modifier) {
+                if (press)
+                    m_heldModifiers.insert(keycode, int(modifier));
+                else
+                    m_heldModifiers.remove(keycode);
+                if (!press)
+                    m_baseModifiers &= ~modifier;
+            }
+            if (!press || repeat)
+                continue;
+            Qt::KeyboardModifiers held = m_baseModifiers;
+            for (int bits : std::as_const(m_heldModifiers))
+                held |= Qt::KeyboardModifiers(bits);
+            if (modifier)
+                held &= ~modifier; // a modifier key alone is not held "with" itself
             if (m_keys)
-                m_keys(press);
+                m_keys(KeyStroke{key, held});
             continue;
         }
         if (m_listening && event.xcookie.evtype == XI_RawButtonPress) {

@@ -4,6 +4,7 @@
 #include "platform/desktop/InputMonitor.h"
 #include "platform/desktop/PointerHider.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <memory>
@@ -56,6 +57,8 @@ private:
     bool m_listening = false;
     bool m_drainQueued = false;
     quint64 m_lastActive = 0; // last window other than None seen in front
+    QHash<int, int> m_heldModifiers; // keycode -> Qt modifier bit
+    Qt::KeyboardModifiers m_baseModifiers; // held when listening started
 };
 
 } // namespace Presenter

@@ -1,0 +1,102 @@
+#include "platform/desktop/X11Session.h"
+
+#include <QProcess>
+#include <QTest>
+#include <QWidget>
+
+#include <unistd.h>
+
+using namespace Presenter;
+
+// The desktop layer against a real X server (a private Xvfb with openbox),
+// with xdotool standing in for the user.
+class TestX11Session : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void xdotool(const QStringList &arguments)
+    {
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
+    }
+
+    std::unique_ptr<X11Session> m_session;
+
+private slots:
+    void initTestCase()
+    {
+        m_session = X11Session::open();
+        QVERIFY(m_session);
+        QVERIFY(m_session->hasXInput2());
+        QVERIFY(m_session->hasXFixes());
+    }
+
+    void keysFromAnywhere()
+    {
+        QList<KeyStroke> keys;
+        m_session->setHandlers([&](const KeyStroke &key) { keys << key; }, {});
+        QVERIFY(m_session->setListening(true));
+        xdotool({"key", "ctrl+p"});
+        QTRY_VERIFY(keys.size() >= 2);
+        // The modifier arrives on its own, then the key with it held, once
+        // each (master devices only).
+        QCOMPARE(keys.size(), 2);
+        QCOMPARE(keys[0].key, int(Qt::Key_Control));
+        QCOMPARE(keys[1].key, int(Qt::Key_P));
+        QVERIFY(keys[1].modifiers & Qt::ControlModifier);
+        keys.clear();
+        xdotool({"key", "F2"});
+        QTRY_COMPARE(keys.size(), 1);
+        QCOMPARE(keys[0].key, int(Qt::Key_F2));
+        QCOMPARE(keys[0].modifiers, Qt::KeyboardModifiers());
+        // Not listening: nothing arrives.
+        QVERIFY(m_session->setListening(false));
+        keys.clear();
+        xdotool({"key", "a"});
+        QTest::qWait(300);
+        QVERIFY(keys.isEmpty());
+    }
+
+    void buttons()
+    {
+        QList<int> buttons;
+        m_session->setHandlers({}, [&](int button) { buttons << button; });
+        m_session->setListening(true);
+        xdotool({"mousemove", "300", "300", "click", "1", "click", "3"});
+        QTRY_COMPARE(buttons, (QList<int>{1, 3}));
+        m_session->setListening(false);
+    }
+
+    void activeWindowAndActivation()
+    {
+        QWidget first, second;
+        first.setWindowTitle(QStringLiteral("first"));
+        second.setWindowTitle(QStringLiteral("second"));
+        first.setGeometry(50, 50, 200, 100);
+        second.setGeometry(300, 50, 200, 100);
+        first.show();
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        second.activateWindow();
+        QTRY_COMPARE(m_session->activeApplication().window, quint64(second.winId()));
+        const ActiveApplication front = m_session->activeApplication();
+        QCOMPARE(front.pid, qint64(::getpid()));
+        QVERIFY(!front.className.isEmpty());
+
+        ActiveApplication target = front;
+        target.window = first.winId();
+        QVERIFY(m_session->activate(target));
+        QTRY_COMPARE(m_session->activeApplication().window, quint64(first.winId()));
+    }
+
+    void pointerHideCounts()
+    {
+        QVERIFY(m_session->hidePointer());
+        QVERIFY(m_session->hidePointer());
+        m_session->showPointer();
+        m_session->showPointer();
+    }
+};
+
+QTEST_MAIN(TestX11Session)
+#include "tst_x11session.moc"
