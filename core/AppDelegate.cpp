@@ -3,7 +3,6 @@
 #include "core/AppShell.h"
 #include "core/Localized.h"
 #include "core/SceneOverlays.h"
-#include "core/SettingWindowLink.h"
 #include "core/Version.h"
 #include "device/UsbHid.h"
 #include "diagnostics/Log.h"
@@ -13,6 +12,7 @@
 #include "platform/desktop/PointerHider.h"
 #include "platform/desktop/PresentationPrograms.h"
 #include "settings/LocalConfig.h"
+#include "ui/settings/SettingsWindowInterface.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -147,7 +147,7 @@ void AppDelegate::hidMessage(qint64 code, quint32 wParam, quint32 lParam)
         blackScreen(!m_blackScreenEnabled, false, false);
         return;
     case 8: {
-        SettingWindowLink &window = m_shell.settingWindow();
+        SettingsWindowInterface &window = m_shell.settingWindow();
         window.setFirmwareVersion(lParam);
         window.updateDevice(false);
         window.qrSync();

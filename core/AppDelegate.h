@@ -3,6 +3,7 @@
 #include "device/DeviceMessageSink.h"
 #include "platform/desktop/ActiveWindows.h"
 #include "platform/desktop/InputMonitor.h"
+#include "ui/settings/SettingsDelegate.h"
 
 #include <QColor>
 #include <QObject>
@@ -19,7 +20,6 @@ class AppShell;
 class LocalConfig;
 class PointerHider;
 class SceneOverlays;
-class SettingWindowLink;
 class UsbHid;
 
 // A share code as the share service handed it out.
@@ -35,7 +35,7 @@ struct QrCodeData
 // become scenes, the black screen, markup, window changes and alarms; key
 // presses and clicks end what is shown; start-up and the orderly end.
 // Everything runs on the main thread.
-class AppDelegate : public QObject, public DeviceMessageSink
+class AppDelegate : public QObject, public DeviceMessageSink, public SettingsDelegate
 {
     Q_OBJECT
 
@@ -78,15 +78,15 @@ public:
     quint32 saveFrontMostApp();
     void restoreFrontMostApp();
     void blackScreen(bool on, bool screenTimer, bool immediately);
-    void openScreenTimer();
+    void openScreenTimer() override;
     void selfMarkup(quint32 action, quint32 lParam);
     void setQrCode(const std::optional<QrCodeData> &response, bool immediately);
     void antiLossEnable(bool on);
     void antiLossPlay();
-    void updateScale(qint64 level);
-    void updateGray(qint64 level);
-    void updateMagnification(qint64 factor);
-    void updateColor(const QColor &color);
+    void updateScale(qint64 level) override;
+    void updateGray(qint64 level) override;
+    void updateMagnification(qint64 factor) override;
+    void updateColor(const QColor &color) override;
     void updateCursor(bool show);
     void idInfoHook();
 

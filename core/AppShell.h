@@ -9,7 +9,7 @@
 
 namespace Presenter {
 
-class SettingWindowLink;
+class SettingsWindowInterface;
 
 // The visible side of the application that the delegate acts on: its
 // windows, the tray icon, sounds, the pointer and the process. The real one
@@ -20,7 +20,7 @@ public:
     virtual ~AppShell() = default;
 
     // The settings window, created hidden on first use.
-    virtual SettingWindowLink &settingWindow() = 0;
+    virtual SettingsWindowInterface &settingWindow() = 0;
     // Centre (when not already shown) and bring to the front.
     virtual void showSettingWindow() = 0;
     virtual void hideSettingWindow() = 0;

@@ -1,10 +1,10 @@
 #include "core/Application.h"
 
 #include "core/AppDelegate.h"
+#include "core/Clock.h"
 #include "core/CommandLine.h"
 #include "core/ConfigOverlaySource.h"
 #include "core/DemoWindow.h"
-#include "core/InterimSettingWindow.h"
 #include "core/Localized.h"
 #include "core/QtAppShell.h"
 #include "core/SceneOverlays.h"
@@ -21,6 +21,9 @@
 #include "platform/desktop/SingleInstance.h"
 #include "platform/x11/X11Stacking.h"
 #include "settings/LocalConfig.h"
+#include "ui/settings/SettingWindowController.h"
+#include "ui/settings/SettingsContext.h"
+#include "ui/settings/SettingsDeviceLink.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -103,19 +106,15 @@ int runApplication(const CommandLine &commandLine)
     VirtualScene virtualScene(overlaySource, overlayPlatform);
     VirtualSceneOverlays overlays(virtualScene);
 
-    AppDelegate *delegateRef = nullptr;
-    QtAppShell shell(services, [&]() {
-        auto *window = new InterimSettingWindow(config, usbHid, services.help, [&delegateRef](qint64 level) {
-            if (delegateRef)
-                delegateRef->updateScale(level);
-        });
-        return QtAppShell::SettingWindow{window, window};
-    });
+    UsbHidSettingsLink settingsLink(usbHid);
+    SettingsContext settingsContext{config, settingsLink, Clock::system(), nullptr, services.help};
+    QtAppShell shell(
+        services, [&settingsContext] { return std::make_unique<SettingWindowController>(settingsContext); });
 
     AppDelegate delegate(
         {usbHid, config, overlays, shell, desktop->input(), desktop->pointer(), desktop->windows(),
             AutostartEntry::defaultPath(), QCoreApplication::applicationFilePath(), {}, {}, {}});
-    delegateRef = &delegate;
+    settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
 
     QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, [&] {

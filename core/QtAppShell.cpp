@@ -2,8 +2,8 @@
 
 #include "core/AppDelegate.h"
 #include "core/Localized.h"
-#include "core/SettingWindowLink.h"
 #include "diagnostics/Log.h"
+#include "ui/settings/SettingWindowController.h"
 #include "ui/windows/FlyWindowController.h"
 #include "ui/windows/LoadingWindowController.h"
 #include "ui/windows/PromptWindowController.h"
@@ -69,36 +69,34 @@ QtAppShell::~QtAppShell()
 
 void QtAppShell::ensureSettingWindow()
 {
-    if (!m_settingWindow.link)
+    if (!m_settingWindow)
         m_settingWindow = m_settingWindowFactory();
 }
 
-SettingWindowLink &QtAppShell::settingWindow()
+SettingsWindowInterface &QtAppShell::settingWindow()
 {
     ensureSettingWindow();
-    return *m_settingWindow.link;
+    return *m_settingWindow;
 }
 
 bool QtAppShell::isMainWindow(const QWidget *window) const
 {
-    return window && (window == m_settingWindow.window || window == m_promptWindow.get());
+    return window && (window == m_settingWindow.get() || window == m_promptWindow.get());
 }
 
 void QtAppShell::showSettingWindow()
 {
     ensureSettingWindow();
-    if (QWidget *window = m_settingWindow.window) {
-        // Once shown it stays where the user put it.
-        if (!window->isVisible())
-            centre(window);
-        bringToFront(window);
-    }
+    // Once shown it stays where the user put it.
+    if (!m_settingWindow->isVisible())
+        centre(m_settingWindow.get());
+    m_settingWindow->showWindow();
 }
 
 void QtAppShell::hideSettingWindow()
 {
-    if (m_settingWindow.window)
-        m_settingWindow.window->hide();
+    if (m_settingWindow)
+        m_settingWindow->hideWindow();
 }
 
 QWidget *QtAppShell::promptWindow()
@@ -124,15 +122,15 @@ void QtAppShell::hidePromptWindow()
 
 bool QtAppShell::hasVisibleWindow() const
 {
-    return (m_settingWindow.window && m_settingWindow.window->isVisible())
+    return (m_settingWindow && m_settingWindow->isVisible())
         || (m_promptWindow && m_promptWindow->isVisible()) || (m_flyWindow && m_flyWindow->isVisible());
 }
 
 void QtAppShell::activateApplication()
 {
     // The overlays never take the focus; a shown window of ours does.
-    for (QWidget *window : {m_settingWindow.window, static_cast<QWidget *>(m_promptWindow.get()),
-             static_cast<QWidget *>(m_flyWindow.get())}) {
+    for (QWidget *window : {static_cast<QWidget *>(m_settingWindow.get()),
+             static_cast<QWidget *>(m_promptWindow.get()), static_cast<QWidget *>(m_flyWindow.get())}) {
         if (window && window->isVisible()) {
             window->raise();
             window->activateWindow();

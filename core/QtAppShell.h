@@ -17,6 +17,7 @@ class QWidget;
 namespace Presenter {
 
 class AppDelegate;
+class SettingWindowController;
 class FlyWindowController;
 class PromptWindowController;
 
@@ -26,13 +27,8 @@ class QtAppShell : public QObject, public AppShell
     Q_OBJECT
 
 public:
-    // The settings window: its widget and the operations the delegate calls.
-    struct SettingWindow
-    {
-        QWidget *window = nullptr;
-        SettingWindowLink *link = nullptr;
-    };
-    using SettingWindowFactory = std::function<SettingWindow()>;
+    // The settings window, made on first use.
+    using SettingWindowFactory = std::function<std::unique_ptr<SettingWindowController>()>;
 
     QtAppShell(
         const ServicesConfig &services, SettingWindowFactory settingWindowFactory, QObject *parent = nullptr);
@@ -43,7 +39,7 @@ public:
     // The windows that belong to the application proper (not the splash).
     bool isMainWindow(const QWidget *window) const;
 
-    SettingWindowLink &settingWindow() override;
+    SettingsWindowInterface &settingWindow() override;
     void showSettingWindow() override;
     void hideSettingWindow() override;
     void showPromptWindow() override;
@@ -68,7 +64,7 @@ private:
 
     ServicesConfig m_services;
     SettingWindowFactory m_settingWindowFactory;
-    SettingWindow m_settingWindow;
+    std::unique_ptr<SettingWindowController> m_settingWindow;
     AppDelegate *m_delegate = nullptr;
     std::unique_ptr<PromptWindowController> m_promptWindow;
     std::unique_ptr<FlyWindowController> m_flyWindow;

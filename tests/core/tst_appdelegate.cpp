@@ -2,7 +2,6 @@
 #include "core/AppShell.h"
 #include "core/Clock.h"
 #include "core/SceneOverlays.h"
-#include "core/SettingWindowLink.h"
 #include "device/ClickerLink.h"
 #include "device/UsbHid.h"
 #include "device/VirtualClicker.h"
@@ -10,6 +9,7 @@
 #include "platform/desktop/PointerHider.h"
 #include "platform/desktop/PresentationPrograms.h"
 #include "settings/LocalConfig.h"
+#include "ui/settings/SettingsWindowInterface.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -72,7 +72,7 @@ public:
     void topmostCheck() override { calls.add("topmostCheck"); }
 };
 
-class FakeSettingWindow : public SettingWindowLink
+class FakeSettingWindow : public SettingsWindowInterface
 {
 public:
     explicit FakeSettingWindow(Calls &calls)
@@ -88,6 +88,9 @@ public:
     void reconfigureCustomKey() override { m_calls.add("sw.reconfigureCustomKey"); }
     void showIdInfo() override { m_calls.add("sw.showIdInfo"); }
     void showHelp() override { m_calls.add("sw.showHelp"); }
+    void showWindow() override { m_calls.add("sw.showWindow"); }
+    void hideWindow() override { m_calls.add("sw.hideWindow"); }
+    bool isWindowVisible() const override { return false; }
 
 private:
     Calls &m_calls;
@@ -102,7 +105,7 @@ public:
     bool soundDevice = true;
     std::function<void()> loadingDone;
 
-    SettingWindowLink &settingWindow() override { return settings; }
+    SettingsWindowInterface &settingWindow() override { return settings; }
     void showSettingWindow() override { calls.add("showSetting"); }
     void hideSettingWindow() override { calls.add("hideSetting"); }
     void showPromptWindow() override { calls.add("showPrompt"); }
