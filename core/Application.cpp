@@ -28,9 +28,14 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QWindow>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace Presenter {
 
@@ -60,6 +65,36 @@ void watchDisplays(AppDelegate &delegate)
     });
     QObject::connect(qApp, &QGuiApplication::screenRemoved, &delegate, changed);
     QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, &delegate, changed);
+}
+
+// The end of the session (SIGTERM, SIGHUP) or Ctrl+C ends the application
+// as its Quit item does. The handler only writes one byte; the event loop
+// does the rest.
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+void quitOnTerminationSignals(AppDelegate &delegate)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &delegate);
+    QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate, notifier] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        delegate.quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace
@@ -99,7 +134,8 @@ int runApplication(const CommandLine &commandLine)
     UsbHid &usbHid = UsbHid::instance();
 
     std::unique_ptr<X11Stacking> stacking = X11Stacking::create();
-    if (stacking && !stacking->compositorRunning())
+    const bool withoutCompositor = stacking && !stacking->compositorRunning();
+    if (withoutCompositor)
         logWrite("没有运行合成管理器，聚光灯会把整个屏幕变黑");
     QtOverlayPlatform overlayPlatform(stacking.get());
     ConfigOverlaySource overlaySource(config, usbHid);
@@ -137,7 +173,13 @@ int runApplication(const CommandLine &commandLine)
     QObject::connect(
         qApp, &QCoreApplication::aboutToQuit, &delegate, [&] { delegate.applicationWillTerminate(); });
 
+    quitOnTerminationSignals(delegate);
     delegate.applicationDidFinishLaunching();
+    if (withoutCompositor)
+        shell.showNotice(localized("Info", QStringLiteral("提示")),
+            localized("InfoNoCompositor",
+                QStringLiteral("没有检测到合成管理器：聚光灯和放大镜以外的屏幕会全黑。"
+                               "请启动一个合成管理器（例如 picom）。")));
 
     std::unique_ptr<VirtualClicker> clicker;
     std::unique_ptr<DemoWindow> demoWindow;

@@ -259,6 +259,14 @@ void QtAppShell::terminate()
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
+void QtAppShell::showNotice(const QString &title, const QString &text)
+{
+    if (m_statusItem && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages())
+        m_statusItem->showMessage(title, text, QSystemTrayIcon::Warning);
+    else
+        logWrite("%@", text);
+}
+
 void QtAppShell::relaunch()
 {
     QProcess::startDetached(QCoreApplication::applicationFilePath(), {});

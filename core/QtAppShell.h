@@ -57,6 +57,9 @@ public:
     void terminate() override;
     void relaunch() override;
 
+    // A one-off notice through the tray icon; logged when there is no tray.
+    void showNotice(const QString &title, const QString &text);
+
 private:
     QWidget *promptWindow();
     FlyWindowController *flyWindow();

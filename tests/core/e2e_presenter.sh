@@ -3,7 +3,8 @@
 # receiver: a laser press opens the spotlight overlay and hides the pointer,
 # motion moves the real pointer, the release closes the overlay and gives the
 # pointer back. Then a second presenter shows the alert, brings the first
-# forward and ends without opening its receiver. Usage: e2e_presenter.sh PRESENTER CLICKER_SCRIPT WORKDIR
+# forward and ends without opening its receiver, and SIGTERM ends the first
+# in order. Usage: e2e_presenter.sh PRESENTER CLICKER_SCRIPT WORKDIR
 set -u
 presenter=$1 script=$2 work=$3
 rm -rf "$work" && mkdir -p "$work"
@@ -123,4 +124,13 @@ for _ in $(seq 30); do
 done
 ((shown > shown_before)) || fail "the first instance did not come forward"
 kill -0 "$presenter_pid" 2>/dev/null || fail "the first instance ended"
+
+# The end of the session ends it in order.
+kill -TERM "$presenter_pid"
+for _ in $(seq 50); do kill -0 "$presenter_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$presenter_pid" 2>/dev/null && fail "presenter did not end on SIGTERM"
+wait "$presenter_pid"
+status=$?
+((status == 0)) || fail "presenter ended with status $status on SIGTERM"
+wait_log "应用程序退出"
 echo "PASS"
