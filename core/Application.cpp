@@ -99,6 +99,14 @@ void quitOnTerminationSignals(AppDelegate &delegate)
 
 } // namespace
 
+void chooseDisplayPlatform()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    // The overlays need X11; a display that cannot be reached falls back.
+    qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+}
+
 int runApplication(const CommandLine &commandLine)
 {
     // A second instance shows the alert, brings the first forward and ends
@@ -115,6 +123,8 @@ int runApplication(const CommandLine &commandLine)
     for (const QString &note : services.notes)
         logWrite("%@", note);
 
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        logWrite("没有可用的图形显示，只运行设备连接");
     std::unique_ptr<DesktopLayer> desktop = DesktopLayer::create();
     for (const QString &line : desktop->missing())
         logWrite("%@", line);

@@ -31,6 +31,7 @@ int main(int argc, char *argv[])
         break;
     }
 
+    Presenter::chooseDisplayPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(Presenter::applicationId());
     QApplication::setApplicationDisplayName(QStringLiteral("Presenter"));

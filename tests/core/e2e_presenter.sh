@@ -2,7 +2,7 @@
 # The real presenter on a private X display, driven through the simulated
 # receiver: a laser press opens the spotlight overlay and hides the pointer,
 # motion moves the real pointer, the release closes the overlay and gives the
-# pointer back. Then a second presenter shows the alert, brings the first
+# pointer back. It runs without a display too. Then a second presenter shows the alert, brings the first
 # forward and ends without opening its receiver, and SIGTERM ends the first
 # in order. Usage: e2e_presenter.sh PRESENTER CLICKER_SCRIPT WORKDIR
 set -u
@@ -33,6 +33,25 @@ start() { # start NAME COMMAND...: runs in the background, PID kept
     pids+=($!)
 }
 
+log() { cat "$XDG_CACHE_HOME"/presenter/*.log 2>/dev/null; }
+wait_log() { # wait_log TEXT: until the daily log holds TEXT
+    for _ in $(seq 100); do log | grep -qF -- "$1" && return 0; sleep 0.1; done
+    fail "no log line '$1'"
+}
+
+# Without any display it says so and keeps the device link running.
+touch idle.txt
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$presenter" --receiver sim:idle.txt >headless.out 2>&1 &
+headless=$!
+pids+=($headless)
+wait_log "没有可用的图形显示"
+sleep 0.5
+kill -0 "$headless" 2>/dev/null || fail "presenter ended without a display"
+kill -TERM "$headless"
+wait "$headless" || fail "presenter without a display did not end in order"
+wait_log "应用程序退出"
+rm -f "$XDG_CACHE_HOME"/presenter/*.log
+
 # A display number nobody uses.
 for n in $(seq 170 230); do
     [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || { display=$n; break; }
@@ -47,12 +66,6 @@ xsetroot -solid '#808080'
 start openbox openbox
 command -v picom >/dev/null && start picom picom --backend xrender
 sleep 0.5
-
-log() { cat "$XDG_CACHE_HOME"/presenter/*.log 2>/dev/null; }
-wait_log() { # wait_log TEXT: until the daily log holds TEXT
-    for _ in $(seq 100); do log | grep -qF -- "$1" && return 0; sleep 0.1; done
-    fail "no log line '$1'"
-}
 # White pixels in a box around the pointer: the X pointer is black and white
 # over the grey root, the spotlight's clear disc is grey.
 white_at_pointer() {
