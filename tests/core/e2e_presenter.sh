@@ -2,12 +2,14 @@
 # The real presenter on a private X display, driven through the simulated
 # receiver: a laser press opens the spotlight overlay and hides the pointer,
 # motion moves the real pointer, the release closes the overlay and gives the
-# pointer back. It runs without a display too. Then a second presenter shows the alert, brings the first
-# forward and ends without opening its receiver, and SIGTERM ends the first
-# in order. Usage: e2e_presenter.sh PRESENTER CLICKER_SCRIPT WORKDIR
+# pointer back. It runs without a display too. Then a second presenter
+# shows the alert, brings the first forward and ends without opening its
+# receiver, and SIGTERM ends the first in order. Runs under
+# tests/support/with-xvfb.sh with XVFB_FBDIR=WORKDIR/fb.
+# Usage: e2e_presenter.sh PRESENTER CLICKER_SCRIPT WORKDIR
 set -u
 presenter=$1 script=$2 work=$3
-rm -rf "$work" && mkdir -p "$work"
+mkdir -p "$work"
 cd "$work" || exit 1
 
 pids=()
@@ -52,20 +54,6 @@ wait "$headless" || fail "presenter without a display did not end in order"
 wait_log "应用程序退出"
 rm -f "$XDG_CACHE_HOME"/presenter/*.log
 
-# A display number nobody uses.
-for n in $(seq 170 230); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || { display=$n; break; }
-done
-mkdir -p fb
-start xvfb Xvfb ":$display" -screen 0 1024x768x24 -fbdir "$work/fb" -noreset -nolisten tcp
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
-xsetroot -solid '#808080'
-start openbox openbox
-command -v picom >/dev/null && start picom picom --backend xrender
-sleep 0.5
 # White pixels in a box around the pointer: the X pointer is black and white
 # over the grey root, the spotlight's clear disc is grey.
 white_at_pointer() {

@@ -1,6 +1,8 @@
 #!/bin/bash
 # Runs a command on a private X display with a window manager, and stops
-# both by their PIDs afterwards. Usage: with-xvfb.sh COMMAND...
+# what it started by PID afterwards. Usage: with-xvfb.sh COMMAND...
+# XVFB_FBDIR=DIR keeps the screen in DIR/Xvfb_screen0 (XWD, pointer drawn);
+# XVFB_COMPOSITOR=1 also runs a compositing manager.
 set -u
 pids=()
 cleanup() {
@@ -10,16 +12,23 @@ cleanup() {
     done
 }
 trap cleanup EXIT
-for n in $(seq 231 299); do
+for n in $(seq 170 299); do
     [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || { display=$n; break; }
 done
-Xvfb ":$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+options=(-screen 0 1024x768x24 -noreset -nolisten tcp)
+[[ -n ${XVFB_FBDIR:-} ]] && mkdir -p "$XVFB_FBDIR" && options+=(-fbdir "$XVFB_FBDIR")
+Xvfb ":$display" "${options[@]}" >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
+xsetroot -solid '#808080'
 openbox >/dev/null 2>&1 &
 pids+=($!)
-sleep 0.3
+if [[ ${XVFB_COMPOSITOR:-0} == 1 ]] && command -v picom >/dev/null; then
+    picom --backend xrender >/dev/null 2>&1 &
+    pids+=($!)
+fi
+sleep 0.5
 "$@"
