@@ -57,6 +57,8 @@ public:
     void terminate() override;
     void relaunch() override;
 
+    QMenu *statusMenu() const { return m_menu.get(); }
+
     // A one-off notice through the tray icon; logged when there is no tray.
     void showNotice(const QString &title, const QString &text);
 

@@ -713,6 +713,35 @@ private slots:
         QCOMPARE(entry.value("Desktop Entry/Hidden").toBool(), !on);
     }
 
+    void displayChangeRebuildsOverlays()
+    {
+        Fixture f;
+        f.delegate.applicationDidChangeScreenParameters();
+        QCOMPARE(f.overlays.calls.take(), QString("updateScreen"));
+    }
+
+    // Losing the focus in a scene over no known program takes it back; with
+    // a window shown the mode just drops to none.
+    void resignActive()
+    {
+        Fixture f;
+        f.delegate.sceneOpen(1);
+        f.clear();
+        f.delegate.applicationDidResignActive();
+        QCOMPARE(f.shell.calls.take(), QString("activate"));
+        f.delegate.sceneClose();
+        f.windows.front = program("wpp");
+        f.delegate.sceneOpen(3);
+        f.clear();
+        f.delegate.applicationDidResignActive();
+        QCOMPARE(f.shell.calls.take(), QString());
+        f.delegate.sceneClose();
+        f.delegate.displayMainUI();
+        QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModePrompt));
+        f.delegate.applicationDidResignActive();
+        QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModeNone));
+    }
+
     void reopenAndQuit()
     {
         Fixture f;

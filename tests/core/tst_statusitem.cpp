@@ -1,0 +1,61 @@
+#include "core/QtAppShell.h"
+#include "ui/settings/SettingWindowController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+
+using namespace Presenter;
+
+// The tray menu: its items in order, the store pages from the services
+// configuration, and nothing offered that has no address.
+class TestStatusItem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void menu_data()
+    {
+        QTest::addColumn<QString>("taobao");
+        QTest::addColumn<QString>("jd");
+        QTest::addColumn<bool>("storesEnabled");
+        QTest::newRow("both stores") << "https://t.example/s"
+                                     << "https://j.example/s" << true;
+        QTest::newRow("one store") << ""
+                                   << "https://j.example/s" << true;
+        QTest::newRow("no store") << ""
+                                  << "" << false;
+    }
+    void menu()
+    {
+        QFETCH(QString, taobao);
+        QFETCH(QString, jd);
+        QFETCH(bool, storesEnabled);
+        ServicesConfig services;
+        services.taobao = QUrl(taobao);
+        services.jd = QUrl(jd);
+        QtAppShell shell(services, [] { return std::unique_ptr<SettingWindowController>(); });
+        shell.addStatusItem();
+        QMenu *menu = shell.statusMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->title(), QStringLiteral("DezIzade"));
+        const QList<QAction *> items = menu->actions();
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items[0]->text(), QStringLiteral("翻页笔配置"));
+        QCOMPARE(items[0]->shortcut(), QKeySequence(QStringLiteral("R")));
+        QVERIFY(items[1]->menu());
+        QCOMPARE(items[1]->menu()->isEnabled(), storesEnabled);
+        const QList<QAction *> stores = items[1]->menu()->actions();
+        QCOMPARE(stores.size(), 2);
+        QCOMPARE(stores[0]->isEnabled(), !taobao.isEmpty());
+        QCOMPARE(stores[0]->shortcut(), QKeySequence(QStringLiteral("T")));
+        QCOMPARE(stores[1]->isEnabled(), !jd.isEmpty());
+        QCOMPARE(stores[1]->shortcut(), QKeySequence(QStringLiteral("J")));
+        QCOMPARE(items[2]->text(), QStringLiteral("退出"));
+        QCOMPARE(items[2]->shortcut(), QKeySequence(QStringLiteral("Q")));
+    }
+};
+
+QTEST_MAIN(TestStatusItem)
+#include "tst_statusitem.moc"
