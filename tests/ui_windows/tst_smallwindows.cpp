@@ -75,7 +75,7 @@ private slots:
         const QRect secondary(1920, -200, 1280, 1024);
         fly.popup(type, secondary);
         QCOMPARE(fly.labelTitle->text(), title);
-        QCOMPARE(fly.imageDevice->objectName(), picture);
+        QCOMPARE(fly.deviceTypeKey(), picture);
         QCOMPARE(fly.geometry().right() + 1, secondary.right() + 1 - 50);
         QCOMPARE(fly.geometry().top(), secondary.top() + 30);
         QVERIFY(!fly.imageDevice->pixmap().isNull());
@@ -87,7 +87,7 @@ private slots:
         FlyWindowController fly;
         fly.popup(1, QRect(0, 0, 800, 600));
         fly.popup(7, QRect(800, 0, 800, 600));
-        QCOMPARE(fly.imageDevice->objectName(), QStringLiteral("DeviceTypeKeyboard"));
+        QCOMPARE(fly.deviceTypeKey(), QStringLiteral("DeviceTypeKeyboard"));
         QCOMPARE(fly.geometry().right() + 1, 1600 - 50);
         fly.show();
         fly.buttonCancel->click();

@@ -3,13 +3,13 @@
 #include "core/Localized.h"
 #include "ui/controls/GradientButton.h"
 
-#include <QHBoxLayout>
+#include "ui_FlyWindowController.h"
+
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 #include <QWindow>
 
 namespace Presenter {
@@ -47,43 +47,21 @@ void FlyBackgroudView::paintEvent(QPaintEvent *)
 
 FlyWindowController::FlyWindowController(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_ui(std::make_unique<Ui::FlyWindowController>())
 {
-    setObjectName(QStringLiteral("FlyWindowController"));
+    m_ui->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
-    auto *background = new FlyBackgroudView(this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(background);
-
-    labelTitle = new QLabel(background);
-    labelWarning = new QLabel(background);
-    imageWarning = new QLabel(background);
-    imageWire = new QLabel(background);
-    imageDevice = new QLabel(background);
-    buttonCancel = new GradientButton(background);
-    labelTitle->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
-    labelWarning->setStyleSheet(QStringLiteral("color: white; font-size: 13px;"));
-    labelWarning->setWordWrap(true);
-    imageWarning->setPixmap(QPixmap(QStringLiteral(":/app/images/FlyWarning.png")));
-    imageWire->setPixmap(QPixmap(QStringLiteral(":/app/images/FlyWire.png")));
-    imageDevice->setPixmap(QPixmap(QStringLiteral(":/app/images/DeviceTypePresenter.png")));
-    buttonCancel->setFixedSize(96, 32);
-
-    auto *layout = new QVBoxLayout(background);
-    layout->setContentsMargins(14, 8, 14, 14);
-    layout->addWidget(labelTitle);
-    layout->addSpacing(16);
-    auto *pictures = new QHBoxLayout;
-    pictures->addWidget(imageWarning);
-    pictures->addWidget(imageWire);
-    pictures->addWidget(imageDevice);
-    layout->addLayout(pictures);
-    layout->addWidget(labelWarning);
-    layout->addWidget(buttonCancel, 0, Qt::AlignRight);
+    buttonCancel = m_ui->buttonCancel;
+    labelTitle = m_ui->labelTitle;
+    labelWarning = m_ui->labelWarning;
+    imageWarning = m_ui->imageWarning;
+    imageWire = m_ui->imageWire;
+    imageDevice = m_ui->imageDevice;
     connect(buttonCancel, &QPushButton::clicked, this, &FlyWindowController::buttonCancelAction);
-    resize(380, 250);
     windowDidLoad();
 }
+
+FlyWindowController::~FlyWindowController() = default;
 
 void FlyWindowController::windowDidLoad()
 {
@@ -108,7 +86,7 @@ void FlyWindowController::popup(quint32 deviceType, const QRect &screen)
             + localized("FlyLabelWinTitle", QStringLiteral("低电量警告信息")));
         labelTitle->adjustSize();
         imageDevice->setPixmap(QPixmap(QStringLiteral(":/app/images/%1.png").arg(QLatin1String(key))));
-        imageDevice->setObjectName(QLatin1String(key));
+        m_deviceTypeKey = QLatin1String(key);
     }
 }
 

@@ -3,7 +3,13 @@
 #include <QRect>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
+
+namespace Ui {
+class FlyWindowController;
+}
 
 namespace Presenter {
 
@@ -36,12 +42,16 @@ class FlyWindowController : public QWidget
 
 public:
     explicit FlyWindowController(QWidget *parent = nullptr);
+    ~FlyWindowController() override;
 
     void windowDidLoad();
     // Moves the window into that display (Qt geometry) and, for the three
     // known device types, names the device and shows its picture.
     void popup(quint32 deviceType, const QRect &screen);
     void buttonCancelAction();
+
+    // The key of the device kind shown, empty before the first known one.
+    QString deviceTypeKey() const { return m_deviceTypeKey; }
 
     // Where the window's top-right corner goes on a display.
     static QPoint topRightFor(const QRect &screen);
@@ -55,6 +65,10 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::FlyWindowController> m_ui;
+    QString m_deviceTypeKey;
 };
 
 } // namespace Presenter

@@ -2,24 +2,20 @@
 
 #include "ui/controls/BackgroundView.h"
 
+#include "ui_LoadingWindowController.h"
+
 #include <QApplication>
 #include <QKeyEvent>
-#include <QScreen>
-#include <QVBoxLayout>
 
 namespace Presenter {
 
 LoadingWindowController::LoadingWindowController(std::function<void()> displayMain, QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
     , m_displayMain(std::move(displayMain))
+    , m_ui(std::make_unique<Ui::LoadingWindowController>())
 {
-    setObjectName(QStringLiteral("LoadingWindowController"));
+    m_ui->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
-    m_background = new BackgroundView(QPixmap(QStringLiteral(":/app/images/Loading.png")), this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_background);
-    resize(480, 300);
     windowDidLoad();
 }
 
@@ -32,10 +28,11 @@ LoadingWindowController::~LoadingWindowController()
 void LoadingWindowController::windowDidLoad()
 {
     m_closed = false;
+    m_ui->contentView->setImage(QPixmap(QStringLiteral(":/app/images/Loading.png")));
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &LoadingWindowController::delayAction);
     m_timer.start(DisplayMs);
-    m_background->setClickAction([this](BackgroundView *) { switchWindow(); }, this);
+    m_ui->contentView->setClickAction([this](BackgroundView *) { switchWindow(); }, this);
     qApp->installEventFilter(this);
     m_eventMonitor = true;
 }

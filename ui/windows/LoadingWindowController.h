@@ -5,6 +5,12 @@
 
 #include <functional>
 
+#include <memory>
+
+namespace Ui {
+class LoadingWindowController;
+}
+
 namespace Presenter {
 
 class BackgroundView;
@@ -33,7 +39,7 @@ private:
     void delayAction();
 
     std::function<void()> m_displayMain;
-    BackgroundView *m_background = nullptr;
+    std::unique_ptr<Ui::LoadingWindowController> m_ui;
     bool m_closed = false;
     bool m_eventMonitor = false;
     QTimer m_timer;

@@ -2,12 +2,14 @@
 
 #include "core/Localized.h"
 
+#include "ui_PromptViewController.h"
+#include "ui_PromptWindowController.h"
+
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 #include <QWindow>
 
 namespace Presenter {
@@ -25,36 +27,17 @@ void PromptBackgroundView::paintEvent(QPaintEvent *)
 
 PromptViewController::PromptViewController(const QUrl &helpUrl, QWidget *parent)
     : PromptBackgroundView(parent)
+    , m_ui(std::make_unique<Ui::PromptViewController>())
     , m_helpUrl(helpUrl)
 {
-    setObjectName(QStringLiteral("PromptViewController"));
-    labelTitle = new QLabel(this);
-    labelContent = new QLabel(this);
-    lableHelp = new QLabel(this);
-    auto *picture = new QLabel(this);
-    picture->setPixmap(QPixmap(QStringLiteral(":/app/images/PromptReceiver.png")));
-    picture->setAlignment(Qt::AlignCenter);
-
-    labelTitle->setAlignment(Qt::AlignCenter);
-    labelTitle->setStyleSheet(QStringLiteral("color: #3A4156; font-size: 26px; font-weight: bold;"));
-    labelContent->setAlignment(Qt::AlignCenter);
-    labelContent->setWordWrap(true);
-    labelContent->setStyleSheet(QStringLiteral("color: white; font-size: 16px;"));
-    lableHelp->setAlignment(Qt::AlignCenter);
-    lableHelp->setTextFormat(Qt::RichText);
-    lableHelp->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(30, 20, 30, 24);
-    layout->addWidget(picture);
-    layout->addSpacing(24);
-    layout->addWidget(labelTitle);
-    layout->addStretch();
-    layout->addWidget(labelContent);
-    layout->addStretch();
-    layout->addWidget(lableHelp);
+    m_ui->setupUi(this);
+    labelTitle = m_ui->labelTitle;
+    labelContent = m_ui->labelContent;
+    lableHelp = m_ui->lableHelp;
     viewDidLoad();
 }
+
+PromptViewController::~PromptViewController() = default;
 
 void PromptViewController::viewDidLoad()
 {
@@ -80,16 +63,16 @@ void PromptViewController::helpClick()
 
 PromptWindowController::PromptWindowController(const QUrl &helpUrl, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , m_ui(std::make_unique<Ui::PromptWindowController>())
 {
-    setObjectName(QStringLiteral("PromptWindowController"));
+    m_ui->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(localized("AppName", QStringLiteral("数码翻页笔")));
     m_content = new PromptViewController(helpUrl, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_content);
-    resize(420, 360);
+    m_ui->contentLayout->addWidget(m_content);
 }
+
+PromptWindowController::~PromptWindowController() = default;
 
 void PromptWindowController::mousePressEvent(QMouseEvent *event)
 {

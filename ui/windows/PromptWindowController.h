@@ -3,7 +3,14 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
+
+namespace Ui {
+class PromptViewController;
+class PromptWindowController;
+} // namespace Ui
 
 namespace Presenter {
 
@@ -34,6 +41,7 @@ class PromptViewController : public PromptBackgroundView
 
 public:
     explicit PromptViewController(const QUrl &helpUrl, QWidget *parent = nullptr);
+    ~PromptViewController() override;
     void viewDidLoad();
     void helpClick();
 
@@ -42,6 +50,7 @@ public:
     QLabel *lableHelp = nullptr;
 
 private:
+    std::unique_ptr<Ui::PromptViewController> m_ui;
     QUrl m_helpUrl;
 };
 
@@ -51,12 +60,14 @@ class PromptWindowController : public QWidget
 
 public:
     explicit PromptWindowController(const QUrl &helpUrl, QWidget *parent = nullptr);
+    ~PromptWindowController() override;
     PromptViewController *contentViewController() const { return m_content; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    std::unique_ptr<Ui::PromptWindowController> m_ui;
     PromptViewController *m_content = nullptr;
 };
 
