@@ -113,6 +113,7 @@ void AppDelegate::hidMessage(qint64 code, quint32 wParam, quint32 lParam)
                 displayMain();
             else if (m_mode == ModeScene)
                 sceneClose();
+            endShowingWithoutClicker();
             updateStatusItem(false, true);
             antiLossEnable(true);
         }
@@ -125,6 +126,7 @@ void AppDelegate::hidMessage(qint64 code, quint32 wParam, quint32 lParam)
                 displayMain();
             else if (m_mode == ModeScene)
                 sceneClose();
+            endShowingWithoutClicker();
             updateStatusItem(false, false);
             antiLossEnable(false);
         }
@@ -326,6 +328,16 @@ void AppDelegate::selfMarkup(quint32 action, quint32 lParam)
     default:
         return;
     }
+}
+
+void AppDelegate::endShowingWithoutClicker()
+{
+    // Without the clicker nothing could end these any more (markup takes no
+    // key monitors): give the screen, pointer and focus back.
+    if (m_blackScreenEnabled)
+        blackScreen(false, false, false);
+    if (m_selfMarkupEnabled)
+        endSelfMarkup();
 }
 
 void AppDelegate::endSelfMarkup()

@@ -146,6 +146,7 @@ protected:
 private:
     quint32 codeOf(const ActiveApplication &application) const;
     void endSelfMarkup();
+    void endShowingWithoutClicker();
     void takeFocusUnlessPresenting();
     // Whether a click lands on the overlays instead of passing through.
     bool overlaysTakeMouse() const;
