@@ -236,6 +236,11 @@ bool X11Session::setListening(bool on)
     return true;
 }
 
+bool X11Session::hasWindowManager()
+{
+    return readWindowProperty(m_x->root, "_NET_SUPPORTING_WM_CHECK") != 0;
+}
+
 bool X11Session::hidePointer()
 {
     if (!m_hasXFixes)

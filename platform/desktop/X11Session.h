@@ -29,6 +29,8 @@ public:
 
     bool hasXInput2() const { return m_xiOpcode >= 0; }
     bool hasXFixes() const { return m_hasXFixes; }
+    // An EWMH window manager runs (it names the front program).
+    bool hasWindowManager();
 
     void setHandlers(KeyHandler keys, ButtonHandler buttons) override;
     bool setListening(bool on) override;
