@@ -145,8 +145,6 @@ int runApplication(const CommandLine &commandLine)
 
     std::unique_ptr<X11Stacking> stacking = X11Stacking::create();
     const bool withoutCompositor = stacking && !stacking->compositorRunning();
-    if (withoutCompositor)
-        logWrite("没有运行合成管理器，聚光灯会把整个屏幕变黑");
     QtOverlayPlatform overlayPlatform(stacking.get());
     ConfigOverlaySource overlaySource(config, usbHid);
     VirtualScene virtualScene(overlaySource, overlayPlatform);

@@ -261,10 +261,9 @@ void QtAppShell::terminate()
 
 void QtAppShell::showNotice(const QString &title, const QString &text)
 {
+    logWrite("%@", text);
     if (m_statusItem && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages())
         m_statusItem->showMessage(title, text, QSystemTrayIcon::Warning);
-    else
-        logWrite("%@", text);
 }
 
 void QtAppShell::relaunch()

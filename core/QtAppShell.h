@@ -59,7 +59,7 @@ public:
 
     QMenu *statusMenu() const { return m_menu.get(); }
 
-    // A one-off notice through the tray icon; logged when there is no tray.
+    // A one-off notice, logged and shown through the tray icon where one is.
     void showNotice(const QString &title, const QString &text);
 
 private:
