@@ -12,13 +12,17 @@ cleanup() {
     done
 }
 trap cleanup EXIT
-for n in $(seq 170 299); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || { display=$n; break; }
-done
-options=(-screen 0 1024x768x24 -noreset -nolisten tcp)
+# Xvfb picks a free display itself and tells its number, so parallel tests
+# never race for one.
+numberfile=$(mktemp)
+options=(-displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp)
 [[ -n ${XVFB_FBDIR:-} ]] && mkdir -p "$XVFB_FBDIR" && options+=(-fbdir "$XVFB_FBDIR")
-Xvfb ":$display" "${options[@]}" >/dev/null 2>&1 &
+Xvfb "${options[@]}" 3>"$numberfile" >/dev/null 2>&1 &
 pids+=($!)
+for _ in $(seq 100); do [[ -s $numberfile ]] && break; sleep 0.05; done
+display=$(tr -dc 0-9 <"$numberfile")
+rm -f "$numberfile"
+[[ -n $display ]] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
