@@ -109,27 +109,15 @@ void AppDelegate::hidMessage(qint64 code, quint32 wParam, quint32 lParam)
             updateStatusItem(true, true);
             antiLossEnable(false);
         } else if (wParam == 0) {
-            if (m_mode == ModeSettings)
-                displayMain();
-            else if (m_mode == ModeScene)
-                sceneClose();
-            endShowingWithoutClicker();
-            updateStatusItem(false, true);
-            antiLossEnable(true);
+            // Silent with the receiver still in: the clicker may be lost.
+            clickerGone(true, true);
         }
         return;
     case 4:
-        if (wParam != 0) {
+        if (wParam != 0)
             updateStatusItem(false, true);
-        } else {
-            if (m_mode == ModeSettings)
-                displayMain();
-            else if (m_mode == ModeScene)
-                sceneClose();
-            endShowingWithoutClicker();
-            updateStatusItem(false, false);
-            antiLossEnable(false);
-        }
+        else
+            clickerGone(false, false);
         return;
     case 5:
         if (wParam == 1) {
@@ -330,14 +318,20 @@ void AppDelegate::selfMarkup(quint32 action, quint32 lParam)
     }
 }
 
-void AppDelegate::endShowingWithoutClicker()
+void AppDelegate::clickerGone(bool receiverAttached, bool alarm)
 {
+    if (m_mode == ModeSettings)
+        displayMain();
+    else if (m_mode == ModeScene)
+        sceneClose();
     // Without the clicker nothing could end these any more (markup takes no
     // key monitors): give the screen, pointer and focus back.
     if (m_blackScreenEnabled)
         blackScreen(false, false, false);
     if (m_selfMarkupEnabled)
         endSelfMarkup();
+    updateStatusItem(false, receiverAttached);
+    antiLossEnable(alarm);
 }
 
 void AppDelegate::endSelfMarkup()

@@ -146,7 +146,8 @@ protected:
 private:
     quint32 codeOf(const ActiveApplication &application) const;
     void endSelfMarkup();
-    void endShowingWithoutClicker();
+    // The clicker went silent or its receiver away.
+    void clickerGone(bool receiverAttached, bool alarm);
     void takeFocusUnlessPresenting();
     // Whether a click lands on the overlays instead of passing through.
     bool overlaysTakeMouse() const;

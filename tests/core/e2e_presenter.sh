@@ -12,14 +12,7 @@ presenter=$1 script=$2 work=$3
 mkdir -p "$work"
 cd "$work" || exit 1
 
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null
-        wait "${pids[i]}" 2>/dev/null
-    done
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../support/background.sh"
 fail() {
     echo "FAIL: $*" >&2
     echo "--- log" >&2
@@ -27,12 +20,6 @@ fail() {
     echo "--- stderr" >&2
     tail -20 app.out >&2
     exit 1
-}
-start() { # start NAME COMMAND...: runs in the background, PID kept
-    local name=$1
-    shift
-    "$@" >"$name.out" 2>&1 &
-    pids+=($!)
 }
 
 log() { cat "$XDG_CACHE_HOME"/presenter/*.log 2>/dev/null; }

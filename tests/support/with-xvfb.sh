@@ -4,14 +4,7 @@
 # XVFB_FBDIR=DIR keeps the screen in DIR/Xvfb_screen0 (XWD, pointer drawn);
 # XVFB_COMPOSITOR=1 also runs a compositing manager.
 set -u
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null
-        wait "${pids[i]}" 2>/dev/null
-    done
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/background.sh"
 # Xvfb picks a free display itself and tells its number, so parallel tests
 # never race for one.
 numberfile=$(mktemp)
