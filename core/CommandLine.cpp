@@ -50,6 +50,12 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     parser.addOption(servicesOption);
     parser.addOption(demoOption);
     parser.addOption(runModeOption);
+    // Qt's own options; QApplication reads them from the same arguments.
+    for (const char *qtOption : {"platform", "display", "style"}) {
+        QCommandLineOption option(QString::fromLatin1(qtOption), QString(), QStringLiteral("VALUE"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
 
     result.helpText = parser.helpText();
 

@@ -59,6 +59,10 @@ void TestCommandLine::parse_data()
                                         << ""
                                         << ""
                                         << "";
+    QTest::newRow("qt platform option") << QStringList{"-platform", "offscreen"} << run << ""
+                                        << ""
+                                        << ""
+                                        << "";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << err << "bogus"
                                     << ""
                                     << ""
