@@ -10,11 +10,9 @@
 #include "device/ReportProtocol.h"
 #include "device/UsbHid.h"
 #include "device/VirtualClicker.h"
-#include "diagnostics/Logger.h"
 #include "settings/LocalConfig.h"
+#include "tests/support/LogFile.h"
 
-#include <QDate>
-#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -55,40 +53,6 @@ public:
         return text;
     }
     QList<Message> messages;
-};
-
-// The lines the process's log writer added to today's file since creation,
-// without their time stamps.
-class LogTail
-{
-public:
-    LogTail()
-        : m_path(path())
-        , m_offset(QFile(m_path).size())
-    { }
-    QStringList lines() const
-    {
-        QFile file(path());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        if (file.fileName() == m_path)
-            file.seek(m_offset);
-        QStringList result;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (line.size() > 20)
-                result << QString::fromUtf8(line.mid(20)); // "yyyy-MM-dd hh:mm:ss "
-        }
-        return result;
-    }
-
-private:
-    static QString path()
-    {
-        return Logger::defaultDirectory() + QStringLiteral("/Presenter-")
-            + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
-    }
-    QString m_path;
-    qint64 m_offset = 0;
 };
 
 // An output report as the clicker reads it: bytes 0..7 unscrambled.

@@ -3,14 +3,14 @@
 
 #include "core/Clock.h"
 #include "diagnostics/Logger.h"
+#include "tests/support/LogFile.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTest>
 
 #include <map>
 
 using namespace Presenter;
+using namespace Presenter::Testing;
 
 namespace {
 
@@ -40,30 +40,6 @@ QByteArray wireReport(const char *plainHex, quint8 key)
     std::array<quint8, InputReportLength> report = reportOf(plainHex);
     inputReportEncode(report, key);
     return QByteArray(reinterpret_cast<const char *>(report.data()), qsizetype(report.size()));
-}
-
-// Every line of the daily log files written so far, oldest first.
-QStringList logLines()
-{
-    QStringList lines;
-    const QDir dir(Logger::defaultDirectory());
-    for (const QString &name : dir.entryList({"Presenter-*.log"}, QDir::Files, QDir::Name)) {
-        QFile file(dir.filePath(name));
-        if (file.open(QIODevice::ReadOnly))
-            lines += QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
-    return lines;
-}
-
-// The messages (without the time stamp) logged while action runs.
-template <typename Action> QStringList messagesLoggedBy(Action action)
-{
-    const qsizetype before = logLines().size();
-    action();
-    QStringList messages = logLines().mid(before);
-    for (QString &line : messages)
-        line = line.mid(20); // "yyyy-MM-dd hh:mm:ss "
-    return messages;
 }
 
 // Notes which handler got which report.

@@ -1,8 +1,8 @@
 #include "FakeOverlay.h"
 
-#include "diagnostics/Logger.h"
 #include "overlays/BlackScreenView.h"
 #include "overlays/OverlayGeometry.h"
+#include "tests/support/LogFile.h"
 
 #include <QTest>
 
@@ -19,16 +19,6 @@ QRect litArea(const QImage &image)
             if ((image.pixel(x, y) & 0xFFFFFF) != 0)
                 box |= QRect(x, y, 1, 1);
     return box;
-}
-
-// Lines of the daily log telling that the count-down ran out.
-int alertLines()
-{
-    QFile log(Logger::defaultDirectory()
-        + QStringLiteral("/Presenter-%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
-    if (!log.open(QIODevice::ReadOnly))
-        return 0;
-    return int(log.readAll().count("屏幕计时时间到\n"));
 }
 
 struct Fixture
@@ -179,8 +169,9 @@ private slots:
 
     void tickAndSound()
     {
-        const int linesBefore = alertLines();
-        auto alertLines = [&] { return ::alertLines() - linesBefore; };
+        // Lines of the daily log telling that the count-down ran out.
+        const Testing::LogTail log;
+        auto alertLines = [&] { return int(log.lines().count(QStringLiteral("屏幕计时时间到"))); };
         Fixture f;
         f.source.remaining = 0;
         f.view.blackScreen(true, true, false);

@@ -1,7 +1,7 @@
 #include "platform/HidrawManager.h"
 
 #include "RecordingListener.h"
-#include "diagnostics/Logger.h"
+#include "tests/support/LogFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,18 +78,6 @@ private:
     QString m_classDir;
     Listener *m_listener = nullptr;
 };
-
-QString logText()
-{
-    QString text;
-    const QDir dir(Logger::sharedManager().directory());
-    for (const QString &name : dir.entryList({QStringLiteral("Presenter-*.log")})) {
-        QFile file(dir.filePath(name));
-        if (file.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(file.readAll());
-    }
-    return text;
-}
 
 } // namespace
 
@@ -360,12 +348,12 @@ void TestHidrawManager::openError()
                 + QRegularExpression::escape(HidrawManager::udevRulePath())));
     else
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(path)));
-    const qsizetype logBefore = logText().size();
+    const Testing::LogTail log;
     QCOMPARE(m_manager->open(receiver, &m_listener), HidManager::OpenResult::Ok);
     QTRY_VERIFY(m_openedPaths.contains(path));
     QVERIFY(m_listener.events.isEmpty());
 
-    const QString logged = logText().mid(logBefore);
+    const QString logged = log.lines().join(u'\n');
     QVERIFY2(
         logged.contains(path + QStringLiteral(" 无法打开：") + QString::fromLocal8Bit(std::strerror(error))),
         qPrintable(logged));

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "diagnostics/Logger.h"
 #include "settings/LocalConfig.h"
+#include "tests/support/LogFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStringList>
@@ -14,30 +13,8 @@
 
 namespace Presenter::Test {
 
-// Every line of the daily log files written so far, oldest first.
-inline QStringList logLines()
-{
-    QStringList lines;
-    const QDir dir(Logger::defaultDirectory());
-    for (const QString &name : dir.entryList({"Presenter-*.log"}, QDir::Files, QDir::Name)) {
-        QFile file(dir.filePath(name));
-        if (file.open(QIODevice::ReadOnly))
-            lines += QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
-    return lines;
-}
-
-// The messages (without the time stamp) logged while action runs.
-template <typename Action> QStringList messagesLoggedBy(Action action)
-{
-    Logger::sharedManager(); // the day's first line belongs to no action
-    const qsizetype before = logLines().size();
-    action();
-    QStringList messages = logLines().mid(before);
-    for (QString &line : messages)
-        line = line.mid(20); // "yyyy-MM-dd hh:mm:ss "
-    return messages;
-}
+using Testing::logLines;
+using Testing::messagesLoggedBy;
 
 // Fresh configuration and cache folders, and a clock that stands still.
 struct ConfigFolders

@@ -7,7 +7,7 @@
 #include "ui/controls/TabButton.h"
 #include "ui/controls/UiImages.h"
 
-#include "UiTestLog.h"
+#include "tests/support/LogFile.h"
 
 #include <QIntValidator>
 #include <QPainter>
@@ -143,7 +143,7 @@ void ControlsTest::numberFieldTyping()
 
 void ControlsTest::numberFieldKeepsItsFormatter()
 {
-    UiTestLog log;
+    Testing::LogTail log;
     BRNumberField field;
     BRNumberFormatter *own = field.formatter();
     QIntValidator other;

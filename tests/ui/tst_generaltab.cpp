@@ -7,7 +7,7 @@
 #include "ui/settings/MaskView.h"
 
 #include "SettingsFixture.h"
-#include "UiTestLog.h"
+#include "tests/support/LogFile.h"
 #include "ui_GeneralTabViewController.h"
 
 #include <QTest>
@@ -189,7 +189,7 @@ void GeneralTabTest::timerThatRanOutIsOff()
 
 void GeneralTabTest::slidersPushLive()
 {
-    UiTestLog log;
+    Testing::LogTail log;
     SettingsFixture fixture;
     GeneralTabViewController page(fixture.context());
     Ui::GeneralTabViewController &ui = page.ui();
@@ -221,7 +221,7 @@ void GeneralTabTest::slidersPushLive()
 
 void GeneralTabTest::zoomButtons()
 {
-    UiTestLog log;
+    Testing::LogTail log;
     SettingsFixture fixture;
     fixture.config->setMagnification(4);
     GeneralTabViewController page(fixture.context());
@@ -240,7 +240,7 @@ void GeneralTabTest::zoomButtons()
 
 void GeneralTabTest::antiLossSwitch()
 {
-    UiTestLog log;
+    Testing::LogTail log;
     SettingsFixture fixture;
     GeneralTabViewController page(fixture.context());
     QVERIFY(fixture.config->lossPrevention());

@@ -4,7 +4,7 @@
 #include "ui/settings/KeyTabViewController.h"
 
 #include "SettingsFixture.h"
-#include "UiTestLog.h"
+#include "tests/support/LogFile.h"
 #include "ui_KeyTabViewController.h"
 
 #include <QLineEdit>
@@ -42,7 +42,7 @@ private:
 
 void KeyTabTest::markupOnUpPairsDown()
 {
-    UiTestLog log;
+    Testing::LogTail log;
     SettingsFixture fixture;
     KeyTabViewController page(fixture.context());
     Ui::KeyTabViewController &ui = page.ui();
@@ -134,7 +134,7 @@ void KeyTabTest::cancelledCaptureSendsNothing()
 
 void KeyTabTest::capturedCombinationIsStored()
 {
-    UiTestLog log;
+    Testing::LogTail log;
     SettingsFixture fixture;
     fixture.config->setShortcut(1, QStringLiteral("Markup"));
     KeyTabViewController page(fixture.context());
@@ -236,7 +236,7 @@ void KeyTabTest::captureTakesEveryKey()
 
 void KeyTabTest::redLightHidesDoubleClick()
 {
-    UiTestLog log;
+    Testing::LogTail log;
     SettingsFixture fixture;
     fixture.config->setDigiLaserKeyDClickFunc(true);
     KeyTabViewController page(fixture.context());
