@@ -9,16 +9,17 @@
 #include "device/VirtualClicker.h"
 #include "settings/LocalConfig.h"
 
+#include "bench/support/BenchStats.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <vector>
 
 using namespace Presenter;
+using namespace Presenter::Bench;
 
 namespace {
 
@@ -31,25 +32,10 @@ public:
 
 using Wire = std::array<quint8, 9>;
 
-template <typename F> std::vector<double> measure(int rounds, int perRound, F &&step)
-{
-    std::vector<double> ns;
-    for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < perRound; ++i)
-            step(i);
-        ns.push_back(double(timer.nsecsElapsed()) / perRound);
-    }
-    std::sort(ns.begin(), ns.end());
-    return ns;
-}
-
 void print(const char *what, const std::vector<double> &ns)
 {
-    const double median = ns[ns.size() / 2];
-    std::printf("%-44s median %7.1f ns/report  (min %.1f, max %.1f)  %10.0f reports/s\n", what, median,
-        ns.front(), ns.back(), 1e9 / median);
+    std::printf("%-44s median %7.1f ns/report  (min %.1f, max %.1f)  %10.0f reports/s\n", what, median(ns),
+        ns.front(), ns.back(), 1e9 / median(ns));
 }
 
 // Motion reports as a clicker would send them, each with its own key: a

@@ -2,36 +2,23 @@
 // synchronisation to disk, in a scratch folder beside the build.
 #include "diagnostics/Log.h"
 
+#include "bench/support/BenchStats.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 using namespace Presenter;
+using namespace Presenter::Bench;
 
 namespace {
 
-template <typename F> std::vector<double> measure(int rounds, int perRound, F &&step)
-{
-    std::vector<double> ns;
-    for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < perRound; ++i)
-            step(i);
-        ns.push_back(double(timer.nsecsElapsed()) / perRound);
-    }
-    std::sort(ns.begin(), ns.end());
-    return ns;
-}
-
 void print(const char *what, const std::vector<double> &ns)
 {
-    std::printf("%-34s median %10.0f ns/line  (min %.0f, max %.0f)  %8.0f lines/s\n", what, ns[ns.size() / 2],
-        ns.front(), ns.back(), 1e9 / ns[ns.size() / 2]);
+    std::printf("%-34s median %10.0f ns/line  (min %.0f, max %.0f)  %8.0f lines/s\n", what, median(ns),
+        ns.front(), ns.back(), 1e9 / median(ns));
 }
 
 } // namespace
