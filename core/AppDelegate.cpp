@@ -12,6 +12,7 @@
 #include "platform/desktop/PointerHider.h"
 #include "platform/desktop/PresentationPrograms.h"
 #include "settings/LocalConfig.h"
+#include "ui/settings/KeyNames.h"
 #include "ui/settings/SettingsWindowInterface.h"
 
 #include <QCoreApplication>
@@ -26,26 +27,12 @@ namespace Presenter {
 
 namespace {
 
-// Modifier keys alone are no key press: they only change the next one.
+// Modifier keys alone are no key press: they only change the next one. Here
+// NumLock and the group switch count as such too; the key capture can take
+// NumLock as a key of its own.
 bool isModifierKey(int key)
 {
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Meta:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-    case Qt::Key_Mode_switch:
-        return true;
-    default:
-        return false;
-    }
+    return KeyNames::isModifierKey(key) || key == Qt::Key_NumLock || key == Qt::Key_Mode_switch;
 }
 
 } // namespace
