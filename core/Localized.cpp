@@ -1,6 +1,7 @@
 #include "core/Localized.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 namespace Presenter {
 
@@ -12,6 +13,24 @@ QString localized(const char *key, const QString &defaultText)
     if (translated.isEmpty() || translated == QLatin1String(key))
         return defaultText;
     return translated;
+}
+
+QString localizableTable(const QStringList &uiLanguages)
+{
+    const QString english = QStringLiteral(":/i18n/presenter_en.qm");
+    for (const QString &name : uiLanguages) {
+        switch (QLocale(name).language()) {
+        case QLocale::Chinese:
+            // One simplified table serves every Chinese reader: it only
+            // completes the Chinese defaults.
+            return QStringLiteral(":/i18n/presenter_zh_CN.qm");
+        case QLocale::English:
+            return english;
+        default:
+            break;
+        }
+    }
+    return english;
 }
 
 } // namespace Presenter

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace Presenter {
 
@@ -8,5 +9,11 @@ namespace Presenter {
 // given at the point of use because one key may carry different defaults in
 // different places; it is shown whenever the key has no translation.
 QString localized(const char *key, const QString &defaultText);
+
+// The embedded "Localizable" table for the user's preferred languages, most
+// wanted first (QLocale::uiLanguages()): the first Chinese or English entry
+// decides; with neither it is English, since the built-in defaults are
+// Chinese and only suit a Chinese reader.
+QString localizableTable(const QStringList &uiLanguages);
 
 } // namespace Presenter

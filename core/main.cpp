@@ -1,5 +1,6 @@
 #include "core/Application.h"
 #include "core/CommandLine.h"
+#include "core/Localized.h"
 #include "core/Version.h"
 
 #include <QApplication>
@@ -39,8 +40,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     QTranslator translator;
-    if (translator.load(
-            QLocale(), QStringLiteral("presenter"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+    if (translator.load(Presenter::localizableTable(QLocale().uiLanguages())))
         QApplication::installTranslator(&translator);
 
     return Presenter::runApplication(commandLine);

@@ -91,7 +91,7 @@ mkfifo in2.fifo
 second=$!
 pids+=($second)
 for _ in $(seq 50); do
-    alert=$(xdotool search --onlyvisible --name '^警告$' 2>/dev/null | head -1)
+    alert=$(xdotool search --onlyvisible --name '^(Warning|警告)$' 2>/dev/null | head -1)
     [[ -n $alert ]] && break
     sleep 0.1
 done
