@@ -4,6 +4,310 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>AppName</source>
+        <translation>Presenter</translation>
+    </message>
+    <message>
+        <source>DezIzade</source>
+        <translation>Presenter</translation>
+    </message>
+    <message>
+        <source>Start PPT display</source>
+        <translation>Settings…</translation>
+    </message>
+    <message>
+        <source>VisitStore</source>
+        <translation>Visit the Official Store</translation>
+    </message>
+    <message>
+        <source>Taobao</source>
+        <translation>Tmall Store</translation>
+    </message>
+    <message>
+        <source>JD</source>
+        <translation>JD.com Store</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>HidNoConnect</source>
+        <translation>The clicker is switched off. Please switch it on.</translation>
+    </message>
+    <message>
+        <source>HidNoDongle</source>
+        <translation>The receiver is not plugged in. Please plug it into a USB port.</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>WarningMultiInstance</source>
+        <translation>Presenter is already running.</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>InfoNoCompositor</source>
+        <translation>No compositing manager is running, so the screen around the spotlight and the magnifier turns completely black. Please start one (for example picom).</translation>
+    </message>
+    <message>
+        <source>PromptOk</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>PromptWaitReceiver</source>
+        <translation>Plug the receiver into a USB port of this computer and switch the clicker on.</translation>
+    </message>
+    <message>
+        <source>PromptLabeHelp</source>
+        <translation>User guide</translation>
+    </message>
+    <message>
+        <source>FlyLabelWinTitle</source>
+        <translation>Battery Low</translation>
+    </message>
+    <message>
+        <source>FlyPrompt</source>
+        <translation>The battery is low. Please charge it soon.</translation>
+    </message>
+    <message>
+        <source>FlyClose</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>DeviceTypeMouse</source>
+        <translation>Mouse</translation>
+    </message>
+    <message>
+        <source>DeviceTypeKeyboard</source>
+        <translation>Keyboard</translation>
+    </message>
+    <message>
+        <source>DeviceTypePresenter</source>
+        <translation>Clicker</translation>
+    </message>
+    <message>
+        <source>LabelTotalTime</source>
+        <translation>Total time (minutes)</translation>
+    </message>
+    <message>
+        <source>LabelPassword</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>TitleVendee</source>
+        <translation>Presenter</translation>
+    </message>
+    <message>
+        <source>TabpageGeneral</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>TabpageKey</source>
+        <translation>Keys</translation>
+    </message>
+    <message>
+        <source>TabpageShare</source>
+        <translation>Sharing</translation>
+    </message>
+    <message>
+        <source>TabpageSupport</source>
+        <translation>Support</translation>
+    </message>
+    <message>
+        <source>ToolTipFuncDisabled</source>
+        <translation>This clicker model does not support this feature.</translation>
+    </message>
+    <message>
+        <source>LabelSpotLightSetting</source>
+        <translation>Spotlight</translation>
+    </message>
+    <message>
+        <source>LabelMagnifierSetting</source>
+        <translation>Magnifier</translation>
+    </message>
+    <message>
+        <source>LabelAntiLossSetting</source>
+        <translation>Anti-loss alarm</translation>
+    </message>
+    <message>
+        <source>LabelLaserSetting</source>
+        <translation>Laser dot</translation>
+    </message>
+    <message>
+        <source>LabelSpeedSetting</source>
+        <translation>Pointer speed</translation>
+    </message>
+    <message>
+        <source>LabelTimerSwith</source>
+        <translation>Timer</translation>
+    </message>
+    <message>
+        <source>LabelTimerInterval</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>LabelSpeedSlow</source>
+        <translation>Slow</translation>
+    </message>
+    <message>
+        <source>LabelSpeedFast</source>
+        <translation>Fast</translation>
+    </message>
+    <message>
+        <source>LabelTimerMinute</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>ButtonScreenTimer</source>
+        <translation>Screen timer</translation>
+    </message>
+    <message>
+        <source>ToolTipButtonScreenTimer</source>
+        <translation>Black out the screen and show the presentation count-down</translation>
+    </message>
+    <message>
+        <source>buttonLaserModeDigital</source>
+        <translation>Digital laser</translation>
+    </message>
+    <message>
+        <source>buttonLaserModeLaser</source>
+        <translation>Red laser</translation>
+    </message>
+    <message>
+        <source>KeyDigiLaserSwitchScene</source>
+        <translation>Switch scene</translation>
+    </message>
+    <message>
+        <source>ToolTipKeySelectSwitchScene</source>
+        <translation>Three digital scenes are available: spotlight, magnifier and laser dot. Double-click this key to switch between them.</translation>
+    </message>
+    <message>
+        <source>KeyDigiLaserLeftMouse</source>
+        <translation>Left double-click</translation>
+    </message>
+    <message>
+        <source>ToolTipKeySelectMouseLeftDClick</source>
+        <translation>Turns the spotlight and the magnifier off, leaving the laser dot as the only digital scene.</translation>
+    </message>
+    <message>
+        <source>LabelClickUp</source>
+        <translation>Click</translation>
+    </message>
+    <message>
+        <source>LabelClickDown</source>
+        <translation>Click</translation>
+    </message>
+    <message>
+        <source>LabelClickDigi</source>
+        <translation>Click</translation>
+    </message>
+    <message>
+        <source>LabelClickSideUp</source>
+        <translation>Click</translation>
+    </message>
+    <message>
+        <source>LabelClickSideDown</source>
+        <translation>Click</translation>
+    </message>
+    <message>
+        <source>LabelPressUp</source>
+        <translation>Hold</translation>
+    </message>
+    <message>
+        <source>LabelPressDown</source>
+        <translation>Hold</translation>
+    </message>
+    <message>
+        <source>LabelPressDigi</source>
+        <translation>Hold</translation>
+    </message>
+    <message>
+        <source>LabelPressSideUp</source>
+        <translation>Hold</translation>
+    </message>
+    <message>
+        <source>LabelPressSideDown</source>
+        <translation>Hold</translation>
+    </message>
+    <message>
+        <source>LabelDClickDigi</source>
+        <translation>Double</translation>
+    </message>
+    <message>
+        <source>LabelOpenLaser</source>
+        <translation>Turn on red laser</translation>
+    </message>
+    <message>
+        <source>LabelZoomCircle</source>
+        <translation>Click the side keys to resize the circle.</translation>
+    </message>
+    <message>
+        <source>KeyFuncPageUp</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <source>KeyFuncPageDown</source>
+        <translation>Next page</translation>
+    </message>
+    <message>
+        <source>KeyFuncDigiClick</source>
+        <translation>Left click</translation>
+    </message>
+    <message>
+        <source>KeyFuncDigiPress</source>
+        <translation>Digital laser</translation>
+    </message>
+    <message>
+        <source>KeyFuncSideUpClick</source>
+        <translation>Enlarge circle</translation>
+    </message>
+    <message>
+        <source>KeyFuncSideUpPress</source>
+        <translation>Black screen</translation>
+    </message>
+    <message>
+        <source>KeyFuncSideDownClick</source>
+        <translation>Shrink circle</translation>
+    </message>
+    <message>
+        <source>KeyFuncSideDownPress</source>
+        <translation>Full-time markup</translation>
+    </message>
+    <message>
+        <source>LabelMarkup</source>
+        <translation>Markup</translation>
+    </message>
+    <message>
+        <source>LabelSelfMarkup</source>
+        <translation>Full-time markup</translation>
+    </message>
+    <message>
+        <source>SelectLaserTransmitter</source>
+        <translation>The laser key now turns on the clicker's red laser. The spotlight, magnifier and laser dot stay off until you choose the digital laser again.</translation>
+    </message>
+    <message>
+        <source>LabelCustomKey</source>
+        <translation>Press the keys</translation>
+    </message>
+    <message>
+        <source>ButtonCancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>ButtonOk</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>PromptCustomKey</source>
+        <translation>(key combination)</translation>
+    </message>
+    <message>
         <source>HotkeyCopy</source>
         <translation>Copy</translation>
     </message>

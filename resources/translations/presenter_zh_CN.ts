@@ -4,6 +4,58 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>AppName</source>
+        <translation>数码翻页笔</translation>
+    </message>
+    <message>
+        <source>DezIzade</source>
+        <translation>数码翻页笔</translation>
+    </message>
+    <message>
+        <source>TitleVendee</source>
+        <translation>Presenter</translation>
+    </message>
+    <message>
+        <source>ToolTipButtonScreenTimer</source>
+        <translation>黑屏并显示演示倒计时</translation>
+    </message>
+    <message>
+        <source>HidNoConnect</source>
+        <translation>翻页笔电源未打开，请打开翻页笔电源开关</translation>
+    </message>
+    <message>
+        <source>HidNoDongle</source>
+        <translation>接收器未插入，请把接收器插入电脑的USB口</translation>
+    </message>
+    <message>
+        <source>FlyLabelWinTitle</source>
+        <translation>低电量提醒</translation>
+    </message>
+    <message>
+        <source>FlyPrompt</source>
+        <translation>电量不足，请尽快充电</translation>
+    </message>
+    <message>
+        <source>DeviceTypeMouse</source>
+        <translation>鼠标</translation>
+    </message>
+    <message>
+        <source>DeviceTypeKeyboard</source>
+        <translation>键盘</translation>
+    </message>
+    <message>
+        <source>DeviceTypePresenter</source>
+        <translation>翻页笔</translation>
+    </message>
+    <message>
+        <source>LabelZoomCircle</source>
+        <translation>单击侧键可调节光圈大小</translation>
+    </message>
+    <message>
+        <source>SelectLaserTransmitter</source>
+        <translation>激光键将打开翻页笔的传统红光，聚光灯、放大镜和数码光点将停用，直到重新选择数字激光。</translation>
+    </message>
+    <message>
         <source>HotkeyCopy</source>
         <translation>复制</translation>
     </message>

@@ -26,7 +26,7 @@ void TestLocalized::lookup_data()
                              << "Copy";
     QTest::newRow("chinese") << "zh_CN" << QByteArray("HotkeyCopy") << ""
                              << "复制";
-    QTest::newRow("untranslated key") << "en" << QByteArray("PromptOk") << "好"
+    QTest::newRow("untranslated key") << "en" << QByteArray("PromptNoSuchThing") << "好"
                                       << "好";
     QTest::newRow("empty default") << "en" << QByteArray("HotkeyNoSuchThing") << ""
                                    << "";
