@@ -45,12 +45,7 @@ QPointF stepPosition(int step, QSize size)
 Figures measure(
     OverlayView &view, FakeSource &source, const std::function<QRectF()> &shape, bool partial, int steps)
 {
-    QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
-    frame.fill(Qt::transparent);
-    {
-        QPainter painter(&frame);
-        view.paint(painter, view.rect());
-    }
+    QImage frame = transparentRender(view);
     std::vector<double> us;
     us.reserve(size_t(steps));
     for (int i = 0; i < steps; ++i) {
@@ -67,15 +62,7 @@ Figures measure(
                 OverlayGeometry::paintedRect(before), OverlayGeometry::paintedRect(shape()), view.rect());
         else if (partial)
             dirty = OverlayGeometry::discMotionRegion(before, shape(), view.rect());
-        // What the backing store does before a translucent window paints.
-        QPainter painter(&frame);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect &r : dirty)
-            painter.fillRect(r, Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setClipRegion(dirty);
-        view.paint(painter, dirty);
-        painter.end();
+        repaintDirty(view, frame, dirty);
         us.push_back(double(timer.nsecsElapsed()) / 1000.0);
     }
     return figures(std::move(us));

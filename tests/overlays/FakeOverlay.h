@@ -2,6 +2,7 @@
 
 #include "overlays/OverlayPlatform.h"
 #include "overlays/OverlaySource.h"
+#include "overlays/OverlayView.h"
 
 #include <QImage>
 #include <QPainter>
@@ -88,6 +89,29 @@ inline QImage renderView(QWidget &view, const QColor &background = Qt::white)
     image.fill(background);
     view.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
     return image;
+}
+
+// What a view paints through its own paint(), over a transparent frame.
+inline QImage transparentRender(OverlayView &view)
+{
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    view.paint(painter, view.rect());
+    return image;
+}
+
+// What the window shows after painting only dirty over the previous frame:
+// the backing store clears the dirty part of a translucent window first.
+inline void repaintDirty(OverlayView &view, QImage &frame, const QRegion &dirty)
+{
+    QPainter painter(&frame);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect &r : dirty)
+        painter.fillRect(r, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setClipRegion(dirty);
+    view.paint(painter, dirty);
 }
 
 } // namespace Presenter

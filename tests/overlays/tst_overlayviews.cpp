@@ -14,27 +14,6 @@ namespace {
 
 const SceneDisplay display400x300{QRect(0, 0, 400, 300)};
 
-QImage transparentRender(OverlayView &view)
-{
-    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    view.paint(painter, view.rect());
-    return image;
-}
-
-// What the window shows after painting only dirty over the previous frame.
-void repaint(OverlayView &view, QImage &frame, const QRegion &dirty)
-{
-    QPainter painter(&frame);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect &r : dirty)
-        painter.fillRect(r, Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setClipRegion(dirty);
-    view.paint(painter, dirty);
-}
-
 // Loads view, puts it on display and opens scene in it.
 void openOn(OverlayView &view, const SceneDisplay &display, qint64 scene)
 {
@@ -171,7 +150,7 @@ private slots:
         const QRect boxes = OverlayGeometry::motionDirtyRect(
             OverlayGeometry::paintedRect(before), OverlayGeometry::paintedRect(shape()), view->rect());
         QVERIFY(boxes.contains(dirty.boundingRect()));
-        repaint(*view, frame, dirty);
+        repaintDirty(*view, frame, dirty);
         QCOMPARE(frame, transparentRender(*view));
     }
 

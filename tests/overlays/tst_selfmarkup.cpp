@@ -22,15 +22,6 @@ int paintedPixels(const QImage &image)
     return n;
 }
 
-QImage transparentRender(OverlayView &view)
-{
-    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    view.paint(painter, view.rect());
-    return image;
-}
-
 } // namespace
 
 class TestSelfMarkup : public QObject
