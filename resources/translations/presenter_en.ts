@@ -153,11 +153,11 @@
     </message>
     <message>
         <source>LabelSpeedSlow</source>
-        <translation>Slow</translation>
+        <translation>−</translation>
     </message>
     <message>
         <source>LabelSpeedFast</source>
-        <translation>Fast</translation>
+        <translation>+</translation>
     </message>
     <message>
         <source>LabelTimerMinute</source>
@@ -237,7 +237,7 @@
     </message>
     <message>
         <source>LabelDClickDigi</source>
-        <translation>Double</translation>
+        <translation>2×</translation>
     </message>
     <message>
         <source>LabelOpenLaser</source>
