@@ -302,7 +302,7 @@ void TestTranslations::initTestCase()
                   });
             if (site == runTimeKeys().end()) {
                 m_problems << where + QStringLiteral(": the key ") + args.at(0)
-                        + QStringLiteral(" is made at run time; list the keys it can be in runTimeKeys()re");
+                        + QStringLiteral(" is made at run time; list the keys it can be in runTimeKeys()");
                 continue;
             }
             runTimeSitesSeen << file + u' ' + args.at(0);
