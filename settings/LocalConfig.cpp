@@ -185,6 +185,9 @@ void LocalConfig::setDefault()
 {
     if (m_fetcher)
         m_fetcher->cancel();
+    // Defaults first: dropping the logo is announced, and whoever hears it
+    // reads this store at once.
+    m_device->registerDefaults(defaultsOf(SettingStore::Device));
     m_intCopies.fill(0);
     m_qrLocalPath = QString();
     m_qrLogo = QString();
@@ -193,7 +196,6 @@ void LocalConfig::setDefault()
     for (QString &copy : m_customKeys)
         copy = QString();
     dropShareCopies();
-    m_device->registerDefaults(defaultsOf(SettingStore::Device));
 }
 
 SettingsDomain &LocalConfig::domainOf(Setting id) const
@@ -367,11 +369,14 @@ void LocalConfig::setQrLogo(const QString &address)
     writeString(Setting::QrLogo, m_qrLogo);
     if (m_fetcher)
         m_fetcher->cancel();
-    dropLogoImage();
     if (!m_qrLogo.isEmpty()) {
+        // Announce the dropped logo only once the download runs: a reader woken
+        // by the announcement would otherwise take the old cache file.
         startLogoFetch(m_qrLogo, LogoOrigin::Store);
+        dropLogoImage();
         return;
     }
+    dropLogoImage();
     QFile cache(logoCachePath());
     if (cache.exists() && !cache.remove())
         logLogoFailure(LogoOrigin::Store, cache.errorString());

@@ -140,7 +140,9 @@ private slots:
     void uncachedLogoIsFetchedOnceOnRead_data();
     void uncachedLogoIsFetchedOnceOnRead();
     void clearingDeletesTheCache();
+    void newAddressHidesTheOldLogo();
     void deviceSwitchCancelsTheFetch();
+    void deviceSwitchAnnouncesWithTheNewDefaults();
 
 private:
     std::unique_ptr<HttpPeer> m_peer;
@@ -314,6 +316,29 @@ void tst_QrLogo::clearingDeletesTheCache()
     QCOMPARE(folders.onDisk("0", "QrLogo").toString(), "");
 }
 
+void tst_QrLogo::newAddressHidesTheOldLogo()
+{
+    m_peer->routes.insert("/hang", HttpPeer::hang());
+    ConfigFolders folders;
+    {
+        auto earlier = folders.open();
+        earlier->deviceData().setValue("QrLogo", m_peer->url("/old.png"));
+    }
+    QDir().mkpath(folders.cacheDir());
+    const QImage old = picture(4, 4);
+    QVERIFY(old.save(folders.cacheDir() + "/qrLogo.tiff", "tiff"));
+    auto config = folders.open();
+    config->setLogoFetchLimits(testLimits);
+    QVERIFY(samePixels(config->qrLogoImage(), old));
+    // The black screen makes its code again as soon as the logo changes.
+    QImage seen = old;
+    connect(config.get(), &LocalConfig::qrLogoChanged, this, [&] { seen = config->qrLogoImage(); });
+
+    config->setQrLogo(m_peer->url("/hang"));
+    QVERIFY2(seen.isNull(), "the previous share's logo must not stand in for the new one");
+    QVERIFY(config->qrLogoImage().isNull());
+}
+
 void tst_QrLogo::deviceSwitchCancelsTheFetch()
 {
     m_peer->routes.insert("/hang", HttpPeer::hang());
@@ -331,6 +356,29 @@ void tst_QrLogo::deviceSwitchCancelsTheFetch()
     QCOMPARE(logged, QStringList{"当前配置文件：5"});
     QCOMPARE(changed.count(), 0);
     QVERIFY(config->qrLogoImage().isNull());
+}
+
+void tst_QrLogo::deviceSwitchAnnouncesWithTheNewDefaults()
+{
+    ConfigFolders folders;
+    {
+        auto earlier = folders.open();
+        earlier->deviceData().setValue("QrLogo", m_peer->url("/old.png"));
+        earlier->setDeviceId("5");
+        earlier->setQrUrl(true, "https://share.example/local");
+        earlier->setQrUrl(false, "https://share.example/online");
+        earlier->setDeviceId("0");
+    }
+    QDir().mkpath(folders.cacheDir());
+    QVERIFY(picture(4, 4).save(folders.cacheDir() + "/qrLogo.tiff", "tiff"));
+    auto config = folders.open();
+    QVERIFY(!config->qrLogoImage().isNull());
+    // The black screen reads the share link when the logo it shows goes away.
+    QString seen;
+    connect(config.get(), &LocalConfig::qrLogoChanged, this, [&] { seen = config->qrUrl(); });
+
+    config->setDeviceId("5");
+    QCOMPARE(seen, "https://share.example/local");
 }
 
 QTEST_GUILESS_MAIN(tst_QrLogo)
