@@ -107,6 +107,20 @@ private slots:
         bare.show();
         QVERIFY(!bare.contentViewController()->lableHelp->isVisible());
     }
+
+    void promptHidesWhenApplicationDeactivates()
+    {
+        PromptWindowController prompt{QUrl()};
+        prompt.show();
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(prompt.isVisible());
+        emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(!prompt.isVisible());
+        // Shown again, it stays until the next deactivation.
+        prompt.show();
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(prompt.isVisible());
+    }
 };
 
 QTEST_MAIN(TestSmallWindows)

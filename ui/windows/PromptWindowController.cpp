@@ -6,6 +6,7 @@
 #include "ui_PromptWindowController.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -70,6 +71,11 @@ PromptWindowController::PromptWindowController(const QUrl &helpUrl, QWidget *par
     setWindowTitle(localized("AppName", QStringLiteral("数码翻页笔")));
     m_content = new PromptViewController(helpUrl, this);
     m_ui->contentLayout->addWidget(m_content);
+    // Like the settings window, it goes away when the user turns elsewhere.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationInactive && isVisible() && !isMinimized())
+            hide();
+    });
 }
 
 PromptWindowController::~PromptWindowController() = default;
