@@ -5,10 +5,23 @@
 #include "ui/windows/PromptWindowController.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QTest>
 
 using namespace Presenter;
+
+// Stands in for the browser: records what the application asks to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
 
 class TestSmallWindows : public QObject
 {
@@ -106,6 +119,17 @@ private slots:
         PromptWindowController bare{QUrl()};
         bare.show();
         QVERIFY(!bare.contentViewController()->lableHelp->isVisible());
+    }
+
+    void promptHelpLinkOpensTheHelpAddress()
+    {
+        UrlRecorder browser;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+        PromptWindowController prompt(QUrl(QStringLiteral("https://help.example/")));
+        emit prompt.contentViewController()->lableHelp->linkActivated(
+            QStringLiteral("https://help.example/"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://help.example/"))});
     }
 
     void promptHidesWhenApplicationDeactivates()

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
 
 namespace Presenter {
 
@@ -134,6 +136,14 @@ void CustomWindowController::reject()
 QString CustomWindowController::shownText() const
 {
     return m_ui->textInput->text();
+}
+
+void CustomWindowController::mousePressEvent(QMouseEvent *event)
+{
+    // Frameless, so it is moved by its background.
+    if (event->button() == Qt::LeftButton && windowHandle())
+        windowHandle()->startSystemMove();
+    QDialog::mousePressEvent(event);
 }
 
 } // namespace Presenter

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QKeyEvent;
+class QMouseEvent;
 
 namespace Ui {
 class CustomWindowController;
@@ -45,6 +46,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void reject() override;
 
 private:

@@ -52,8 +52,9 @@ void PromptViewController::viewDidLoad()
         QStringLiteral("使用说明"), localized("PromptLabeHelp", QStringLiteral("使用说明")).toHtmlEscaped());
     lableHelp->setText(html);
     lableHelp->setVisible(!m_helpUrl.isEmpty());
-    connect(
-        lableHelp, &QLabel::linkActivated, this, [this] { helpClick(); }, Qt::UniqueConnection);
+    // A member, not a lambda: Qt refuses unique connections to lambdas, which
+    // left the help link dead.
+    connect(lableHelp, &QLabel::linkActivated, this, &PromptViewController::helpClick, Qt::UniqueConnection);
 }
 
 void PromptViewController::helpClick()
