@@ -31,7 +31,6 @@ QUrl BlackScreenView::alertSound()
 
 void BlackScreenView::viewDidLoad()
 {
-    m_cursorHidden = false;
     m_screenTimer = false;
     closeScreenTimer();
     fillPrimaryDisplay();

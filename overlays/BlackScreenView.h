@@ -68,7 +68,6 @@ private:
         bool operator==(const QrInput &) const = default;
     } m_qrInput;
     QString m_qrPasswd;
-    bool m_cursorHidden = false;
 };
 
 } // namespace Presenter

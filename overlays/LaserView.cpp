@@ -19,9 +19,7 @@ void LaserView::viewDidLoad()
     m_gray = m_config.grayLevelSpotlight();
     m_color = StaticMethods::laserNSColor(m_config.laserColor());
     m_cursorShow = false;
-    m_cursorHidden = false;
     fillPrimaryDisplay();
-    m_cursorDefault = cursor();
     m_cursorBank = blankCursor();
 }
 

@@ -36,8 +36,6 @@ private:
     qint64 m_gray = 0;
     QColor m_color;
     bool m_cursorShow = false;
-    bool m_cursorHidden = false;
-    QCursor m_cursorDefault;
     QCursor m_cursorBank;
     QRectF m_dot;
     DiscSprite m_sprite{DiscSprite::Kind::Dot};

@@ -21,10 +21,8 @@ void MagnifierView::viewDidLoad()
     m_gray = m_config.grayLevelSpotlight();
     m_magnification = m_config.magnification();
     m_cursorShow = false;
-    m_cursorHidden = false;
     m_captureStatus = 0;
     fillPrimaryDisplay();
-    m_cursorDefault = cursor();
     m_cursorBank = blankCursor();
 }
 

@@ -46,8 +46,6 @@ private:
     qint64 m_gray = 0;
     qint64 m_magnification = 1;
     bool m_cursorShow = false;
-    bool m_cursorHidden = false;
-    QCursor m_cursorDefault;
     QCursor m_cursorBank;
     QImage m_screenView;
     int m_captureStatus = 0;

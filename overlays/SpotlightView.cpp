@@ -17,9 +17,7 @@ void SpotlightView::viewDidLoad()
     m_scale = m_config.scaleLevelSpotlight();
     m_gray = m_config.grayLevelSpotlight();
     m_cursorShow = false;
-    m_cursorHidden = false;
     fillPrimaryDisplay();
-    m_cursorDefault = cursor();
     m_cursorBank = blankCursor();
 }
 

@@ -34,8 +34,6 @@ private:
     qint64 m_scale = 0;
     qint64 m_gray = 0;
     bool m_cursorShow = false;
-    bool m_cursorHidden = false;
-    QCursor m_cursorDefault;
     QCursor m_cursorBank;
     QRectF m_circle; // where the disc is painted now
     DiscSprite m_sprite{DiscSprite::Kind::Hole};
