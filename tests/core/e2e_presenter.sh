@@ -28,6 +28,11 @@ wait_log() { # wait_log TEXT: until the daily log holds TEXT
     fail "no log line '$1'"
 }
 
+eventually() { # eventually CMD...: true once CMD succeeds within 5 s
+    for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+
 # Without any display it says so and keeps the device link running.
 touch idle.txt
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$presenter" --receiver sim:idle.txt >headless.out 2>&1 &
@@ -62,9 +67,11 @@ sleep 0.3
 
 "$script" status press >&3
 wait_log "打开场景1"
-xwininfo -root -tree | grep -E '"presenter"|1024x768\+0\+0' | grep -q '1024x768' || fail "no overlay window covers the display"
-sleep 0.3
-[[ $(white_at_pointer) == 0 ]] || fail "the pointer is still visible in the scene"
+# The log line comes with the device message, before the windows are mapped.
+overlay_shown() { xwininfo -root -tree | grep -E '"presenter"|1024x768\+0\+0' | grep -q '1024x768'; }
+eventually overlay_shown || fail "no overlay window covers the display"
+pointer_hidden() { [[ $(white_at_pointer) == 0 ]]; }
+eventually pointer_hidden || fail "the pointer is still visible in the scene"
 
 eval "$(xdotool getmouselocation --shell)"
 x0=$X y0=$Y
@@ -78,8 +85,8 @@ done
 
 "$script" status release >&3
 wait_log "关闭场景1"
-sleep 0.5
-[[ $(white_at_pointer) == 1 ]] || fail "the pointer did not come back after the scene"
+pointer_shown() { [[ $(white_at_pointer) == 1 ]]; }
+eventually pointer_shown || fail "the pointer did not come back after the scene"
 
 kill -0 "$presenter_pid" 2>/dev/null || fail "presenter ended on its own"
 
