@@ -1,9 +1,9 @@
 #include "core/AppDelegate.h"
 
 #include "core/AppShell.h"
-#include "core/Localized.h"
+#include "base/Localized.h"
 #include "core/SceneOverlays.h"
-#include "core/Version.h"
+#include "base/Version.h"
 #include "device/UsbHid.h"
 #include "diagnostics/Log.h"
 #include "platform/ScreenGeometry.h"

@@ -1,11 +1,11 @@
 #include "core/Application.h"
 
 #include "core/AppDelegate.h"
-#include "core/Clock.h"
+#include "base/Clock.h"
 #include "core/CommandLine.h"
 #include "core/ConfigOverlaySource.h"
 #include "core/DemoWindow.h"
-#include "core/Localized.h"
+#include "base/Localized.h"
 #include "core/QtAppShell.h"
 #include "core/SceneOverlays.h"
 #include "core/ServicesConfig.h"
@@ -138,7 +138,8 @@ int runApplication(const CommandLine &commandLine)
             demoLink = link.get();
             return link;
         }
-        return createHidManager(commandLine);
+        return createHidManager(
+            {commandLine.simulatedReceiver, commandLine.simulatedInput, commandLine.simulatedOutput});
     });
     LocalConfig &config = LocalConfig::instance();
     UsbHid &usbHid = UsbHid::instance();

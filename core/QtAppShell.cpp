@@ -1,7 +1,7 @@
 #include "core/QtAppShell.h"
 
 #include "core/AppDelegate.h"
-#include "core/Localized.h"
+#include "base/Localized.h"
 #include "diagnostics/Log.h"
 #include "ui/settings/SettingWindowController.h"
 #include "ui/windows/FlyWindowController.h"

@@ -1,6 +1,6 @@
 #include "core/ServicesConfig.h"
 
-#include "core/Version.h"
+#include "base/Version.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "core/Application.h"
 #include "core/CommandLine.h"
-#include "core/Localized.h"
-#include "core/Version.h"
+#include "base/Localized.h"
+#include "base/Version.h"
 
 #include <QApplication>
 #include <QLocale>

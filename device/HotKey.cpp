@@ -1,6 +1,6 @@
 #include "device/HotKey.h"
 
-#include "core/Localized.h"
+#include "base/Localized.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "device/ReportProtocol.h"
 
-#include "core/Clock.h"
+#include "base/Clock.h"
 #include "diagnostics/Log.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "diagnostics/Logger.h"
 
-#include "core/Version.h"
+#include "base/Version.h"
 
 #include <QDir>
 #include <QFileInfo>

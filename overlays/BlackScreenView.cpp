@@ -1,6 +1,6 @@
 #include "overlays/BlackScreenView.h"
 
-#include "core/Localized.h"
+#include "base/Localized.h"
 #include "diagnostics/Log.h"
 #include "overlays/OverlayGeometry.h"
 #include "overlays/OverlaySource.h"

@@ -1,6 +1,6 @@
 #include "overlays/OverlayGeometry.h"
 
-#include "core/Localized.h"
+#include "base/Localized.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,14 @@
 #include "platform/ReceiverBackend.h"
 
-#include "core/CommandLine.h"
 #include "platform/HidrawManager.h"
 #include "platform/SimulatedReceiver.h"
 
 namespace Presenter {
 
-std::unique_ptr<HidManager> createHidManager(const CommandLine &commandLine)
+std::unique_ptr<HidManager> createHidManager(const ReceiverChoice &choice)
 {
-    if (commandLine.simulatedReceiver)
-        return std::make_unique<SimulatedReceiver>(commandLine.simulatedInput, commandLine.simulatedOutput);
+    if (choice.simulated)
+        return std::make_unique<SimulatedReceiver>(choice.simulatedInput, choice.simulatedOutput);
     return std::make_unique<HidrawManager>();
 }
 

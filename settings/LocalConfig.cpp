@@ -1,7 +1,7 @@
 #include "settings/LocalConfig.h"
 
-#include "core/Clock.h"
-#include "core/Version.h"
+#include "base/Clock.h"
+#include "base/Version.h"
 #include "diagnostics/Log.h"
 #include "settings/LogoFetcher.h"
 #include "settings/SettingsDomain.h"

@@ -3,7 +3,7 @@
 // state, pointer step over two or three displays) and a status report with
 // the status request it is answered by. Settings and the log live in a
 // scratch folder.
-#include "core/Clock.h"
+#include "base/Clock.h"
 #include "device/ClickerLink.h"
 #include "device/UsbHid.h"
 #include "device/VirtualClicker.h"

@@ -1,6 +1,6 @@
 #include "platform/desktop/AutostartEntry.h"
 
-#include "core/Version.h"
+#include "base/Version.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #include "core/CommandLine.h"
-#include "core/Version.h"
+#include "base/Version.h"
 
 #include <QProcess>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "core/Localized.h"
+#include "base/Localized.h"
 
 #include <QCoreApplication>
 #include <QTest>

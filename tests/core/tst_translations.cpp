@@ -1,5 +1,5 @@
-#include "core/Clock.h"
-#include "core/Localized.h"
+#include "base/Clock.h"
+#include "base/Localized.h"
 #include "settings/LocalConfig.h"
 
 #include <QDir>
@@ -49,8 +49,8 @@ QStringList applicationSources(const QDir &root)
             files << root.relativeFilePath(it.next());
     }
     // The lookup itself, not a use of it.
-    files.removeAll(QStringLiteral("core/Localized.h"));
-    files.removeAll(QStringLiteral("core/Localized.cpp"));
+    files.removeAll(QStringLiteral("base/Localized.h"));
+    files.removeAll(QStringLiteral("base/Localized.cpp"));
     files.sort();
     return files;
 }

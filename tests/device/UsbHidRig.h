@@ -4,7 +4,7 @@
 // manual clock, an in-process receiver (optionally with a virtual clicker
 // behind it) and a sink recording every device message.
 
-#include "core/Clock.h"
+#include "base/Clock.h"
 #include "device/ClickerLink.h"
 #include "device/DeviceMessageSink.h"
 #include "device/ReportProtocol.h"

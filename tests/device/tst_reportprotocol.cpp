@@ -1,7 +1,7 @@
 #include "device/HotKey.h"
 #include "device/ReportProtocol.h"
 
-#include "core/Clock.h"
+#include "base/Clock.h"
 #include "diagnostics/Logger.h"
 #include "tests/support/LogFile.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Clock.h"
+#include "base/Clock.h"
 #include "settings/LocalConfig.h"
 #include "tests/support/LogFile.h"
 

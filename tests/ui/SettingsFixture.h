@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Clock.h"
+#include "base/Clock.h"
 #include "settings/LocalConfig.h"
 #include "ui/settings/SettingsContext.h"
 #include "ui/settings/SettingsDelegate.h"

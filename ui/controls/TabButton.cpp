@@ -1,6 +1,6 @@
 #include "ui/controls/TabButton.h"
 
-#include "core/Localized.h"
+#include "base/Localized.h"
 
 #include <QEvent>
 #include <QPainter>

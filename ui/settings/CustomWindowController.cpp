@@ -1,6 +1,6 @@
 #include "ui/settings/CustomWindowController.h"
 
-#include "core/Localized.h"
+#include "base/Localized.h"
 #include "device/HotKey.h"
 #include "diagnostics/Log.h"
 #include "settings/LocalConfig.h"

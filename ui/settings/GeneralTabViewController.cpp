@@ -1,7 +1,7 @@
 #include "ui/settings/GeneralTabViewController.h"
 
-#include "core/Clock.h"
-#include "core/Localized.h"
+#include "base/Clock.h"
+#include "base/Localized.h"
 #include "diagnostics/Log.h"
 #include "overlays/StaticMethods.h"
 #include "settings/LocalConfig.h"

@@ -1,6 +1,6 @@
 #include "ui/settings/KeyTabViewController.h"
 
-#include "core/Localized.h"
+#include "base/Localized.h"
 #include "diagnostics/Log.h"
 #include "settings/LocalConfig.h"
 #include "ui/controls/GradientPopUpButton.h"

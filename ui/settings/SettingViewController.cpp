@@ -1,6 +1,6 @@
 #include "ui/settings/SettingViewController.h"
 
-#include "core/Localized.h"
+#include "base/Localized.h"
 #include "diagnostics/Log.h"
 #include "settings/LocalConfig.h"
 #include "ui/controls/TabButton.h"

@@ -1,6 +1,6 @@
 #include "ui/windows/FlyWindowController.h"
 
-#include "core/Localized.h"
+#include "base/Localized.h"
 #include "ui/controls/GradientButton.h"
 
 #include "ui_FlyWindowController.h"

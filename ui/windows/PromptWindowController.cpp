@@ -1,6 +1,6 @@
 #include "ui/windows/PromptWindowController.h"
 
-#include "core/Localized.h"
+#include "base/Localized.h"
 
 #include "ui_PromptViewController.h"
 #include "ui_PromptWindowController.h"
