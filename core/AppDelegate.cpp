@@ -1,9 +1,9 @@
 #include "core/AppDelegate.h"
 
-#include "core/AppShell.h"
 #include "base/Localized.h"
-#include "core/SceneOverlays.h"
 #include "base/Version.h"
+#include "core/AppShell.h"
+#include "core/SceneOverlays.h"
 #include "device/UsbHid.h"
 #include "diagnostics/Log.h"
 #include "platform/ScreenGeometry.h"

@@ -1,11 +1,11 @@
 #include "core/Application.h"
 
-#include "core/AppDelegate.h"
 #include "base/Clock.h"
+#include "base/Localized.h"
+#include "core/AppDelegate.h"
 #include "core/CommandLine.h"
 #include "core/ConfigOverlaySource.h"
 #include "core/DemoWindow.h"
-#include "base/Localized.h"
 #include "core/QtAppShell.h"
 #include "core/SceneOverlays.h"
 #include "core/ServicesConfig.h"

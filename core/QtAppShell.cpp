@@ -1,7 +1,7 @@
 #include "core/QtAppShell.h"
 
-#include "core/AppDelegate.h"
 #include "base/Localized.h"
+#include "core/AppDelegate.h"
 #include "diagnostics/Log.h"
 #include "ui/settings/SettingWindowController.h"
 #include "ui/windows/FlyWindowController.h"

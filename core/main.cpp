@@ -1,7 +1,7 @@
-#include "core/Application.h"
-#include "core/CommandLine.h"
 #include "base/Localized.h"
 #include "base/Version.h"
+#include "core/Application.h"
+#include "core/CommandLine.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -1,6 +1,6 @@
+#include "base/Clock.h"
 #include "core/AppDelegate.h"
 #include "core/AppShell.h"
-#include "base/Clock.h"
 #include "core/SceneOverlays.h"
 #include "device/ClickerLink.h"
 #include "device/UsbHid.h"

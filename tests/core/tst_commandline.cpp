@@ -1,5 +1,5 @@
-#include "core/CommandLine.h"
 #include "base/Version.h"
+#include "core/CommandLine.h"
 
 #include <QProcess>
 #include <QTest>
