@@ -9,6 +9,7 @@
 #include "platform/desktop/PointerHider.h"
 #include "platform/desktop/PresentationPrograms.h"
 #include "settings/LocalConfig.h"
+#include "tests/support/TestMain.h"
 #include "ui/settings/SettingsWindowInterface.h"
 
 #include <QFile>
@@ -781,5 +782,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppDelegate)
+PRESENTER_TEST_MAIN(TestAppDelegate)
 #include "tst_appdelegate.moc"

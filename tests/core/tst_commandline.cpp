@@ -1,5 +1,6 @@
 #include "base/Version.h"
 #include "core/CommandLine.h"
+#include "tests/support/TestMain.h"
 
 #include <QProcess>
 #include <QTest>
@@ -182,5 +183,5 @@ void TestCommandLine::binary()
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()), stderrText);
 }
 
-QTEST_GUILESS_MAIN(TestCommandLine)
+PRESENTER_TEST_GUILESS_MAIN(TestCommandLine)
 #include "tst_commandline.moc"

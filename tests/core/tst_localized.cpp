@@ -1,4 +1,5 @@
 #include "base/Localized.h"
+#include "tests/support/TestMain.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -48,5 +49,5 @@ void TestLocalized::lookup()
     QCoreApplication::removeTranslator(&translator);
 }
 
-QTEST_GUILESS_MAIN(TestLocalized)
+PRESENTER_TEST_GUILESS_MAIN(TestLocalized)
 #include "tst_localized.moc"

@@ -1,6 +1,7 @@
 #include "base/Clock.h"
 #include "base/Localized.h"
 #include "settings/LocalConfig.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -405,5 +406,5 @@ void TestTranslations::tableForLanguages()
     QVERIFY(translator.load(localizableTable(languages)));
 }
 
-QTEST_GUILESS_MAIN(TestTranslations)
+PRESENTER_TEST_GUILESS_MAIN(TestTranslations)
 #include "tst_translations.moc"

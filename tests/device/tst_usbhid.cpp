@@ -1,6 +1,7 @@
 #include "UsbHidRig.h"
 
 #include "device/HotKey.h"
+#include "tests/support/TestMain.h"
 
 #include <QFile>
 #include <QTest>
@@ -1022,5 +1023,5 @@ void TestUsbHid::droppedReports()
     QVERIFY(rig.link.outputs().empty());
 }
 
-QTEST_GUILESS_MAIN(TestUsbHid)
+PRESENTER_TEST_GUILESS_MAIN(TestUsbHid)
 #include "tst_usbhid.moc"

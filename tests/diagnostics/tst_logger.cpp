@@ -1,4 +1,5 @@
 #include "diagnostics/Log.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -273,5 +274,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLogger)
+PRESENTER_TEST_GUILESS_MAIN(TestLogger)
 #include "tst_logger.moc"

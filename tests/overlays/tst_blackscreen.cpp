@@ -3,6 +3,7 @@
 #include "overlays/BlackScreenView.h"
 #include "overlays/OverlayGeometry.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 
@@ -232,5 +233,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBlackScreen)
+PRESENTER_TEST_MAIN(TestBlackScreen)
 #include "tst_blackscreen.moc"

@@ -5,6 +5,7 @@
 #include "overlays/SceneWindow.h"
 #include "overlays/SceneWindowController.h"
 #include "overlays/VirtualScene.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 #include <QWindow>
@@ -369,5 +370,5 @@ void TestSceneWindows::distribution()
     QCOMPARE(received(c), expected);
 }
 
-QTEST_MAIN(TestSceneWindows)
+PRESENTER_TEST_MAIN(TestSceneWindows)
 #include "tst_scenewindows.moc"

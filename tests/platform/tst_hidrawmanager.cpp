@@ -2,6 +2,7 @@
 
 #include "RecordingListener.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -409,5 +410,5 @@ void TestHidrawManager::closeBeforeTheScan()
     QVERIFY(m_openedPaths.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestHidrawManager)
+PRESENTER_TEST_GUILESS_MAIN(TestHidrawManager)
 #include "tst_hidrawmanager.moc"

@@ -1,4 +1,5 @@
 #include "platform/ScreenGeometry.h"
+#include "tests/support/TestMain.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -128,5 +129,5 @@ void TestScreenGeometry::liveDisplays()
     QCOMPARE(getScreen(QPointF(-1e6, -1e6)).index, qsizetype(0));
 }
 
-QTEST_MAIN(TestScreenGeometry)
+PRESENTER_TEST_MAIN(TestScreenGeometry)
 #include "tst_screengeometry.moc"

@@ -1,4 +1,5 @@
 #include "platform/desktop/X11Session.h"
+#include "tests/support/TestMain.h"
 
 #include <QProcess>
 #include <QTest>
@@ -98,5 +99,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestX11Session)
+PRESENTER_TEST_MAIN(TestX11Session)
 #include "tst_x11session.moc"

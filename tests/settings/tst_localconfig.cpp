@@ -1,6 +1,7 @@
 #include "SettingsTestSupport.h"
 
 #include "settings/SettingsTable.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 
@@ -570,5 +571,5 @@ void tst_LocalConfig::unreadableFileAnswersDefaults()
     QVERIFY(logged.first().contains(folders.domainFile("0")));
 }
 
-QTEST_GUILESS_MAIN(tst_LocalConfig)
+PRESENTER_TEST_GUILESS_MAIN(tst_LocalConfig)
 #include "tst_localconfig.moc"

@@ -8,6 +8,7 @@
 #include "ui/controls/UiImages.h"
 
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 
 #include <QIntValidator>
 #include <QPainter>
@@ -351,5 +352,5 @@ void ControlsTest::picturesExist()
     QVERIFY(uiImage(QStringLiteral("NoSuchPicture")).isNull());
 }
 
-QTEST_MAIN(ControlsTest)
+PRESENTER_TEST_MAIN(ControlsTest)
 #include "tst_controls.moc"

@@ -8,6 +8,7 @@
 
 #include "SettingsFixture.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 #include "ui_GeneralTabViewController.h"
 
 #include <QTest>
@@ -290,5 +291,5 @@ void GeneralTabTest::maskPreview()
     QVERIFY(MaskView::maskPath(QSizeF(272, 186), 62).contains(QPointF(136 + d / 2 + 1, 93)));
 }
 
-QTEST_MAIN(GeneralTabTest)
+PRESENTER_TEST_MAIN(GeneralTabTest)
 #include "tst_generaltab.moc"

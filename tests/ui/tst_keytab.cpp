@@ -5,6 +5,7 @@
 
 #include "SettingsFixture.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 #include "ui_KeyTabViewController.h"
 
 #include <QLineEdit>
@@ -269,5 +270,5 @@ void KeyTabTest::redLightHidesDoubleClick()
     QVERIFY(lines.contains(QStringLiteral("激光按钮双击: 切换数码场景")));
 }
 
-QTEST_MAIN(KeyTabTest)
+PRESENTER_TEST_MAIN(KeyTabTest)
 #include "tst_keytab.moc"

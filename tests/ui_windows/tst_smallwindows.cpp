@@ -1,3 +1,4 @@
+#include "tests/support/TestMain.h"
 #include "ui/controls/BackgroundView.h"
 #include "ui/controls/GradientButton.h"
 #include "ui/windows/FlyWindowController.h"
@@ -147,5 +148,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSmallWindows)
+PRESENTER_TEST_MAIN(TestSmallWindows)
 #include "tst_smallwindows.moc"
