@@ -51,12 +51,11 @@ AppDelegate::AppDelegate(const Parts &parts, QObject *parent)
     , m_logCollectStart(parts.logCollectStart)
     , m_helpDocument(parts.helpDocument)
     , m_frontAppCodeOf(parts.frontAppCodeOf)
+    , m_timerAntiLoss(*parts.clock, [this] { antiLossPlay(); })
+    , m_becomeActiveGuard(*parts.clock, [this] { m_enableBecomeActive = true; })
 {
     m_timerScene.setInterval(SceneCheckIntervalMs);
     connect(&m_timerScene, &QTimer::timeout, this, &AppDelegate::sceneFrontmostCheck);
-    m_timerAntiLoss.setSingleShot(true);
-    m_timerAntiLoss.setTimerType(Qt::PreciseTimer);
-    connect(&m_timerAntiLoss, &QTimer::timeout, this, &AppDelegate::antiLossPlay);
 }
 
 AppDelegate::~AppDelegate()
@@ -555,7 +554,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_shell.showLoadingWindow([this] { displayMain(); });
     m_shell.addStatusItem();
     m_timerScene.start();
-    QTimer::singleShot(BecomeActiveGuardMs, this, [this] { m_enableBecomeActive = true; });
+    m_becomeActiveGuard.start(BecomeActiveGuardMs);
     setUserLaunchAgents(m_config.autoStart());
     m_hideCount = 0;
 }

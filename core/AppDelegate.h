@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ClockTimer.h"
 #include "device/DeviceMessageSink.h"
 #include "platform/desktop/ActiveWindows.h"
 #include "platform/desktop/InputMonitor.h"
@@ -58,6 +59,8 @@ public:
         // The front-application code of a program; the window-class table
         // when not given.
         std::function<quint32(const ActiveApplication &)> frontAppCodeOf;
+        // Times the anti-loss alarm and the start-up guard.
+        const Clock *clock = &Clock::system();
     };
 
     explicit AppDelegate(const Parts &parts, QObject *parent = nullptr);
@@ -176,7 +179,8 @@ private:
     quint32 m_sceneAppType = 0;
     quint32 m_hideCount = 0;
     QTimer m_timerScene;
-    QTimer m_timerAntiLoss;
+    ClockTimer m_timerAntiLoss;
+    ClockTimer m_becomeActiveGuard;
     bool m_antiLossSound = false;
     bool m_eventMonitors = false;
     bool m_localFilterInstalled = false;

@@ -162,13 +162,17 @@ class FakePointer : public PointerHider
 {
 public:
     int hidden = 0;
+    int hides = 0;
     int shows = 0;
     bool works = true;
     bool unbalanced = false;
+    bool visible() const { return hidden <= 0; }
     bool hidePointer() override
     {
-        if (works)
+        if (works) {
             ++hidden;
+            ++hides;
+        }
         return works;
     }
     void showPointer() override
@@ -214,7 +218,7 @@ private:
     struct Fixture
     {
         QTemporaryDir dir;
-        ManualClock clock{QDateTime::currentDateTime()};
+        ManualClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 30))};
         LocalConfig config{dir.filePath("config"), dir.filePath("cache"), clock};
         ClickerLink link;
         UsbHid usbHid{link, config, clock};
@@ -235,7 +239,8 @@ private:
                 if (a.className == "powerpoint")
                     return FrontAppPowerPoint;
                 return frontAppCode(a.instanceName, a.className);
-            }}};
+            },
+            &clock}};
 
         Fixture() { delegate.idInfoHook(); }
 
@@ -252,7 +257,7 @@ private:
                 receiver = link.attach(20, 8, &clicker);
             if (state == Attached && usbHid.isDeviceOpen()) {
                 clicker.powerOff();
-                for (quint32 i = 0; i < UsbHid::SilentTicksOff; ++i)
+                for (int i = 0; i < 30; ++i) // 3 s of ticks
                     usbHid.onTimer();
             }
             if (state == On) {
@@ -479,6 +484,56 @@ private slots:
         QVERIFY(!f.pointer.unbalanced);
     }
 
+    // However a scene ends, the pointer is visible again afterwards.
+    void sceneEndShowsPointer_data()
+    {
+        QTest::addColumn<qint64>("scene");
+        QTest::addColumn<QString>("end");
+        for (const qint64 scene : {1, 2, 3}) {
+            const QByteArray name = "scene " + QByteArray::number(scene) + ", ";
+            for (const char *end : {"close message", "key", "click", "clicker off", "receiver removed",
+                     "markup", "another scene, then close message", "quit"})
+                QTest::newRow(name + end) << scene << QString::fromLatin1(end);
+        }
+    }
+    void sceneEndShowsPointer()
+    {
+        QFETCH(qint64, scene);
+        QFETCH(QString, end);
+        Fixture f;
+        f.setDevice(On);
+        QVERIFY(f.pointer.visible());
+        f.delegate.sceneOpen(scene);
+        QVERIFY(!f.pointer.visible());
+        if (end == "close message") {
+            f.delegate.hidMessage(1, 2, 1);
+        } else if (end == "key") {
+            f.input.keys(KeyStroke{Qt::Key_P, {}});
+        } else if (end == "click") {
+            f.input.buttons(1);
+        } else if (end == "clicker off") {
+            f.setDevice(Attached);
+            f.delegate.hidMessage(3, 0, 0);
+        } else if (end == "receiver removed") {
+            f.setDevice(Off);
+            f.delegate.hidMessage(4, 0, 0);
+        } else if (end == "markup") {
+            f.delegate.selfMarkup(1, 0);
+        } else if (end == "another scene, then close message") {
+            f.delegate.sceneOpen(scene % 3 + 1);
+            f.delegate.hidMessage(1, 2, 1);
+        } else if (end == "quit") {
+            f.delegate.applicationWillTerminate();
+        }
+        if (end != "quit") // the end of the program shows it in any mode
+            QVERIFY(f.delegate.mode() != AppDelegate::ModeScene);
+        QVERIFY(f.pointer.visible());
+        QCOMPARE(f.pointer.hidden, 0);
+        QCOMPARE(f.pointer.shows, f.pointer.hides);
+        QVERIFY(f.pointer.hides >= 1);
+        QVERIFY(!f.pointer.unbalanced);
+    }
+
     void hideFailureIsNotCounted()
     {
         Fixture f;
@@ -623,13 +678,17 @@ private slots:
         f.config.setLossPrevention(true);
         f.delegate.hidMessage(3, 0, 0);
         QVERIFY(f.delegate.isAntiLossPending());
-        QVERIFY(f.delegate.antiLossRemainingMs() > AppDelegate::AntiLossDelayMs - 1000);
-        QTest::qWait(300);
-        const int earlier = f.delegate.antiLossRemainingMs();
-        f.delegate.hidMessage(3, 0, 0); // restarts from 20 s
-        QVERIFY(f.delegate.antiLossRemainingMs() > earlier);
+        QCOMPARE(f.delegate.antiLossRemainingMs(), 20000);
         f.shell.calls.take();
-        f.delegate.antiLossPlay();
+        f.clock.advanceMs(19900);
+        QVERIFY(f.delegate.isAntiLossPending());
+        QCOMPARE(f.delegate.antiLossRemainingMs(), 100);
+        f.delegate.hidMessage(3, 0, 0); // restarts from 20 s
+        QCOMPARE(f.delegate.antiLossRemainingMs(), 20000);
+        f.clock.advanceMs(19999);
+        QVERIFY(!f.shell.calls.list.contains("play"));
+        f.shell.calls.take();
+        f.clock.advanceMs(1);
         QCOMPARE(f.shell.calls.take(), QString("play"));
         QVERIFY(!f.delegate.isAntiLossPending());
         QVERIFY(f.delegate.isSoundPlaying());
@@ -697,7 +756,12 @@ private slots:
         // Activation shows a window only after the first three seconds.
         f.delegate.applicationDidBecomeActive();
         QCOMPARE(f.shell.calls.take(), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(f.delegate.enableBecomeActive(), AppDelegate::BecomeActiveGuardMs + 2000);
+        f.clock.advanceMs(2999);
+        QVERIFY(!f.delegate.enableBecomeActive());
+        f.delegate.applicationDidBecomeActive();
+        QCOMPARE(f.shell.calls.take(), QString());
+        f.clock.advanceMs(1);
+        QVERIFY(f.delegate.enableBecomeActive());
         f.delegate.applicationDidBecomeActive();
         QCOMPARE(f.shell.calls.take(), QString("status(0,0);activate;hideSetting;showPrompt"));
         QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModePrompt));
