@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs a command on a private X display with a window manager, and stops
 # what it started by PID afterwards. Usage: with-xvfb.sh COMMAND...
-# XVFB_FBDIR=DIR keeps the screen in DIR/Xvfb_screen0 (XWD, pointer drawn);
+# XVFB_FBDIR=DIR keeps the screen in DIR/Xvfb_screen0 (XWD, pointer drawn;
+# by default a folder of the private home, exported for the command);
 # XVFB_COMPOSITOR=1 also runs a compositing manager.
 # Everything it runs gets a fresh HOME and XDG folders of its own, removed at
 # the end, so a run by hand leaves the user's files alone.
@@ -17,7 +18,8 @@ export HOME=$home XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config XDG_DA
 # never race for one.
 numberfile=$(mktemp)
 options=(-displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp)
-[[ -n ${XVFB_FBDIR:-} ]] && mkdir -p "$XVFB_FBDIR" && options+=(-fbdir "$XVFB_FBDIR")
+export XVFB_FBDIR=${XVFB_FBDIR:-$home/fb}
+mkdir -p "$XVFB_FBDIR" && options+=(-fbdir "$XVFB_FBDIR")
 Xvfb "${options[@]}" 3>"$numberfile" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [[ -s $numberfile ]] && break; sleep 0.05; done
