@@ -884,7 +884,7 @@ void TestUsbHid::storedBindings_data()
                                                << "None" << true << false;
     QTest::newRow("own shortcut, double click")
         << quint8(0x21) << QByteArray::fromHex("05040000") << "Customized"
-        << "None" << QString(QStringLiteral("⌃⌥") + HotKey::keyToString(0x04)) << false << true;
+        << "None" << QStringLiteral("⌃⌥A") << false << true;
     QTest::newRow("unknown function") << quint8(0x0F) << QByteArray::fromHex("63000200") << "None"
                                       << "MouseLeft"
                                       << "None" << false << false;

@@ -323,7 +323,7 @@ void ControlsTest::tabButtonDisabledLook()
     icon.fill(Qt::transparent);
     QPainter(&icon).fillRect(4, 4, 8, 8, Qt::white);
     tab.setUnselImage(icon);
-    QCOMPARE(tab.imageDisable().pixelColor(8, 8), TabButton::systemGray());
+    QCOMPARE(tab.imageDisable().pixelColor(8, 8), QColor(0x8E, 0x8E, 0x93));
     QCOMPARE(tab.imageDisable().pixelColor(1, 1).alpha(), 0); // the shape only
 
     QVERIFY(tab.toolTip().isEmpty());
@@ -333,9 +333,9 @@ void ControlsTest::tabButtonDisabledLook()
     QVERIFY(tab.toolTip().isEmpty());
 
     tab.setSelected(true);
-    QCOMPARE(tab.grab().toImage().pixelColor(2, 2), tab.selBackgroundColor());
+    QCOMPARE(tab.grab().toImage().pixelColor(2, 2), QColor(0x3A, 0x41, 0x56));
     tab.setSelected(false);
-    QCOMPARE(tab.grab().toImage().pixelColor(2, 2), tab.unselBackgroundColor());
+    QCOMPARE(tab.grab().toImage().pixelColor(2, 2), QColor(0x47, 0x4E, 0x65));
 }
 
 void ControlsTest::picturesExist()

@@ -269,7 +269,7 @@ void GeneralTabTest::maskPreview()
     fixture.config->setGrayLevelSpotlight(100);
     GeneralTabViewController page(fixture.context());
     MaskView *mask = page.ui().maskView;
-    QCOMPARE(mask->scale(), GeneralTabViewController::previewScale);
+    QCOMPARE(mask->scale(), 62);
     QCOMPARE(mask->gray(), 100);
 
     QImage image(mask->size(), QImage::Format_ARGB32);

@@ -175,27 +175,43 @@ void KeyTabTest::captureDescriptions_data()
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<quint32>("scanCode");
     QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("stored");
 
     const int ctrl = Qt::ControlModifier;
     const int alt = Qt::AltModifier;
     const int meta = Qt::MetaModifier;
     const int shift = Qt::ShiftModifier;
     const int keypad = Qt::KeypadModifier;
-    QTest::newRow("super shift C") << int(Qt::Key_C) << (meta | shift) << 0u << "⌘⇧C";
-    QTest::newRow("control alt F1") << int(Qt::Key_F1) << (ctrl | alt) << 0u << "⌃⌥F1";
-    QTest::newRow("all four in order") << int(Qt::Key_A) << (shift | meta | alt | ctrl) << 0u << "⌃⌥⌘⇧A";
-    QTest::newRow("shifted digit") << int(Qt::Key_Exclam) << shift << 10u << "⇧1";
-    QTest::newRow("backspace") << int(Qt::Key_Backspace) << 0 << 0u << "Backspace";
-    QTest::newRow("forward delete") << int(Qt::Key_Delete) << 0 << 0u << "Delete";
-    QTest::newRow("keypad five") << int(Qt::Key_5) << keypad << 0u << "Num5";
-    QTest::newRow("keypad by scan code") << int(Qt::Key_Left) << keypad << 83u << "Num4";
-    QTest::newRow("grave") << int(Qt::Key_QuoteLeft) << ctrl << 0u << "⌃`";
-    QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << 0u << "PageDown";
-    QTest::newRow("insert") << int(Qt::Key_Insert) << 0 << 0u << "Insert";
-    QTest::newRow("escape") << int(Qt::Key_Escape) << 0 << 0u << "Escape";
-    QTest::newRow("physical key wins over the layout") << int(Qt::Key_Q) << ctrl << 38u << "⌃A";
-    QTest::newRow("key without a name keeps the prefix") << int(Qt::Key_Menu) << ctrl << 0u << "⌃";
-    QTest::newRow("keypad enter has no name") << int(Qt::Key_Enter) << keypad << 0u << "";
+    QTest::newRow("super shift C") << int(Qt::Key_C) << (meta | shift) << 0u << "⌘⇧C"
+                                   << "⌘⇧C";
+    QTest::newRow("control alt F1") << int(Qt::Key_F1) << (ctrl | alt) << 0u << "⌃⌥F1"
+                                    << "⌃⌥F1";
+    QTest::newRow("all four in order") << int(Qt::Key_A) << (shift | meta | alt | ctrl) << 0u << "⌃⌥⌘⇧A"
+                                       << "⌃⌥⌘⇧A";
+    QTest::newRow("shifted digit") << int(Qt::Key_Exclam) << shift << 10u << "⇧1"
+                                   << "⇧1";
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << 0 << 0u << "Backspace"
+                               << "Backspace";
+    QTest::newRow("forward delete") << int(Qt::Key_Delete) << 0 << 0u << "Delete"
+                                    << "Delete";
+    QTest::newRow("keypad five") << int(Qt::Key_5) << keypad << 0u << "Num5"
+                                 << "Num5";
+    QTest::newRow("keypad by scan code") << int(Qt::Key_Left) << keypad << 83u << "Num4"
+                                         << "Num4";
+    QTest::newRow("grave") << int(Qt::Key_QuoteLeft) << ctrl << 0u << "⌃`"
+                           << "⌃`";
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << 0u << "PageDown"
+                               << "PageDown";
+    QTest::newRow("insert") << int(Qt::Key_Insert) << 0 << 0u << "Insert"
+                            << "Insert";
+    QTest::newRow("escape") << int(Qt::Key_Escape) << 0 << 0u << "Escape"
+                            << "Escape";
+    QTest::newRow("physical key wins over the layout") << int(Qt::Key_Q) << ctrl << 38u << "⌃A"
+                                                       << "⌃A";
+    QTest::newRow("key without a name keeps the prefix") << int(Qt::Key_Menu) << ctrl << 0u << "⌃"
+                                                         << "⌃";
+    QTest::newRow("keypad enter has no name") << int(Qt::Key_Enter) << keypad << 0u << ""
+                                              << "None";
 }
 
 void KeyTabTest::captureDescriptions()
@@ -204,6 +220,7 @@ void KeyTabTest::captureDescriptions()
     QFETCH(int, modifiers);
     QFETCH(quint32, scanCode);
     QFETCH(QString, description);
+    QFETCH(QString, stored);
 
     SettingsFixture fixture;
     CustomWindowController capture(*fixture.config);
@@ -213,10 +230,7 @@ void KeyTabTest::captureDescriptions()
     QCOMPARE(capture.shownText(), description);
     capture.buttonOkAction();
     // What is stored is the normalised text of the same combination.
-    QCOMPARE(fixture.config->getCustomKey(1),
-        description.isEmpty()
-            ? QStringLiteral("None")
-            : HotKey::initWithDescription(QStringLiteral("Customized"), description).getCustomizedName());
+    QCOMPARE(fixture.config->getCustomKey(1), stored);
 }
 
 void KeyTabTest::captureTakesEveryKey()
