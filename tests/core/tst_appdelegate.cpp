@@ -12,6 +12,7 @@
 #include "tests/support/TestMain.h"
 #include "ui/settings/SettingsWindowInterface.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -421,11 +422,14 @@ private slots:
     {
         Fixture f;
         f.setDevice(On);
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 800, 800)); // offscreen
+        QCursor::setPos(400, 300);
         f.delegate.sceneOpen(1);
         const QPoint start = cursorTarget(f.usbHid.spotPosition());
+        QCOMPARE(start, QPoint(400, 300));
         f.usbHid.spotUpdate(30, -20); // y-up: 20 down
         f.delegate.hidMessage(1, 0, 0);
-        QCOMPARE(f.shell.lastWarp, cursorTarget(f.usbHid.spotPosition()));
+        QCOMPARE(f.shell.lastWarp, QPoint(430, 320));
         QVERIFY(f.shell.lastWarp.x() >= start.x());
         QVERIFY(f.shell.lastWarp.y() >= start.y());
         QVERIFY(f.shell.lastWarp != start || f.usbHid.spotPosition() == QPointF());

@@ -38,6 +38,10 @@ public:
         point("XDG_RUNTIME_DIR", QStringLiteral("runtime"));
         QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // Windows stay off the user's screen unless a display is asked for
+        // (the display wrapper does); the offscreen display is the same everywhere.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
     QString path() const { return m_dir.path(); }
