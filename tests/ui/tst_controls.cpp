@@ -10,6 +10,7 @@
 #include "tests/support/LogFile.h"
 #include "tests/support/TestMain.h"
 
+#include <QFontInfo>
 #include <QIntValidator>
 #include <QPainter>
 #include <QSignalSpy>
@@ -268,15 +269,20 @@ void ControlsTest::pressedGradientButtonIsHighlighted()
 void ControlsTest::popUpPatternFollowsTitle()
 {
     GradientPopUpButton button;
+    // A font every build machine has, so the widths are known.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    button.setFont(font);
+    QCOMPARE(QFontInfo(button.font()).family(), QStringLiteral("DejaVu Sans"));
     button.addItem(QStringLiteral("Copy"));
     button.sizeToFit();
-    const int before = button.textColor().width();
-    QCOMPARE(before, button.fontMetrics().horizontalAdvance(QStringLiteral("Copy")) + 32);
+    QCOMPARE(button.fontMetrics().horizontalAdvance(QStringLiteral("Copy")), 33);
+    QCOMPARE(button.textColor().width(), 33 + 32); // the title and 32
 
     button.setItemText(0, QStringLiteral("A much longer title"));
     button.sizeToFit();
-    QCOMPARE(button.textColor().width(),
-        button.fontMetrics().horizontalAdvance(QStringLiteral("A much longer title")) + 32);
+    QCOMPARE(button.fontMetrics().horizontalAdvance(QStringLiteral("A much longer title")), 124);
+    QCOMPARE(button.textColor().width(), 124 + 32);
     QVERIFY(button.width() > button.fontMetrics().horizontalAdvance(QStringLiteral("A much longer title")));
 
     // The pattern runs cyan to blue.
