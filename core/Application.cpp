@@ -19,6 +19,7 @@
 #include "platform/desktop/AutostartEntry.h"
 #include "platform/desktop/DesktopLayer.h"
 #include "platform/desktop/SingleInstance.h"
+#include "platform/desktop/X11Session.h"
 #include "platform/x11/X11Stacking.h"
 #include "settings/LocalConfig.h"
 #include "ui/settings/SettingWindowController.h"
@@ -31,6 +32,9 @@
 #include <QSocketNotifier>
 #include <QWindow>
 
+#include <QThread>
+
+#include <atomic>
 #include <csignal>
 #include <memory>
 
@@ -97,14 +101,46 @@ void quitOnTerminationSignals(AppDelegate &delegate)
         ::sigaction(signal, &action, nullptr);
 }
 
+QtMessageHandler previousMessageHandler = nullptr;
+
+// Qt Multimedia reports a machine without sound on the terminal at every
+// start; it belongs in the log, once.
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const bool audio = QByteArrayView(context.category ? context.category : "").startsWith("qt.multimedia")
+        || message.startsWith(QLatin1String("PulseAudioService:"))
+        || message == QLatin1String("No audio device detected") || message.startsWith(QLatin1String("ALSA"));
+    if (!audio) {
+        if (previousMessageHandler)
+            previousMessageHandler(type, context, message);
+        return;
+    }
+    static std::atomic_bool logged = false;
+    if (logged.exchange(true))
+        return;
+    auto write = [message] { logWrite("没有可用的声音设备: %@", message); };
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), write, Qt::QueuedConnection);
+    else
+        write();
+}
+
 } // namespace
 
-void chooseDisplayPlatform()
+void routeToolkitMessages()
+{
+    previousMessageHandler = qInstallMessageHandler(messageHandler);
+}
+
+bool chooseDisplayPlatform()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return;
-    // The overlays need X11; a display that cannot be reached falls back.
-    qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+        return true;
+    // The overlays need X11; without it the application would run unseen.
+    if (!X11Session::displayReachable())
+        return false;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
 }
 
 int runApplication(const CommandLine &commandLine)
