@@ -192,9 +192,16 @@ int runApplication(const CommandLine &commandLine)
     QtAppShell shell(
         services, [&settingsContext] { return std::make_unique<SettingWindowController>(settingsContext); });
 
-    AppDelegate delegate(
-        {usbHid, config, overlays, shell, desktop->input(), desktop->pointer(), desktop->windows(),
-            AutostartEntry::defaultPath(), QCoreApplication::applicationFilePath(), {}, {}, {}});
+    // Only an installed application starts at login: a demo or a build
+    // tree's binary that wrote the entry would come back at every login.
+    const QString executable = QCoreApplication::applicationFilePath();
+    QString autostartPath = AutostartEntry::defaultPath();
+    if (commandLine.demo || AutostartEntry::isBuildTree(executable)) {
+        logWrite("演示模式或从构建目录运行，不写开机启动项");
+        autostartPath.clear();
+    }
+    AppDelegate delegate({usbHid, config, overlays, shell, desktop->input(), desktop->pointer(),
+        desktop->windows(), autostartPath, executable, {}, {}, {}});
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
 

@@ -33,6 +33,8 @@ eventually() { # eventually CMD...: true once CMD succeeds within 5 s
     return 1
 }
 
+rm -rf "$XDG_CONFIG_HOME/autostart"
+
 # Without any display it says so in one line and ends; the headless
 # platform, asked for by name, keeps the device link running.
 touch idle.txt
@@ -134,6 +136,8 @@ wait "$presenter_pid"
 status=$?
 ((status == 0)) || fail "presenter ended with status $status on SIGTERM"
 wait_log "应用程序退出"
+# Run from the build tree it is tried, not installed: no start at login.
+[[ -e $XDG_CONFIG_HOME/autostart ]] && fail "a run from the build tree wrote an autostart entry"
 # A normal run keeps the terminal quiet; what it has to say is in the log.
 [[ -s app.out ]] && fail "presenter wrote to the terminal: $(head -5 app.out)"
 echo "PASS"
