@@ -237,6 +237,12 @@ int runApplication(const CommandLine &commandLine)
     std::unique_ptr<DemoWindow> demoWindow;
     if (commandLine.demo && demoLink) {
         clicker = std::make_unique<VirtualClicker>();
+        const QString memory = ClickerMemory::defaultPath();
+        clicker->setBindings(ClickerMemory::load(memory));
+        clicker->setBindingsListener([memory](const VirtualClicker::Bindings &bindings) {
+            if (!ClickerMemory::save(memory, bindings))
+                logWrite("无法保存演示翻页笔的按键设置: %@", memory);
+        });
         demoWindow = std::make_unique<DemoWindow>(*demoLink, *clicker);
         demoWindow->show();
     }
