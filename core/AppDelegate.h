@@ -110,6 +110,7 @@ public:
     void keyDown(const KeyStroke &key);
     // A left-button press that reached one of the application's windows.
     void mouseMoved();
+    void warpPointer(const QPoint &target);
     void hideMouseCursor();
     void showMouseCursor();
     bool setUserLaunchAgents(bool on);
