@@ -16,7 +16,8 @@ const std::array<SettingEntry, settingCount> &table()
     // "QrLocalSource" is true: the share tab opens on uploading the
     // presentation file itself, the main use of sharing. The ranges are what
     // the application itself can store: levels 0-100, the four zoom factors
-    // the General tab offers, colour indexes up to black (300). The scene and
+    // the General tab offers (any other reads as 2, the one the tab then
+    // marks), colour indexes up to black (300). The scene and
     // the share mode are names, not amounts, and keep the whole int range:
     // an unknown scene opens the spotlight, any share mode but 2 shows the code.
     static const std::array<SettingEntry, settingCount> entries{{
@@ -31,7 +32,7 @@ const std::array<SettingEntry, settingCount> &table()
         {Setting::ScaleLevelSpotlight, "ScaleLevelSpotlight", Int, D, 50, 0, 100},
         {Setting::ScaleLevelMagnifier, "ScaleLevelMagnifier", Int, D, 50, 0, 100},
         {Setting::ScaleLevelLaser, "ScaleLevelLaser", Int, D, 25, 0, 100},
-        {Setting::Maginification, "Maginification", Int, D, 2.0, 2, 5},
+        {Setting::Maginification, "Maginification", Int, D, 2.0, 2, 5, true},
         {Setting::SpeedLevel, "SpeedLevel", Int, D, 50, 0, 100},
         {Setting::LastScene, "LastScene", Int, D, 0u},
         {Setting::LaserColor, "LaserColor", Int, D, none, 0, 300},

@@ -62,14 +62,20 @@ struct SettingEntry
     // and the key then reads false, 0 or a null string.
     QVariant defaultValue;
     // Integers only: a stored value outside [minimum, maximum] reads as the
-    // nearest bound, so a hand-edited or damaged file cannot push arithmetic
-    // elsewhere past its limits.
+    // nearest bound, or as the default when outsideReadsDefault, so a
+    // hand-edited or damaged file cannot push arithmetic elsewhere past its
+    // limits.
     qint64 minimum = std::numeric_limits<int>::min();
     qint64 maximum = std::numeric_limits<int>::max();
+    bool outsideReadsDefault = false;
 
     qint64 bounded(qint64 value) const
     {
-        return value < minimum ? minimum : value > maximum ? maximum : value;
+        if (value >= minimum && value <= maximum)
+            return value;
+        if (outsideReadsDefault)
+            return defaultValue.toLongLong();
+        return value < minimum ? minimum : maximum;
     }
 };
 

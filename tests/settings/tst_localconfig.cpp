@@ -594,7 +594,7 @@ void tst_LocalConfig::storedNumbersComeIntoRange_data()
     QTest::newRow("laser size below") << "ScaleLevelLaser" << least << qint64(0) << true;
     QTest::newRow("laser size at the top") << "ScaleLevelLaser" << QByteArray("100") << qint64(100) << false;
     QTest::newRow("darkness") << "GrayLevelSpotlight" << QByteArray("-1") << qint64(0) << true;
-    QTest::newRow("zoom too strong") << "Maginification" << QByteArray("1000") << qint64(5) << true;
+    QTest::newRow("zoom too strong") << "Maginification" << QByteArray("1000") << qint64(2) << true;
     QTest::newRow("zoom none") << "Maginification" << QByteArray("0") << qint64(2) << true;
     QTest::newRow("speed") << "SpeedLevel" << QByteArray("255") << qint64(100) << true;
     QTest::newRow("scene") << "LastScene" << most << qint64(std::numeric_limits<int>::max()) << true;
