@@ -2,13 +2,35 @@
 
 #include "diagnostics/Log.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace Presenter {
 
+namespace {
+
+const QString &setAsideIfOversized(const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    if (!info.isFile() || info.size() <= SettingsDomain::largestFile)
+        return filePath;
+    const QString aside = filePath + QStringLiteral(".damaged");
+    // rename() replaces an older copy set aside the same way.
+    if (::rename(QFile::encodeName(filePath).constData(), QFile::encodeName(aside).constData()) == 0)
+        logWrite("配置文件过大（%lld字节），已移到%@，改用默认值", qint64(info.size()), aside);
+    else
+        logWrite("配置文件过大（%lld字节），无法移开：%@", qint64(info.size()), filePath);
+    return filePath;
+}
+
+} // namespace
+
 SettingsDomain::SettingsDomain(const QString &filePath)
-    : m_settings(filePath, QSettings::IniFormat)
+    : m_settings(setAsideIfOversized(filePath), QSettings::IniFormat)
 { }
 
 template <typename T>

@@ -13,9 +13,15 @@ namespace Presenter {
 // file may hold, reads as the registered default; the rest of the file is
 // still used. Each write is synchronised at once (QSettings replaces the file
 // atomically), so a crash or an unclean end loses nothing already set.
+//
+// A file larger than largestFile is no settings file this application wrote:
+// it is moved aside as "<name>.damaged" (logged) and the defaults answer, as
+// reading and rewriting it whole on every change would stall the application.
 class SettingsDomain
 {
 public:
+    static constexpr qint64 largestFile = 1024 * 1024;
+
     explicit SettingsDomain(const QString &filePath);
 
     QSettings &settings() { return m_settings; }

@@ -2,6 +2,7 @@
 
 #include "settings/SettingsTable.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 #include <functional>
@@ -146,6 +147,8 @@ private slots:
     void storedNumbersComeIntoRange_data();
     void storedNumbersComeIntoRange();
     void unusableValueLoggedOnce();
+    void oversizedFileSetAside_data();
+    void oversizedFileSetAside();
 };
 
 void tst_LocalConfig::tableMatchesProperties()
@@ -659,6 +662,54 @@ void tst_LocalConfig::unusableValueLoggedOnce()
     QCOMPARE(messages.size(), 2);
     QVERIFY2(messages[0].contains("TimerEnable") && messages[0].contains("maybe"), qPrintable(messages[0]));
     QVERIFY2(messages[1].contains("QrMode") && messages[1].contains("often"), qPrintable(messages[1]));
+}
+
+void tst_LocalConfig::oversizedFileSetAside_data()
+{
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("setAside");
+    QTest::newRow("clicker file of 1 MiB is kept") << "0" << qint64(1 << 20) << false;
+    QTest::newRow("clicker file over 1 MiB") << "0" << qint64((1 << 20) + 1) << true;
+    QTest::newRow("clicker file of 50 MB") << "0" << qint64(50'000'000) << true;
+    QTest::newRow("global file over 1 MiB") << "presenter" << qint64((1 << 20) + 1) << true;
+}
+
+void tst_LocalConfig::oversizedFileSetAside()
+{
+    QFETCH(QString, domain);
+    QFETCH(qint64, size);
+    QFETCH(bool, setAside);
+    ConfigFolders folders;
+    QDir().mkpath(folders.configDir());
+    const QString path = folders.domainFile(domain);
+    QByteArray text = "[General]\nScaleLevelSpotlight=10\nAutoStart=false\nShortcut0=";
+    text += QByteArray(size - text.size() - 1, 'x') + '\n';
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), size);
+    file.close();
+
+    std::unique_ptr<LocalConfig> config;
+    const QStringList messages = messagesLoggedBy([&] { config = folders.open(); });
+    if (!setAside) {
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(config->scaleLevelSpotlight(), 10);
+        return;
+    }
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(path + ".damaged"), qPrintable(messages.first()));
+    QCOMPARE(QFileInfo(path + ".damaged").size(), size);
+    QCOMPARE(config->scaleLevelSpotlight(), 50);
+    QCOMPARE(config->autoStart(), true);
+
+    // The defaults serve as for a fresh file, and the next change writes a small one.
+    config->setLastScene(2);
+    config->setAutoStart(false);
+    QVERIFY(QFileInfo(path).size() < 1024);
+    const QStringList locks
+        = QDir(folders.configDir()).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(locks, QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_LocalConfig)
