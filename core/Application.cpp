@@ -13,11 +13,13 @@
 #include "device/UsbHid.h"
 #include "device/VirtualClicker.h"
 #include "diagnostics/Log.h"
+#include "diagnostics/LogCollect.h"
 #include "overlays/OverlayPlatform.h"
 #include "overlays/VirtualScene.h"
 #include "platform/ReceiverBackend.h"
 #include "platform/desktop/AutostartEntry.h"
 #include "platform/desktop/DesktopLayer.h"
+#include "platform/desktop/OsRelease.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/x11/X11Stacking.h"
 #include "settings/LocalConfig.h"
@@ -156,9 +158,16 @@ int runApplication(const CommandLine &commandLine)
     QtAppShell shell(
         services, [&settingsContext] { return std::make_unique<SettingWindowController>(settingsContext); });
 
+    auto logCollectStart = [&services] {
+        LogCollect &collect = LogCollect::sharedManager();
+        const OsRelease system = OsRelease::current();
+        collect.setSystem(system.name, system.version);
+        collect.setEndpoint(services.collect.url, services.collect.key);
+        collect.start();
+    };
     AppDelegate delegate(
         {usbHid, config, overlays, shell, desktop->input(), desktop->pointer(), desktop->windows(),
-            AutostartEntry::defaultPath(), QCoreApplication::applicationFilePath(), {}, {}, {}});
+            AutostartEntry::defaultPath(), QCoreApplication::applicationFilePath(), logCollectStart, {}, {}});
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
 
