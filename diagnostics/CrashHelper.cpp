@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include <unistd.h>
 
@@ -56,23 +57,19 @@ int runCrashHelper(int argc, char **argv, LogCollect::Sender sender)
         reports << lines;
     }
 
-    // One report after the other, all of them within one time-out.
+    // All at once, so a collector that never answers the first report
+    // cannot hold back the next; all of them within one time-out.
     QTimer::singleShot(CollectProtocol::RequestTimeoutMs, &app, &QCoreApplication::quit);
-    auto next = std::make_shared<std::function<void(qsizetype)>>();
-    *next = [&collect, &reports, &app, next](qsizetype index) {
-        if (index >= reports.size()) {
-            QCoreApplication::quit();
-            return;
-        }
-        collect.exceptionWriteArray(reports[index], [next, index, &app] {
-            QMetaObject::invokeMethod(
-                &app, [next, index] { (*next)(index + 1); }, Qt::QueuedConnection);
+    auto pending = std::make_shared<qsizetype>(reports.size());
+    for (const QStringList &lines : std::as_const(reports)) {
+        collect.exceptionWriteArray(lines, [pending] {
+            if (--*pending == 0)
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
         });
-    };
-    QMetaObject::invokeMethod(
-        &app, [next] { (*next)(0); }, Qt::QueuedConnection);
-    QCoreApplication::exec();
-    *next = nullptr;
+    }
+    if (*pending > 0)
+        QCoreApplication::exec();
     return 0;
 }
 

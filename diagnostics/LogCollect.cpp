@@ -5,6 +5,7 @@
 #include "diagnostics/CrashHelper.h"
 #include "diagnostics/CrashReport.h"
 #include "diagnostics/Log.h"
+#include "net/HttpClient.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -41,6 +42,17 @@ bool sendAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+// Through the one HTTP layer; the answer, whatever it is, is dropped.
+void sendThroughHttpClient(const HttpRequest &request, std::function<void()> finished)
+{
+    HttpReply *reply = HttpClient::instance().send(request);
+    QObject::connect(
+        reply, &HttpReply::finished, reply, [finished = std::move(finished)](const HttpResult &) {
+            if (finished)
+                finished();
+        });
+}
+
 } // namespace
 
 LogCollect &LogCollect::sharedManager()
@@ -52,6 +64,7 @@ LogCollect &LogCollect::sharedManager()
 LogCollect::LogCollect(const Options &options, QObject *parent)
     : QObject(parent)
     , m_handlers(options.installHandlers)
+    , m_sender(sendThroughHttpClient)
     , m_helperProgram(QStringLiteral("/proc/self/exe"))
 {
     if (m_handlers)
