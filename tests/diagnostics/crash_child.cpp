@@ -7,6 +7,7 @@
 
 #include "diagnostics/CrashHelper.h"
 #include "diagnostics/LogCollect.h"
+#include "diagnostics/Logger.h"
 
 #include <QCoreApplication>
 
@@ -60,6 +61,13 @@ volatile int g_sink = 0;
     return frame[0];
 }
 
+// Faults inside the log writer, while it holds its lock.
+[[gnu::noinline]] void faultInsideTheLogger()
+{
+    volatile std::uintptr_t address = 16;
+    Logger::sharedManager().logWriteUtf8(QByteArrayView(reinterpret_cast<const char *>(address), 64));
+}
+
 [[gnu::noinline]] void doubleFree()
 {
     void *volatile block = std::malloc(64);
@@ -93,6 +101,8 @@ int main(int argc, char *argv[])
         g_sink = recurse(int(g_sink));
     else if (kind == "thread")
         std::thread(writeThroughBadPointer).join();
+    else if (kind == "logger")
+        faultInsideTheLogger();
     else if (kind == "heap")
         doubleFree();
     else if (kind == "exit")

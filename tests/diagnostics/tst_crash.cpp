@@ -242,6 +242,9 @@ void TestCrash::crash()
             QCOMPARE(lines[3], QStringLiteral("异常信号: ") + signal);
         }
         QVERIFY(frames >= 1 && frames <= 64);
+        // A deep stack is cut at the most frames a report holds.
+        if (kind == QLatin1String("stack"))
+            QCOMPARE(frames, 64);
     }
     // The faulting function is named in the signal report's frames.
     if (kind == QLatin1String("segv") || kind == QLatin1String("thread"))
