@@ -13,11 +13,13 @@
 #include "device/UsbHid.h"
 #include "device/VirtualClicker.h"
 #include "diagnostics/Log.h"
+#include "diagnostics/LogCollect.h"
 #include "overlays/OverlayPlatform.h"
 #include "overlays/VirtualScene.h"
 #include "platform/ReceiverBackend.h"
 #include "platform/desktop/AutostartEntry.h"
 #include "platform/desktop/DesktopLayer.h"
+#include "platform/desktop/OsRelease.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/desktop/X11Session.h"
 #include "platform/x11/X11Stacking.h"
@@ -192,6 +194,13 @@ int runApplication(const CommandLine &commandLine)
     QtAppShell shell(
         services, [&settingsContext] { return std::make_unique<SettingWindowController>(settingsContext); });
 
+    auto logCollectStart = [&services] {
+        LogCollect &collect = LogCollect::sharedManager();
+        const OsRelease system = OsRelease::current();
+        collect.setSystem(system.name, system.version);
+        collect.setEndpoint(services.collect.url, services.collect.key);
+        collect.start();
+    };
     // Only an installed application starts at login: a demo or a build
     // tree's binary that wrote the entry would come back at every login.
     const QString executable = QCoreApplication::applicationFilePath();
@@ -201,7 +210,7 @@ int runApplication(const CommandLine &commandLine)
         autostartPath.clear();
     }
     AppDelegate delegate({usbHid, config, overlays, shell, desktop->input(), desktop->pointer(),
-        desktop->windows(), autostartPath, executable, {}, {}, {}});
+        desktop->windows(), autostartPath, executable, logCollectStart, {}, {}});
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
 
