@@ -107,7 +107,7 @@ private slots:
             << "" << 0LL;
         QTest::newRow("black screen key in a scene")
             << int(On) << "scene1" << int(On) << 7LL << 1u << 0u
-            << "sceneClose;orderOut;makeKeyAndOrderFront;blackScreen(1,0,0)" << hide << 0LL;
+            << "sceneClose;makeKeyAndOrderFront;blackScreen(1,0,0)" << hide << 0LL;
         QTest::newRow("identity") << int(On) << "" << int(On) << 8LL << 0u << 97u << ""
                                   << "sw.setFirmwareVersion(97);sw.updateDevice(0);sw.qrSync" << 0LL;
         QTest::newRow("bindings stored") << int(On) << "" << int(On) << 9LL << 0u << 0u << ""
@@ -115,11 +115,11 @@ private slots:
         QTest::newRow("markup on") << int(On) << "" << int(On) << 10LL << 1u << 0u
                                    << "makeKeyAndOrderFront;selfMarkupOpen(1,0)" << hide << 0LL;
         QTest::newRow("markup over the black screen")
-            << int(On) << "black" << int(On) << 10LL << 1u << 0u << "makeKeyAndOrderFront;selfMarkupOpen(1,0)"
-            << hide << 0LL;
+            << int(On) << "black" << int(On) << 10LL << 1u << 0u
+            << "blackScreen(0,0,0);makeKeyAndOrderFront;selfMarkupOpen(1,0)" << hide << 0LL;
         QTest::newRow("markup in a scene")
             << int(On) << "scene1" << int(On) << 10LL << 1u << 0u
-            << "sceneClose;orderOut;makeKeyAndOrderFront;selfMarkupOpen(1,0)" << hide << 0LL;
+            << "sceneClose;makeKeyAndOrderFront;selfMarkupOpen(1,0)" << hide << 0LL;
         QTest::newRow("markup erase while off")
             << int(On) << "" << int(On) << 10LL << 2u << 5u << "selfMarkupOpen(2,5)"
             << "" << 0LL;
@@ -281,14 +281,16 @@ private slots:
         f.delegate.selfMarkup(1, 0);
         f.input.keys(KeyStroke{Qt::Key_Space, {}});
         QVERIFY(f.delegate.isSelfMarkupEnabled());
-        // Over the black screen the monitors stay and a key ends markup.
+        // Taking over from the black screen, markup takes its monitors away
+        // too: the key still goes to the program below.
         f.delegate.selfMarkup(0, 0);
         f.delegate.blackScreen(true, false, false);
         f.delegate.selfMarkup(1, 0);
+        QVERIFY(!f.delegate.isEventMonitorOn());
         f.clear();
         f.input.keys(KeyStroke{Qt::Key_Space, {}});
-        QVERIFY(!f.delegate.isSelfMarkupEnabled());
-        QCOMPARE(f.overlays.calls.take(), QString("selfMarkupClose;orderOut"));
+        QVERIFY(f.delegate.isSelfMarkupEnabled());
+        QCOMPARE(f.overlays.calls.take(), QString());
     }
 
     void clicks_data()
