@@ -42,29 +42,109 @@ inline QString args(std::initializer_list<qint64> values)
     return u'(' + parts.join(u',') + u')';
 }
 
+// Records every call; passes it on to the real overlays when given some.
 class FakeOverlays : public SceneOverlays
 {
 public:
     Calls calls;
-    void updateScreen() override { calls.add("updateScreen"); }
-    void sceneOpen(qint64 scene, quint32 topApp) override { calls.add("sceneOpen" + args({scene, topApp})); }
-    void sceneClose() override { calls.add("sceneClose"); }
-    void sceneRefresh() override { calls.add("sceneRefresh"); }
+    SceneOverlays *forward = nullptr;
+
+    void updateScreen() override
+    {
+        calls.add("updateScreen");
+        if (forward)
+            forward->updateScreen();
+    }
+    void sceneOpen(qint64 scene, quint32 topApp) override
+    {
+        calls.add("sceneOpen" + args({scene, topApp}));
+        if (forward)
+            forward->sceneOpen(scene, topApp);
+    }
+    void sceneClose() override
+    {
+        calls.add("sceneClose");
+        if (forward)
+            forward->sceneClose();
+    }
+    void sceneRefresh() override
+    {
+        calls.add("sceneRefresh");
+        if (forward)
+            forward->sceneRefresh();
+    }
     void blackScreen(bool on, bool timer, bool now) override
     {
         calls.add("blackScreen" + args({on, timer, now}));
+        if (forward)
+            forward->blackScreen(on, timer, now);
     }
-    void updateQrCode(bool force) override { calls.add("updateQrCode" + args({force})); }
-    void selfMarkupOpen(quint32 mode, quint32 p) override { calls.add("selfMarkupOpen" + args({mode, p})); }
-    void selfMarkupClose() override { calls.add("selfMarkupClose"); }
-    void updateScale(qint64 level) override { calls.add("updateScale" + args({level})); }
-    void updateGray(qint64 level) override { calls.add("updateGray" + args({level})); }
-    void updateMagnification(qint64 f) override { calls.add("updateMagnification" + args({f})); }
-    void updateCursor(bool show) override { calls.add("updateCursor" + args({show})); }
-    void updateColor(const QColor &) override { calls.add("updateColor"); }
-    void orderOut() override { calls.add("orderOut"); }
-    void makeKeyAndOrderFront() override { calls.add("makeKeyAndOrderFront"); }
-    void topmostCheck() override { calls.add("topmostCheck"); }
+    void updateQrCode(bool force) override
+    {
+        calls.add("updateQrCode" + args({force}));
+        if (forward)
+            forward->updateQrCode(force);
+    }
+    void selfMarkupOpen(quint32 mode, quint32 p) override
+    {
+        calls.add("selfMarkupOpen" + args({mode, p}));
+        if (forward)
+            forward->selfMarkupOpen(mode, p);
+    }
+    void selfMarkupClose() override
+    {
+        calls.add("selfMarkupClose");
+        if (forward)
+            forward->selfMarkupClose();
+    }
+    void updateScale(qint64 level) override
+    {
+        calls.add("updateScale" + args({level}));
+        if (forward)
+            forward->updateScale(level);
+    }
+    void updateGray(qint64 level) override
+    {
+        calls.add("updateGray" + args({level}));
+        if (forward)
+            forward->updateGray(level);
+    }
+    void updateMagnification(qint64 f) override
+    {
+        calls.add("updateMagnification" + args({f}));
+        if (forward)
+            forward->updateMagnification(f);
+    }
+    void updateCursor(bool show) override
+    {
+        calls.add("updateCursor" + args({show}));
+        if (forward)
+            forward->updateCursor(show);
+    }
+    void updateColor(const QColor &color) override
+    {
+        calls.add("updateColor");
+        if (forward)
+            forward->updateColor(color);
+    }
+    void orderOut() override
+    {
+        calls.add("orderOut");
+        if (forward)
+            forward->orderOut();
+    }
+    void makeKeyAndOrderFront() override
+    {
+        calls.add("makeKeyAndOrderFront");
+        if (forward)
+            forward->makeKeyAndOrderFront();
+    }
+    void topmostCheck() override
+    {
+        calls.add("topmostCheck");
+        if (forward)
+            forward->topmostCheck();
+    }
 };
 
 class FakeSettingWindow : public SettingsWindowInterface
@@ -106,7 +186,14 @@ public:
     void showPromptWindow() override { calls.add("showPrompt"); }
     void hidePromptWindow() override { calls.add("hidePrompt"); }
     bool hasVisibleWindow() const override { return false; }
-    void activateApplication() override { calls.add("activate"); }
+    // Runs after each activation, when set.
+    std::function<void()> onActivate;
+    void activateApplication() override
+    {
+        calls.add("activate");
+        if (onActivate)
+            onActivate();
+    }
     void showLoadingWindow(std::function<void()> done) override
     {
         calls.add("loading");
@@ -178,10 +265,14 @@ class FakeWindows : public ActiveWindows
 public:
     ActiveApplication front;
     QList<quint64> activated;
+    // Whether an activation brings the program to the front at once.
+    bool focusFollows = false;
     ActiveApplication activeApplication() override { return front; }
     bool activate(const ActiveApplication &application) override
     {
         activated << application.window;
+        if (focusFollows)
+            front = application;
         return true;
     }
 };
