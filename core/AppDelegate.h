@@ -68,6 +68,9 @@ public:
     // Display modes.
     enum : qint64 { ModeNone = 0, ModePrompt = 1, ModeSettings = 2, ModeScene = 3 };
 
+    // What covers the screen; at most one at a time.
+    enum class Overlay { None, Scene, BlackScreen, Markup };
+
     // Device messages.
     void hidMessage(qint64 code, quint32 wParam, quint32 lParam) override;
 
@@ -123,6 +126,7 @@ public:
     void setEnableBecomeActive(bool on) { m_enableBecomeActive = on; }
 
     // State, for the shell and for tests.
+    Overlay activeOverlay() const;
     qint64 scene() const { return m_scene; }
     qint64 mode() const { return m_mode; }
     bool cursorShow() const { return m_cursorShow; }
@@ -145,8 +149,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // How an overlay ends: in full, or handing over to the next one, which
+    // keeps the overlay windows up and the program to give the focus back to.
+    enum class Exit { Full, Handover };
+
     quint32 codeOf(const ActiveApplication &application) const;
-    void endSelfMarkup();
+    // Entering one of scene, black screen and markup ends whichever other is
+    // on through its own exit.
+    void endOtherOverlay(Overlay entering, Exit exit);
+    void closeScene(Exit exit);
+    void closeBlackScreen(Exit exit);
+    void endSelfMarkup(Exit exit);
     // The clicker went silent or its receiver away.
     void clickerGone(bool receiverAttached, bool alarm);
     void takeFocusUnlessPresenting();
