@@ -13,6 +13,7 @@
 #include "device/UsbHid.h"
 #include "device/VirtualClicker.h"
 #include "diagnostics/Log.h"
+#include "net/HttpClient.h"
 #include "overlays/OverlayPlatform.h"
 #include "overlays/VirtualScene.h"
 #include "platform/ReceiverBackend.h"
@@ -21,6 +22,8 @@
 #include "platform/desktop/SingleInstance.h"
 #include "platform/x11/X11Stacking.h"
 #include "settings/LocalConfig.h"
+#include "share/ShareTabViewController.h"
+#include "ui/settings/SettingViewController.h"
 #include "ui/settings/SettingWindowController.h"
 #include "ui/settings/SettingsContext.h"
 #include "ui/settings/SettingsDeviceLink.h"
@@ -153,8 +156,13 @@ int runApplication(const CommandLine &commandLine)
 
     UsbHidSettingsLink settingsLink(usbHid);
     SettingsContext settingsContext{config, settingsLink, Clock::system(), nullptr, services.help};
-    QtAppShell shell(
-        services, [&settingsContext] { return std::make_unique<SettingWindowController>(settingsContext); });
+    const ShareServiceAddress shareService{services.share.url, services.share.key};
+    QtAppShell shell(services, [&settingsContext, &shareService] {
+        auto window = std::make_unique<SettingWindowController>(settingsContext);
+        window->contentViewController()->installPage(SettingViewController::Share,
+            new ShareTabViewController(settingsContext, HttpClient::instance(), shareService));
+        return window;
+    });
 
     AppDelegate delegate(
         {usbHid, config, overlays, shell, desktop->input(), desktop->pointer(), desktop->windows(),
