@@ -22,15 +22,6 @@ class PointerHider;
 class SceneOverlays;
 class UsbHid;
 
-// A share code as the share service handed it out.
-struct QrCodeData
-{
-    QString downloadUrl;
-    QString securityCode;
-    QString logoUrl;
-    qint64 expired = 0; // Unix seconds
-};
-
 // Where the application meets the clicker and the user: device messages
 // become scenes, the black screen, markup, window changes and alarms; key
 // presses and clicks end what is shown; start-up and the orderly end.
@@ -83,7 +74,7 @@ public:
     void blackScreen(bool on, bool screenTimer, bool immediately);
     void openScreenTimer() override;
     void selfMarkup(quint32 action, quint32 lParam);
-    void setQrCode(const std::optional<QrCodeData> &response, bool immediately);
+    void setQrCode(const std::optional<QrCodeData> &response, bool immediately) override;
     void antiLossEnable(bool on);
     void antiLossPlay();
     void updateScale(qint64 level) override;
