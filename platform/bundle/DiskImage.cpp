@@ -101,8 +101,12 @@ bool DiskImage::attach(const QString &image, const QString &mountPoint, QString 
         QDir(mountPoint).removeRecursively();
         return false;
     };
-    if (QFileInfo::exists(mountPoint))
-        return fail(QStringLiteral("%1 exists already").arg(mountPoint));
+    if (QFileInfo::exists(mountPoint) || QFileInfo(mountPoint).isSymLink()) {
+        // Someone else's: left as it is.
+        if (error)
+            *error = QStringLiteral("%1 exists already").arg(mountPoint);
+        return false;
+    }
     if (!QDir().mkpath(QFileInfo(mountPoint).absolutePath())
         || ::mkdir(QFile::encodeName(mountPoint), 0700) != 0)
         return fail(QStringLiteral("cannot create %1").arg(mountPoint));
@@ -114,14 +118,14 @@ bool DiskImage::attach(const QString &image, const QString &mountPoint, QString 
         return fail(archiveError(in.get()));
 
     std::unique_ptr<archive, WriteCloser> out(archive_write_disk_new());
-    // Our own checks come first; these keep libarchive from following a link
-    // made earlier in the archive or writing outside the folder in any case.
+    // Our own checks come first; these keep libarchive from writing through a
+    // link made earlier in the archive. Names are made absolute below the
+    // folder's real path, which holds no link of its own.
     archive_write_disk_set_options(out.get(),
         ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS
-            | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS
-            | ARCHIVE_EXTRACT_NO_OVERWRITE);
+            | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_NO_OVERWRITE);
 
-    const QByteArray root = QFile::encodeName(mountPoint) + '/';
+    const QByteArray root = QFile::encodeName(QFileInfo(mountPoint).canonicalFilePath()) + '/';
     qint64 entries = 0, bytes = 0;
     for (;;) {
         archive_entry *entry = nullptr;
