@@ -19,6 +19,7 @@
 #include "platform/desktop/AutostartEntry.h"
 #include "platform/desktop/DesktopLayer.h"
 #include "platform/desktop/SingleInstance.h"
+#include "platform/desktop/X11Session.h"
 #include "platform/x11/X11Stacking.h"
 #include "settings/LocalConfig.h"
 #include "ui/settings/SettingWindowController.h"
@@ -31,6 +32,9 @@
 #include <QSocketNotifier>
 #include <QWindow>
 
+#include <QThread>
+
+#include <atomic>
 #include <csignal>
 #include <memory>
 
@@ -97,14 +101,46 @@ void quitOnTerminationSignals(AppDelegate &delegate)
         ::sigaction(signal, &action, nullptr);
 }
 
+QtMessageHandler previousMessageHandler = nullptr;
+
+// Qt Multimedia reports a machine without sound on the terminal at every
+// start; it belongs in the log, once.
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const bool audio = QByteArrayView(context.category ? context.category : "").startsWith("qt.multimedia")
+        || message.startsWith(QLatin1String("PulseAudioService:"))
+        || message == QLatin1String("No audio device detected") || message.startsWith(QLatin1String("ALSA"));
+    if (!audio) {
+        if (previousMessageHandler)
+            previousMessageHandler(type, context, message);
+        return;
+    }
+    static std::atomic_bool logged = false;
+    if (logged.exchange(true))
+        return;
+    auto write = [message] { logWrite("没有可用的声音设备: %@", message); };
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), write, Qt::QueuedConnection);
+    else
+        write();
+}
+
 } // namespace
 
-void chooseDisplayPlatform()
+void routeToolkitMessages()
+{
+    previousMessageHandler = qInstallMessageHandler(messageHandler);
+}
+
+bool chooseDisplayPlatform()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return;
-    // The overlays need X11; a display that cannot be reached falls back.
-    qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+        return true;
+    // The overlays need X11; without it the application would run unseen.
+    if (!X11Session::displayReachable())
+        return false;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
 }
 
 int runApplication(const CommandLine &commandLine)
@@ -156,9 +192,16 @@ int runApplication(const CommandLine &commandLine)
     QtAppShell shell(
         services, [&settingsContext] { return std::make_unique<SettingWindowController>(settingsContext); });
 
-    AppDelegate delegate(
-        {usbHid, config, overlays, shell, desktop->input(), desktop->pointer(), desktop->windows(),
-            AutostartEntry::defaultPath(), QCoreApplication::applicationFilePath(), {}, {}, {}});
+    // Only an installed application starts at login: a demo or a build
+    // tree's binary that wrote the entry would come back at every login.
+    const QString executable = QCoreApplication::applicationFilePath();
+    QString autostartPath = AutostartEntry::defaultPath();
+    if (commandLine.demo || AutostartEntry::isBuildTree(executable)) {
+        logWrite("演示模式或从构建目录运行，不写开机启动项");
+        autostartPath.clear();
+    }
+    AppDelegate delegate({usbHid, config, overlays, shell, desktop->input(), desktop->pointer(),
+        desktop->windows(), autostartPath, executable, {}, {}, {}});
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
 
@@ -194,6 +237,12 @@ int runApplication(const CommandLine &commandLine)
     std::unique_ptr<DemoWindow> demoWindow;
     if (commandLine.demo && demoLink) {
         clicker = std::make_unique<VirtualClicker>();
+        const QString memory = ClickerMemory::defaultPath();
+        clicker->setBindings(ClickerMemory::load(memory));
+        clicker->setBindingsListener([memory](const VirtualClicker::Bindings &bindings) {
+            if (!ClickerMemory::save(memory, bindings))
+                logWrite("无法保存演示翻页笔的按键设置: %@", memory);
+        });
         demoWindow = std::make_unique<DemoWindow>(*demoLink, *clicker);
         demoWindow->show();
     }

@@ -3,6 +3,8 @@
 #include "base/Version.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace Presenter {
 
@@ -57,11 +59,15 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         parser.addOption(option);
     }
 
+    // Without a QCoreApplication the parser cannot know the program's name.
     result.helpText = parser.helpText();
+    static const QRegularExpression usageLine(QStringLiteral("^Usage: \\S+"));
+    result.helpText.replace(usageLine, QStringLiteral("Usage: presenter"));
 
     if (!parser.parse(arguments)) {
         result.outcome = Outcome::Error;
         result.error = parser.errorText();
+        result.suggestHelp = true;
         return result;
     }
     if (parser.isSet(helpOption)) {
@@ -75,12 +81,14 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     if (!parser.positionalArguments().isEmpty()) {
         result.outcome = Outcome::Error;
         result.error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        result.suggestHelp = true;
         return result;
     }
     if (parser.isSet(receiverOption) && !parseReceiver(parser.value(receiverOption), result)) {
         result.outcome = Outcome::Error;
         result.error = QStringLiteral("Malformed value '%1' for option '--receiver': expected sim:IN[,OUT].")
                            .arg(parser.value(receiverOption));
+        result.suggestHelp = true;
         return result;
     }
     if (parser.isSet(servicesOption)) {
@@ -95,6 +103,13 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     if (result.demo && result.simulatedReceiver) {
         result.outcome = Outcome::Error;
         result.error = QStringLiteral("Options '--demo' and '--receiver' cannot be used together.");
+        return result;
+    }
+    // A simulated receiver with nothing to read would run on without any.
+    if (result.simulatedReceiver && !QFileInfo::exists(result.simulatedInput)) {
+        result.outcome = Outcome::Error;
+        result.error
+            = QStringLiteral("No such file '%1' for option '--receiver'.").arg(result.simulatedInput);
         return result;
     }
     result.runMode = parser.value(runModeOption);

@@ -13,6 +13,7 @@ struct CommandLine
 
     Outcome outcome = Outcome::Run;
     QString error; // one line naming the offending option or value
+    bool suggestHelp = false; // the error is a misuse that --help explains
     QString helpText;
 
     // --receiver sim:IN[,OUT]: the simulated receiver instead of hidraw.

@@ -21,6 +21,8 @@ int main(int argc, char *argv[])
     switch (commandLine.outcome) {
     case Presenter::CommandLine::Outcome::Error:
         std::fprintf(stderr, "presenter: %s\n", qPrintable(commandLine.error));
+        if (commandLine.suggestHelp)
+            std::fputs("Try 'presenter --help'.\n", stderr);
         return 2;
     case Presenter::CommandLine::Outcome::ShowHelp:
         std::fputs(qPrintable(commandLine.helpText), stdout);
@@ -32,7 +34,11 @@ int main(int argc, char *argv[])
         break;
     }
 
-    Presenter::chooseDisplayPlatform();
+    if (!Presenter::chooseDisplayPlatform()) {
+        std::fputs("presenter: no X display; start it in a desktop session\n", stderr);
+        return 1;
+    }
+    Presenter::routeToolkitMessages();
     QApplication app(argc, argv);
     QApplication::setApplicationName(Presenter::applicationId());
     QApplication::setApplicationDisplayName(QStringLiteral("Presenter"));

@@ -33,6 +33,8 @@ struct HttpRequest
     // When set, the body is streamed into this file instead of memory (still
     // capped by maxResponseBytes); the file is removed again on failure.
     QString saveTo;
+    // Off for callers whose own failure line already carries the reason.
+    bool logFailures = true;
 };
 
 struct HttpResult
@@ -84,3 +86,5 @@ private:
 };
 
 } // namespace Presenter
+
+Q_DECLARE_METATYPE(Presenter::HttpResult)

@@ -151,6 +151,15 @@ struct X11Session::Connection
     }
 };
 
+bool X11Session::displayReachable(const QByteArray &displayName)
+{
+    Display *display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
+    if (!display)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
+
 std::unique_ptr<X11Session> X11Session::open(const QByteArray &displayName)
 {
     auto connection = std::make_unique<Connection>();

@@ -29,6 +29,7 @@ private slots:
     void timerSwitch();
     void timerThatRanOutIsOff();
     void slidersPushLive();
+    void zoomButtons_data();
     void zoomButtons();
     void antiLossSwitch();
     void screenTimerButton();
@@ -219,23 +220,47 @@ void GeneralTabTest::slidersPushLive()
     QVERIFY(lines.contains(QStringLiteral("当前移动速度系数: 80")));
 }
 
+void GeneralTabTest::zoomButtons_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("marked"); // index of the marked button
+    QTest::newRow("2x") << 2 << 0;
+    QTest::newRow("3x") << 3 << 1;
+    QTest::newRow("4x") << 4 << 2;
+    QTest::newRow("5x") << 5 << 3;
+    QTest::newRow("out of range") << 9 << 0;
+}
+
 void GeneralTabTest::zoomButtons()
 {
+    QFETCH(int, stored);
+    QFETCH(int, marked);
     Testing::LogTail log;
     SettingsFixture fixture;
-    fixture.config->setMagnification(4);
-    GeneralTabViewController page(fixture.context());
-    Ui::GeneralTabViewController &ui = page.ui();
-    // The page opens with factor 2 marked, whatever is stored.
-    QVERIFY(ui.buttonMaginifer0->isChecked());
-    QVERIFY(!ui.buttonMaginifer2->isChecked());
+    fixture.config->setMagnification(stored);
+    auto page = std::make_unique<GeneralTabViewController>(fixture.context());
+    const auto buttons = [&page] {
+        Ui::GeneralTabViewController &ui = page->ui();
+        return QList<QPushButton *>{
+            ui.buttonMaginifer0, ui.buttonMaginifer1, ui.buttonMaginifer2, ui.buttonMaginifer3};
+    };
+    // The page opens with the stored factor marked.
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(buttons()[i]->isChecked(), i == marked);
 
-    QTest::mouseClick(ui.buttonMaginifer3, Qt::LeftButton);
-    QVERIFY(ui.buttonMaginifer3->isChecked());
-    QVERIFY(!ui.buttonMaginifer0->isChecked());
-    QCOMPARE(fixture.config->magnification(), 5);
-    QCOMPARE(fixture.delegate.magnifications, QList<qint64>({5}));
-    QVERIFY(log.take().contains(QStringLiteral("放大倍数: 5")));
+    const int other = (marked + 1) % 4;
+    QTest::mouseClick(buttons()[other], Qt::LeftButton);
+    QCOMPARE(fixture.config->magnification(), other + 2);
+    QCOMPARE(fixture.delegate.magnifications, QList<qint64>({other + 2}));
+    QVERIFY(log.take().contains(QStringLiteral("放大倍数: %1").arg(other + 2)));
+
+    // After a restart: a new store on the same folder, a new page.
+    page.reset();
+    fixture.config = std::make_unique<LocalConfig>(fixture.folder.filePath(QStringLiteral("config")),
+        fixture.folder.filePath(QStringLiteral("cache")), fixture.clock);
+    page = std::make_unique<GeneralTabViewController>(fixture.context());
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(buttons()[i]->isChecked(), i == other);
 }
 
 void GeneralTabTest::antiLossSwitch()
