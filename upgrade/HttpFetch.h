@@ -30,4 +30,7 @@ inline FetchOutcome fetchOutcome(const HttpResult &result)
     }
 }
 
+// The application's fetch: through the one HTTP layer.
+HttpFetch httpClientFetch(HttpClient &client);
+
 } // namespace Presenter
