@@ -2,13 +2,16 @@
 
 #include "base/Clock.h"
 #include "base/Localized.h"
+#include "base/Version.h"
 #include "core/AppDelegate.h"
 #include "core/CommandLine.h"
 #include "core/ConfigOverlaySource.h"
 #include "core/DemoWindow.h"
+#include "core/InstanceCommand.h"
 #include "core/QtAppShell.h"
 #include "core/SceneOverlays.h"
 #include "core/ServicesConfig.h"
+#include "core/UpgradeController.h"
 #include "device/ClickerLink.h"
 #include "device/UsbHid.h"
 #include "device/VirtualClicker.h"
@@ -18,8 +21,11 @@
 #include "overlays/OverlayPlatform.h"
 #include "overlays/VirtualScene.h"
 #include "platform/ReceiverBackend.h"
+#include "platform/bundle/ApplicationBundle.h"
+#include "platform/bundle/DiskImage.h"
 #include "platform/desktop/AutostartEntry.h"
 #include "platform/desktop/DesktopLayer.h"
+#include "platform/desktop/MenuEntry.h"
 #include "platform/desktop/OsRelease.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/desktop/X11Session.h"
@@ -30,17 +36,23 @@
 #include "ui/settings/SettingWindowController.h"
 #include "ui/settings/SettingsContext.h"
 #include "ui/settings/SettingsDeviceLink.h"
+#include "ui/settings/SupportTabViewController.h"
+#include "ui/windows/UpgradeWindowController.h"
+#include "upgrade/Scheduler.h"
+#include "upgrade/UpgradeDownload.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QWindow>
 
 #include <QThread>
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include <sys/socket.h>
@@ -49,6 +61,9 @@
 namespace Presenter {
 
 namespace {
+
+// How long a restarted release waits for the old one to end.
+constexpr int awaitInstanceMs = 10000;
 
 void showMultiInstanceWarning()
 {
@@ -152,8 +167,15 @@ int runApplication(const CommandLine &commandLine)
 {
     // A second instance shows the alert, brings the first forward and ends
     // before anything else, the receiver above all, is opened.
+    // After an update the new release waits here for the old one to end.
     SingleInstance instance;
-    if (!instance.claim()) {
+    if (!instance.claim(commandLine.awaitInstance ? awaitInstanceMs : 0)) {
+        if (commandLine.checkUpdate) {
+            if (instance.sendCommand(verbOf(InstanceCommand::CheckUpdate)))
+                return 0;
+            std::fputs("presenter: the running instance did not answer.\n", stderr);
+            return 1;
+        }
         showMultiInstanceWarning();
         instance.activateFirst();
         return 0;
@@ -195,10 +217,14 @@ int runApplication(const CommandLine &commandLine)
     UsbHidSettingsLink settingsLink(usbHid);
     SettingsContext settingsContext{config, settingsLink, Clock::system(), nullptr, services.help};
     const ShareServiceAddress shareService{services.share.url, services.share.key};
-    QtAppShell shell(services, [&settingsContext, &shareService] {
+    const SupportTabViewController::Links supportLinks{
+        UpgradeDownload::defaultImageUrl(services.update.url), services.mail};
+    QtAppShell shell(services, [&settingsContext, &shareService, &supportLinks] {
         auto window = std::make_unique<SettingWindowController>(settingsContext);
         window->contentViewController()->installPage(SettingViewController::Share,
             new ShareTabViewController(settingsContext, HttpClient::instance(), shareService));
+        window->contentViewController()->installPage(
+            SettingViewController::Support, new SupportTabViewController(settingsContext, supportLinks));
         return window;
     });
 
@@ -221,6 +247,37 @@ int runApplication(const CommandLine &commandLine)
         desktop->windows(), autostartPath, executable, logCollectStart, {}, {}});
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
+
+    // The upgrade: its window, created on first use, starts a check each
+    // time it comes to the front.
+    TimerScheduler upgradeScheduler;
+    std::unique_ptr<UpgradeWindowController> upgradeWindow;
+    const QString runningBundle = ApplicationBundle::runningBundle(executable);
+    UpgradeController *upgradeController = nullptr;
+    auto theUpgradeWindow = [&]() -> UpgradeWindowController & {
+        if (!upgradeWindow) {
+            upgradeWindow = std::make_unique<UpgradeWindowController>();
+            upgradeWindow->setRequest([&] { upgradeController->upgradeRequest(); });
+        }
+        return *upgradeWindow;
+    };
+    UpgradeController upgrade({config, Clock::system(), upgradeScheduler,
+        httpClientFetch(HttpClient::instance()), services.update.url, runningVersion(), runningBundle,
+        ApplicationBundle::installPath(runningBundle),
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u'/' + applicationId()
+            + QStringLiteral("/presenter.tar.gz"),
+        DiskImage::defaultMountParent(), MenuEntry::defaultPath(), autostartPath,
+        [&](const QString &text) { theUpgradeWindow().updatePrompt(text); },
+        [&](const QString &newExecutable) {
+            shell.setRelaunchProgram(newExecutable);
+            delegate.setAutoRelaunch(true);
+            delegate.quit();
+        },
+        {}});
+    upgradeController = &upgrade;
+    delegate.setUpgradeWindow([&] { theUpgradeWindow().showWindow(); });
+    QObject::connect(&instance, &SingleInstance::commandReceived, &delegate,
+        [&](const QString &verb) { dispatchInstanceCommand(delegate, verb); });
 
     QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, [&] {
         shell.activateApplication();
@@ -263,6 +320,9 @@ int runApplication(const CommandLine &commandLine)
         demoWindow = std::make_unique<DemoWindow>(*demoLink, *clicker);
         demoWindow->show();
     }
+
+    if (commandLine.checkUpdate)
+        dispatchInstanceCommand(delegate, verbOf(InstanceCommand::CheckUpdate));
 
     const int status = QApplication::exec();
     usbHid.setMessageSink(nullptr);

@@ -495,5 +495,93 @@
         <source>ShareFileError</source>
         <translation>The file could not be shared.</translation>
     </message>
+    <message>
+        <source>UpgradeTitle</source>
+        <translation>Presenter</translation>
+    </message>
+    <message>
+        <source>PromptLast</source>
+        <translation>This is the newest version.</translation>
+    </message>
+    <message>
+        <source>PromptUpgradeInfo</source>
+        <translation>Looking for the newest release, please wait…</translation>
+    </message>
+    <message>
+        <source>PromptInvalidate</source>
+        <translation>Could not read the release information from the server.</translation>
+    </message>
+    <message>
+        <source>PromptNetworkError</source>
+        <translation>Network error: please check the connection.</translation>
+    </message>
+    <message>
+        <source>PromptUpgradeDownload</source>
+        <translation>Downloading the newest version, please be patient…</translation>
+    </message>
+    <message>
+        <source>PromptServerError</source>
+        <translation>The server failed; trying again shortly.</translation>
+    </message>
+    <message>
+        <source>PromptInstall</source>
+        <translation>Installing the new version, please wait…</translation>
+    </message>
+    <message>
+        <source>PromptInstallError</source>
+        <translation>The update failed.</translation>
+    </message>
+    <message>
+        <source>PromptRelaunch</source>
+        <translation>Restarting…</translation>
+    </message>
+    <message>
+        <source>PromptLaunch</source>
+        <translation>Please quit and start Presenter again from the applications menu.</translation>
+    </message>
+    <message>
+        <source>PromptAutoStart</source>
+        <translation>Start at login</translation>
+    </message>
+    <message>
+        <source>PromptVersion</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>ButtonUpdate</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <source>PromptDownload</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>HyperLinkDownload</source>
+        <translation>Download the release</translation>
+    </message>
+    <message>
+        <source>PromptVendee</source>
+        <translation>Developer</translation>
+    </message>
+    <message>
+        <source>LabelVendee</source>
+        <translation>The Presenter developers</translation>
+    </message>
+    <message>
+        <source>PromptAddress</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>LabelAddress</source>
+        <translation>See the website</translation>
+    </message>
+    <message>
+        <source>PromptMail</source>
+        <translation>Contact</translation>
+    </message>
+    <message>
+        <source>HyperLinkMail</source>
+        <translation>Send a mail</translation>
+    </message>
 </context>
 </TS>
