@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QLocale>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -45,9 +44,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(Presenter::runningVersion());
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QTranslator translator;
-    if (translator.load(Presenter::localizableTable(QLocale().uiLanguages())))
-        QApplication::installTranslator(&translator);
+    Presenter::installLocalizableTable(Presenter::localizableTable(QLocale().uiLanguages()));
 
     return Presenter::runApplication(commandLine);
 }
