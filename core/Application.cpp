@@ -145,6 +145,33 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
         write();
 }
 
+// In the demo the aperture keys typed on the demo window are the clicker's;
+// the desktop must not take them for a key that ends the scene.
+class DemoKeyFilter : public InputMonitor
+{
+public:
+    DemoKeyFilter(InputMonitor &monitor, std::function<bool(const KeyStroke &)> clickerKey)
+        : m_monitor(monitor)
+        , m_clickerKey(std::move(clickerKey))
+    { }
+
+    void setHandlers(KeyHandler keys, ButtonHandler buttons) override
+    {
+        m_monitor.setHandlers(
+            [this, keys = std::move(keys)](const KeyStroke &key) {
+                if (!m_clickerKey(key) && keys)
+                    keys(key);
+            },
+            std::move(buttons));
+    }
+    bool setListening(bool on) override { return m_monitor.setListening(on); }
+    bool isListening() const override { return m_monitor.isListening(); }
+
+private:
+    InputMonitor &m_monitor;
+    std::function<bool(const KeyStroke &)> m_clickerKey;
+};
+
 } // namespace
 
 void routeToolkitMessages()
@@ -243,8 +270,15 @@ int runApplication(const CommandLine &commandLine)
         logWrite("演示模式或从构建目录运行，不写开机启动项");
         autostartPath.clear();
     }
-    AppDelegate delegate({usbHid, config, overlays, shell, desktop->input(), desktop->pointer(),
-        desktop->windows(), autostartPath, executable, logCollectStart, {}, {}});
+    // The demo's clicker outlives its window, which outlives the delegate.
+    std::unique_ptr<VirtualClicker> clicker;
+    std::unique_ptr<DemoWindow> demoWindow;
+    DemoKeyFilter demoKeys(desktop->input(), [&demoWindow](const KeyStroke &key) {
+        return demoWindow && demoWindow->isActiveWindow() && DemoWindow::isApertureKey(key.key);
+    });
+    InputMonitor &input = commandLine.demo ? static_cast<InputMonitor &>(demoKeys) : desktop->input();
+    AppDelegate delegate({usbHid, config, overlays, shell, input, desktop->pointer(), desktop->windows(),
+        autostartPath, executable, logCollectStart, {}, {}});
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
 
@@ -307,8 +341,6 @@ int runApplication(const CommandLine &commandLine)
                 QStringLiteral("没有检测到合成管理器：聚光灯和放大镜以外的屏幕会全黑。"
                                "请启动一个合成管理器（例如 picom）。")));
 
-    std::unique_ptr<VirtualClicker> clicker;
-    std::unique_ptr<DemoWindow> demoWindow;
     if (commandLine.demo && demoLink) {
         clicker = std::make_unique<VirtualClicker>();
         const QString memory = ClickerMemory::defaultPath();
@@ -317,7 +349,13 @@ int runApplication(const CommandLine &commandLine)
             if (!ClickerMemory::save(memory, bindings))
                 logWrite("无法保存演示翻页笔的按键设置: %@", memory);
         });
-        demoWindow = std::make_unique<DemoWindow>(*demoLink, *clicker);
+        X11Stacking *stackingOrder = stacking.get();
+        demoWindow
+            = std::make_unique<DemoWindow>(*demoLink, *clicker, [stackingOrder](const QWidget &window) {
+                  return stackingOrder ? stackingOrder->windowsAbove(window) : 0;
+              });
+        // The demo is its window: closing it ends the application in order.
+        QObject::connect(demoWindow.get(), &DemoWindow::closed, &delegate, &AppDelegate::quit);
         demoWindow->show();
     }
 

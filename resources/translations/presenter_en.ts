@@ -583,5 +583,97 @@
         <source>HyperLinkMail</source>
         <translation>Send a mail</translation>
     </message>
+    <message>
+        <source>LabelDemoTitle</source>
+        <translation>Demo clicker</translation>
+    </message>
+    <message>
+        <source>LabelDemoPadIdle</source>
+        <translation>Hold: laser and motion; wheel: aperture</translation>
+    </message>
+    <message>
+        <source>LabelDemoPadHeld</source>
+        <translation>Laser held: wheel or +/− changes the aperture</translation>
+    </message>
+    <message>
+        <source>ButtonDemoLaser</source>
+        <translation>&amp;Hold for laser</translation>
+    </message>
+    <message>
+        <source>ButtonDemoNextScene</source>
+        <translation>&amp;Next scene</translation>
+    </message>
+    <message>
+        <source>ButtonDemoApertureUp</source>
+        <translation>Aperture +</translation>
+    </message>
+    <message>
+        <source>ButtonDemoApertureDown</source>
+        <translation>Aperture −</translation>
+    </message>
+    <message>
+        <source>ButtonDemoBlackScreen</source>
+        <translation>&amp;Black screen</translation>
+    </message>
+    <message>
+        <source>ButtonDemoMarkupOn</source>
+        <translation>&amp;Markup on</translation>
+    </message>
+    <message>
+        <source>ButtonDemoMarkupOff</source>
+        <translation>Markup &amp;off</translation>
+    </message>
+    <message>
+        <source>ButtonDemoMarkupErase</source>
+        <translation>&amp;Erase markup</translation>
+    </message>
+    <message>
+        <source>ButtonDemoPowerOff</source>
+        <translation>&amp;Switch off</translation>
+    </message>
+    <message>
+        <source>ButtonDemoPowerOn</source>
+        <translation>&amp;Switch on</translation>
+    </message>
+    <message>
+        <source>ButtonDemoBatteryFull</source>
+        <translation>Battery &amp;full</translation>
+    </message>
+    <message>
+        <source>ButtonDemoBatteryLow</source>
+        <translation>Battery &amp;low</translation>
+    </message>
+    <message>
+        <source>ButtonDemoReceiverOut</source>
+        <translation>Pull out &amp;receiver</translation>
+    </message>
+    <message>
+        <source>ButtonDemoReceiverIn</source>
+        <translation>Plug in &amp;receiver</translation>
+    </message>
+    <message>
+        <source>LabelDemoState</source>
+        <translation>Clicker %1, receiver %2</translation>
+    </message>
+    <message>
+        <source>LabelDemoOn</source>
+        <translation>on</translation>
+    </message>
+    <message>
+        <source>LabelDemoOff</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>LabelDemoIn</source>
+        <translation>in</translation>
+    </message>
+    <message>
+        <source>LabelDemoOut</source>
+        <translation>out</translation>
+    </message>
+    <message>
+        <source>ToolTipDemoClose</source>
+        <translation>End the demo</translation>
+    </message>
 </context>
 </TS>
