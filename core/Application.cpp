@@ -195,7 +195,6 @@ int runApplication(const CommandLine &commandLine)
             if (running || *told)
                 return;
             *told = true;
-            logWrite("没有合成管理器，场景显示屏幕的静态画面");
             shell.showNotice(localized("Info", QStringLiteral("提示")),
                 localized("InfoNoCompositor",
                     QStringLiteral("没有检测到合成管理器：聚光灯和放大镜显示场景打开时屏幕的静态画面，"

@@ -242,14 +242,13 @@ std::unique_ptr<MouseCatcher> X11WindowShaping::catchMouse(
     QWidget &window, const QCursor &cursor, MouseHandler handler)
 {
     Display *d = m_x->display;
-    // Where the server has the window, in its pixels.
-    Window rootReturn = 0, child = 0;
-    int x = 0, y = 0, rootX = 0, rootY = 0;
-    unsigned width = 0, height = 0, border = 0, depth = 0;
-    const Window target = Window(window.winId());
-    if (!XGetGeometry(d, target, &rootReturn, &x, &y, &width, &height, &border, &depth))
-        return nullptr;
-    XTranslateCoordinates(d, target, m_x->root, 0, 0, &rootX, &rootY, &child);
+    // Where the window will be: a hidden window may not have been moved
+    // there on the server yet.
+    const qreal ratio = window.devicePixelRatioF();
+    const QRect frame = window.geometry();
+    const int rootX = qRound(frame.x() * ratio), rootY = qRound(frame.y() * ratio);
+    const unsigned width = unsigned(qRound(frame.width() * ratio)),
+                   height = unsigned(qRound(frame.height() * ratio));
     const Cursor shown = makeCursor(d, m_x->root, cursor);
     XSetWindowAttributes attributes = {};
     attributes.override_redirect = True;
