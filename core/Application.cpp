@@ -29,7 +29,9 @@
 #include "platform/desktop/OsRelease.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/desktop/X11Session.h"
+#include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11Stacking.h"
+#include "platform/x11/X11WindowShaping.h"
 #include "settings/LocalConfig.h"
 #include "share/ShareTabViewController.h"
 #include "ui/settings/SettingViewController.h"
@@ -235,8 +237,9 @@ int runApplication(const CommandLine &commandLine)
     UsbHid &usbHid = UsbHid::instance();
 
     std::unique_ptr<X11Stacking> stacking = X11Stacking::create();
-    const bool withoutCompositor = stacking && !stacking->compositorRunning();
-    QtOverlayPlatform overlayPlatform(stacking.get());
+    std::unique_ptr<X11WindowShaping> shaping = X11WindowShaping::create();
+    std::unique_ptr<X11ScreenCapture> capture = X11ScreenCapture::create();
+    QtOverlayPlatform overlayPlatform(stacking.get(), shaping.get(), capture.get());
     ConfigOverlaySource overlaySource(config, usbHid);
     VirtualScene virtualScene(overlaySource, overlayPlatform);
     VirtualSceneOverlays overlays(virtualScene);
@@ -335,11 +338,23 @@ int runApplication(const CommandLine &commandLine)
 
     quitOnTerminationSignals(delegate);
     delegate.applicationDidFinishLaunching();
-    if (withoutCompositor)
-        shell.showNotice(localized("Info", QStringLiteral("提示")),
-            localized("InfoNoCompositor",
-                QStringLiteral("没有检测到合成管理器：聚光灯和放大镜以外的屏幕会全黑。"
-                               "请启动一个合成管理器（例如 picom）。")));
+    if (shaping) {
+        // Said once, when the session first turns out to lack a compositing
+        // manager: at start or when one stops later.
+        auto told = std::make_shared<bool>(false);
+        auto tell = [&shell, told](bool running) {
+            if (running || *told)
+                return;
+            *told = true;
+            shell.showNotice(localized("Info", QStringLiteral("提示")),
+                localized("InfoNoCompositor",
+                    QStringLiteral("没有检测到合成管理器：聚光灯和放大镜显示场景打开时屏幕的静态画面，"
+                                   "激光点和标注直接画在屏幕上。启动合成管理器（例如 picom）后，"
+                                   "下一个场景会恢复透明效果。")));
+        };
+        QObject::connect(shaping.get(), &X11WindowShaping::compositorChanged, &delegate, tell);
+        tell(shaping->compositorFollowed());
+    }
 
     if (commandLine.demo && demoLink) {
         clicker = std::make_unique<VirtualClicker>();

@@ -53,7 +53,7 @@
     </message>
     <message>
         <source>InfoNoCompositor</source>
-        <translation>No compositing manager is running, so the screen around the spotlight and the magnifier turns completely black. Please start one (for example picom).</translation>
+        <translation>No compositing manager is running, so scenes show a still picture of the screen: the spotlight and the magnifier show the screen as it was when they opened, and the laser dot and markup draw straight onto the screen. Once a compositing manager (for example picom) runs, the next scene is see-through again.</translation>
     </message>
     <message>
         <source>PromptOk</source>
