@@ -1,6 +1,7 @@
 #include "platform/desktop/X11Session.h"
 #include "tests/support/TestMain.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -137,6 +138,25 @@ private slots:
         QVERIFY(!pointerShownAt(500, 400));
         m_session->showPointer();
         QTRY_VERIFY(pointerShownAt(500, 400));
+    }
+
+    void warpPointer_data()
+    {
+        QTest::addColumn<QPoint>("target");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("inside") << QPoint(300, 200) << QPoint(300, 200);
+        QTest::newRow("corner") << QPoint(0, 0) << QPoint(0, 0);
+        QTest::newRow("last pixel") << QPoint(1023, 767) << QPoint(1023, 767);
+        // The server keeps the pointer on the screen.
+        QTest::newRow("beyond") << QPoint(5000, -40) << QPoint(1023, 0);
+    }
+
+    void warpPointer()
+    {
+        QFETCH(QPoint, target);
+        QFETCH(QPoint, expected);
+        QVERIFY(m_session->warpPointer(target));
+        QTRY_COMPARE(QCursor::pos(), expected);
     }
 };
 
