@@ -36,6 +36,7 @@ private slots:
         QTest::newRow("http 127.8.9.1") << "http://127.8.9.1/" << true;
         QTest::newRow("http ::1") << "http://[::1]:5000/" << true;
         QTest::newRow("http host named like loopback") << "http://127.0.0.1.example/" << false;
+        QTest::newRow("http name below localhost") << "http://share.localhost/" << false;
         QTest::newRow("http 10.0.0.1") << "http://10.0.0.1/" << false;
         QTest::newRow("ftp") << "ftp://share.example/" << false;
         QTest::newRow("file") << "file:///etc/passwd" << false;

@@ -367,7 +367,9 @@ private slots:
         HttpReply *reply = m_client.send(get(m_server->url(QStringLiteral("/hang"))));
         QSignalSpy finished(reply, &HttpReply::finished);
         QTRY_COMPARE(m_server->requests.size(), 1);
+        LogTail log;
         reply->abort();
+        QCOMPARE(log.take(), QStringList()); // no failure of its own
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().value<HttpResult>().error, HttpResult::Error::Aborted);
         QSignalSpy gone(reply, &QObject::destroyed);
