@@ -11,14 +11,17 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Presenter;
@@ -68,6 +71,34 @@ volatile int g_sink = 0;
     Logger::sharedManager().logWriteUtf8(QByteArrayView(reinterpret_cast<const char *>(address), 64));
 }
 
+// Several threads fault at the same moment.
+void faultOnThreads()
+{
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&ready] {
+            ++ready;
+            while (ready.load() < 4) { }
+            writeThroughBadPointer();
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+// The helper dies; the next tick of the collector starts a new one.
+void replaceHelper(LogCollect &collect)
+{
+    const pid_t first = collect.helperPid();
+    ::kill(first, SIGKILL);
+    siginfo_t info = {};
+    ::waitid(P_PID, id_t(first), &info, WEXITED | WNOWAIT);
+    collect.logPost();
+    std::printf("helper %d\n", int(collect.helperPid()));
+    std::fflush(stdout);
+}
+
 [[gnu::noinline]] void doubleFree()
 {
     void *volatile block = std::malloc(64);
@@ -101,7 +132,12 @@ int main(int argc, char *argv[])
         g_sink = recurse(int(g_sink));
     else if (kind == "thread")
         std::thread(writeThroughBadPointer).join();
-    else if (kind == "logger")
+    else if (kind == "threads")
+        faultOnThreads();
+    else if (kind == "restart") {
+        replaceHelper(collect);
+        writeThroughBadPointer();
+    } else if (kind == "logger")
         faultInsideTheLogger();
     else if (kind == "heap")
         doubleFree();

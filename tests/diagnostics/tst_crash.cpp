@@ -163,10 +163,11 @@ TestCrash::Child TestCrash::run(const QString &kind, const QString &collectUrl, 
     result.exitedNormally = child.exitStatus() == QProcess::NormalExit;
     result.exitCode = child.exitCode();
     const QByteArray out = child.readAllStandardOutput();
-    const QRegularExpressionMatch match
-        = QRegularExpression(QStringLiteral("helper (-?\\d+)")).match(QString::fromLatin1(out));
-    if (match.hasMatch())
-        result.helper = match.captured(1).toInt();
+    // The last one named is the one that got the report.
+    QRegularExpressionMatchIterator matches
+        = QRegularExpression(QStringLiteral("helper (-?\\d+)")).globalMatch(QString::fromLatin1(out));
+    while (matches.hasNext())
+        result.helper = matches.next().captured(1).toInt();
     return result;
 }
 
@@ -177,22 +178,21 @@ void TestCrash::crash_data()
     QTest::addColumn<bool>("exception");
     QTest::addColumn<bool>("silent");
 
-    QTest::newRow("bad pointer") << "segv"
-                                 << "segv" << false << false;
-    QTest::newRow("bad pointer, silent collector") << "segv"
-                                                   << "segv" << false << true;
-    QTest::newRow("uncaught exception") << "exception"
-                                        << "abrt" << true << false;
-    QTest::newRow("uncaught exception, silent collector") << "exception"
-                                                          << "abrt" << true << true;
-    QTest::newRow("closed socket") << "pipe"
-                                   << "pipe" << false << false;
-    QTest::newRow("stack overflow") << "stack"
-                                    << "segv" << false << false;
-    QTest::newRow("bad pointer on a worker thread") << "thread"
-                                                    << "segv" << false << false;
-    QTest::newRow("heap corruption") << "heap"
-                                     << "abrt" << false << false;
+    const auto row = [](const char *name, const char *kind, const char *signal, bool exception, bool silent) {
+        QTest::newRow(name) << QString::fromLatin1(kind) << QString::fromLatin1(signal) << exception
+                            << silent;
+    };
+    row("bad pointer", "segv", "segv", false, false);
+    row("bad pointer, silent collector", "segv", "segv", false, true);
+    row("uncaught exception", "exception", "abrt", true, false);
+    row("uncaught exception, silent collector", "exception", "abrt", true, true);
+    row("closed socket", "pipe", "pipe", false, false);
+    row("stack overflow", "stack", "segv", false, false);
+    row("bad pointer on a worker thread", "thread", "segv", false, false);
+    row("bad pointer on four threads at once", "threads", "segv", false, false);
+    row("after the helper was replaced", "restart", "segv", false, false);
+    row("fault inside the log writer", "logger", "segv", false, false);
+    row("heap corruption", "heap", "abrt", false, false);
 }
 
 void TestCrash::crash()
