@@ -84,6 +84,7 @@ class TestLogCollect : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void token_data();
     void token();
     void tokensAreFresh();
@@ -108,6 +109,14 @@ private:
     LogCollect::Options quiet() const { return {false, {m_dir.filePath(QStringLiteral("no-machine-id"))}}; }
     QTemporaryDir m_dir;
 };
+
+void TestLogCollect::initTestCase()
+{
+    // The log goes to a folder of this run alone, even when started by hand.
+    QVERIFY(m_dir.isValid());
+    qputenv("XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")).toUtf8());
+    Logger::sharedManager();
+}
 
 void TestLogCollect::token_data()
 {
