@@ -313,7 +313,6 @@ void TestCrash::withoutCollectorTheLogStillHoldsTheReport()
     QCOMPARE(child.exitCode, 255);
     QCOMPARE(child.helper, -1);
     const QStringList log = readLog(child.cacheHome);
-    QCOMPARE(log.filter(QStringLiteral("未配置日志收集服务")).size(), 1);
     const QList<LoggedReport> reports = reportsIn(log);
     QCOMPARE(reports.size(), 1);
     QCOMPARE(reports[0].lines.value(3), QStringLiteral("异常信号: segv"));

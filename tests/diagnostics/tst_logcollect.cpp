@@ -319,14 +319,15 @@ void TestLogCollect::withoutCollectorNothingIsSent()
     RecordingSender recorder;
     LogCollect collect(quiet());
     collect.setSender(recorder.sender());
+    // The services file's note is the one line about it; the collector adds
+    // none of its own.
     const QStringList logged = Testing::messagesLoggedBy([&] {
         collect.start();
-        collect.start();
+        collect.logWrite(QStringLiteral("line"));
+        collect.logPost();
+        collect.exceptionWrite(QStringLiteral("report"));
     });
-    QCOMPARE(logged, QStringList{QStringLiteral("未配置日志收集服务，崩溃报告只写入日志，不会发送")});
-    collect.logWrite(QStringLiteral("line"));
-    collect.logPost();
-    collect.exceptionWrite(QStringLiteral("report"));
+    QCOMPARE(logged, QStringList());
     QVERIFY(recorder.requests.isEmpty());
     QCOMPARE(collect.helperPid(), -1);
 }
