@@ -14,6 +14,7 @@
 #include "device/VirtualClicker.h"
 #include "diagnostics/Log.h"
 #include "diagnostics/LogCollect.h"
+#include "net/HttpClient.h"
 #include "overlays/OverlayPlatform.h"
 #include "overlays/VirtualScene.h"
 #include "platform/ReceiverBackend.h"
@@ -24,6 +25,8 @@
 #include "platform/desktop/X11Session.h"
 #include "platform/x11/X11Stacking.h"
 #include "settings/LocalConfig.h"
+#include "share/ShareTabViewController.h"
+#include "ui/settings/SettingViewController.h"
 #include "ui/settings/SettingWindowController.h"
 #include "ui/settings/SettingsContext.h"
 #include "ui/settings/SettingsDeviceLink.h"
@@ -191,8 +194,13 @@ int runApplication(const CommandLine &commandLine)
 
     UsbHidSettingsLink settingsLink(usbHid);
     SettingsContext settingsContext{config, settingsLink, Clock::system(), nullptr, services.help};
-    QtAppShell shell(
-        services, [&settingsContext] { return std::make_unique<SettingWindowController>(settingsContext); });
+    const ShareServiceAddress shareService{services.share.url, services.share.key};
+    QtAppShell shell(services, [&settingsContext, &shareService] {
+        auto window = std::make_unique<SettingWindowController>(settingsContext);
+        window->contentViewController()->installPage(SettingViewController::Share,
+            new ShareTabViewController(settingsContext, HttpClient::instance(), shareService));
+        return window;
+    });
 
     auto logCollectStart = [&services] {
         LogCollect &collect = LogCollect::sharedManager();

@@ -383,5 +383,117 @@
         <source>HotkeyNone</source>
         <translation>None</translation>
     </message>
+    <message>
+        <source>LabelQRShow</source>
+        <translation>Share code on black screen</translation>
+    </message>
+    <message>
+        <source>QrShowDark</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>QrShowCancel</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>QrShowImmediately</source>
+        <translation>Show now</translation>
+    </message>
+    <message>
+        <source>LabelQRLocal</source>
+        <translation>Local file</translation>
+    </message>
+    <message>
+        <source>LabelQROnline</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>LabelLocalFile</source>
+        <translation>Local file</translation>
+    </message>
+    <message>
+        <source>LabelOnlineFile</source>
+        <translation>Online material</translation>
+    </message>
+    <message>
+        <source>CheckBoxLocalPassword</source>
+        <translation>Access code</translation>
+    </message>
+    <message>
+        <source>ToolTipCheckBoxLocalPassword</source>
+        <translation>A change takes effect the next time you press &quot;Share&quot;.</translation>
+    </message>
+    <message>
+        <source>CheckBoxOnlinePassword</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>ButtonLocalFileShare</source>
+        <translation>Share</translation>
+    </message>
+    <message>
+        <source>ButtonOnlineFileShare</source>
+        <translation>Share</translation>
+    </message>
+    <message>
+        <source>ShareFileDone</source>
+        <translation>Shared / share again</translation>
+    </message>
+    <message>
+        <source>ShareFileUpload</source>
+        <translation>Uploading... (%d)</translation>
+    </message>
+    <message>
+        <source>ShareLocalHelp</source>
+        <translation>Sharing a file from this computer
+1. Choose a file smaller than 10 MB and press Share.
+2. The share code on the black screen then leads to its download.</translation>
+    </message>
+    <message>
+        <source>ShareOnlineHelp</source>
+        <translation>Sharing online material
+1. Enter its address, and a password if it needs one, and press Share.
+2. The share code on the black screen then leads to that address.</translation>
+    </message>
+    <message>
+        <source>ToolTipImageCloudFile</source>
+        <translation>Shared now:  </translation>
+    </message>
+    <message>
+        <source>ToolTipImageNoCloudFile</source>
+        <translation>Nothing shared</translation>
+    </message>
+    <message>
+        <source>PromptOpenFile</source>
+        <translation>Choose a file to share</translation>
+    </message>
+    <message>
+        <source>ShareFileEmpty</source>
+        <translation>The file is empty.</translation>
+    </message>
+    <message>
+        <source>ShareFileTooLarge</source>
+        <translation>The file is too large (10 MB at most).</translation>
+    </message>
+    <message>
+        <source>ShareWarning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>ShareFileFirst</source>
+        <translation>Share a file first.</translation>
+    </message>
+    <message>
+        <source>ShareFileNotExist</source>
+        <translation>The shared file does not exist.</translation>
+    </message>
+    <message>
+        <source>ShareFileMimeUnknow</source>
+        <translation>This type of file is not supported.</translation>
+    </message>
+    <message>
+        <source>ShareFileError</source>
+        <translation>The file could not be shared.</translation>
+    </message>
 </context>
 </TS>
