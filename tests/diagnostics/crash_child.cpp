@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,11 @@ volatile int g_sink = 0;
 [[gnu::noinline]] void throwUncaught()
 {
     throw std::runtime_error("crash test: 未处理的异常");
+}
+
+[[gnu::noinline]] void throwLongReason()
+{
+    throw std::length_error(std::string(100000, 'x'));
 }
 
 [[gnu::noinline]] void writeToClosedSocket()
@@ -126,6 +132,8 @@ int main(int argc, char *argv[])
         writeThroughBadPointer();
     else if (kind == "exception")
         throwUncaught();
+    else if (kind == "long")
+        throwLongReason();
     else if (kind == "pipe")
         writeToClosedSocket();
     else if (kind == "stack")

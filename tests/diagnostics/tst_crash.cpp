@@ -186,6 +186,7 @@ void TestCrash::crash_data()
     row("bad pointer, silent collector", "segv", "segv", false, true);
     row("uncaught exception", "exception", "abrt", true, false);
     row("uncaught exception, silent collector", "exception", "abrt", true, true);
+    row("uncaught exception with a very long reason", "long", "abrt", true, false);
     row("closed socket", "pipe", "pipe", false, false);
     row("stack overflow", "stack", "segv", false, false);
     row("bad pointer on a worker thread", "thread", "segv", false, false);
@@ -234,7 +235,12 @@ void TestCrash::crash()
         QCOMPARE(lines[1], appLine);
         QCOMPARE(lines[2], osLine);
         qsizetype frames = lines.size() - 4;
-        if (isException) {
+        if (isException && kind == QLatin1String("long")) {
+            // A line is cut at 2048 bytes, the report goes on.
+            QCOMPARE(lines[3], QString(2048, u'x'));
+            QCOMPARE(lines[4], QStringLiteral("std::length_error"));
+            --frames;
+        } else if (isException) {
             QCOMPARE(lines[3], QStringLiteral("crash test: 未处理的异常"));
             QCOMPARE(lines[4], QStringLiteral("std::runtime_error"));
             --frames;
