@@ -588,6 +588,12 @@ bool AppDelegate::setUserLaunchAgents(bool on)
     return AutostartEntry(m_autostartPath, m_executable).write(on);
 }
 
+void AppDelegate::upgradeApplication()
+{
+    if (m_showUpgradeWindow)
+        m_showUpgradeWindow();
+}
+
 void AppDelegate::applicationDidFinishLaunching()
 {
     if (m_logCollectStart)

@@ -107,7 +107,13 @@ public:
     void warpPointer(const QPoint &target);
     void hideMouseCursor();
     void showMouseCursor();
-    bool setUserLaunchAgents(bool on);
+    bool setUserLaunchAgents(bool on) override;
+    // Centres the upgrade window and brings it to the front.
+    void upgradeApplication() override;
+    void setUpgradeWindow(std::function<void()> showUpgradeWindow)
+    {
+        m_showUpgradeWindow = std::move(showUpgradeWindow);
+    }
 
     bool autoRelaunch() const { return m_autoRelaunch; }
     void setAutoRelaunch(bool on) { m_autoRelaunch = on; }
@@ -189,6 +195,7 @@ private:
     bool m_autoRelaunch = false;
     bool m_sceneKeepLock = false;
     bool m_enableBecomeActive = false;
+    std::function<void()> m_showUpgradeWindow;
 };
 
 } // namespace Presenter

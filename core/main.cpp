@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QLocale>
-#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -52,9 +51,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(Presenter::runningVersion());
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QTranslator translator;
-    if (translator.load(Presenter::localizableTable(QLocale().uiLanguages())))
-        QApplication::installTranslator(&translator);
+    Presenter::installLocalizableTable(Presenter::localizableTable(QLocale().uiLanguages()));
 
     return Presenter::runApplication(commandLine);
 }

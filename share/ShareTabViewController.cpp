@@ -65,8 +65,9 @@ ShareTabViewController::ShareTabViewController(
     connect(m_client.get(), &ShareClient::statusWithoutShare, this,
         [this] { showImageCloud(m_context.config.qrLocalSource()); });
     connect(m_client.get(), &ShareClient::uploadPercent, this, [this](int percent) {
-        m_ui->buttonShareLocal->setContent(localized("ShareFileUpload", QStringLiteral("正在上传文件...(%d)"))
-                                               .replace(QLatin1String("%d"), QString::number(percent)));
+        QString text = localized("ShareFileUpload", QStringLiteral("正在上传文件...(%d)"));
+        text.replace(QLatin1String("%d"), QString::number(percent));
+        m_ui->buttonShareLocal->setContent(text);
     });
     connect(m_client.get(), &ShareClient::shared, this, &ShareTabViewController::shareSucceeded);
     connect(m_client.get(), &ShareClient::shareFailed, this, &ShareTabViewController::shareFailed);

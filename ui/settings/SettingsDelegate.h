@@ -18,7 +18,8 @@ struct QrCodeData
 };
 
 // The live pushes of the settings pages, implemented by the application
-// delegate, which forwards them to the overlays.
+// delegate, which forwards them to the overlays, and what the pages ask of
+// the application.
 class SettingsDelegate
 {
 public:
@@ -33,6 +34,10 @@ public:
     // Stores a new share code when given one and refreshes the code on the
     // black screen; immediately also opens the black screen with it.
     virtual void setQrCode(const std::optional<QrCodeData> &response, bool immediately) = 0;
+    // Shows the upgrade window, which checks for a newer release.
+    virtual void upgradeApplication() = 0;
+    // Registers start at login, or not; false when that failed.
+    virtual bool setUserLaunchAgents(bool on) = 0;
 };
 
 } // namespace Presenter
