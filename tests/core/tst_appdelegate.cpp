@@ -1,3 +1,4 @@
+#include "../support/LogFile.h"
 #include "AppDelegateFixture.h"
 
 #include "base/Clock.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -511,6 +513,23 @@ private slots:
         f.delegate.applicationDidBecomeActive();
         QCOMPARE(f.shell.calls.take(), QString("status(0,0);activate;hideSetting;showPrompt"));
         QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModePrompt));
+    }
+
+    // The crash handlers are in place before the first start-up line.
+    void logCollectionStartsBeforeTheStartUpLines()
+    {
+        Fixture f;
+        Testing::LogTail tail;
+        QStringList loggedBeforeIt = {QStringLiteral("<not started>")};
+        AppDelegate delegate({f.usbHid, f.config, f.overlays, f.shell, f.input, f.pointer, f.windows,
+            f.dir.filePath("autostart/presenter.desktop"), "/usr/bin/presenter",
+            [&] { loggedBeforeIt = tail.lines(); }, {}, {}});
+        delegate.applicationDidFinishLaunching();
+        const auto startUpLines = [](const QStringList &lines) {
+            return lines.filter(QRegularExpression(QStringLiteral("^(启动应用程序|操作系统): "))).size();
+        };
+        QCOMPARE(startUpLines(loggedBeforeIt), 0);
+        QCOMPARE(startUpLines(tail.lines()), 2);
     }
 
     void autostartFollowsSetting_data()
