@@ -126,14 +126,24 @@ void UpgradeController::infoAbort(UpgradeInfo &)
     m_upgradeInfo.reset();
 }
 
-void UpgradeController::infoErrorNetwork(UpgradeInfo &)
+void UpgradeController::infoErrorNetwork(UpgradeInfo &info)
 {
     updatePrompt(localized("PromptNetworkError", QStringLiteral("网络出错，请检查网络连接")));
+    checkEnded(info);
 }
 
-void UpgradeController::infoErrorServer(UpgradeInfo &)
+void UpgradeController::infoErrorServer(UpgradeInfo &info)
 {
     updatePrompt(localized("PromptInvalidate", QStringLiteral("从服务器获取信息错误")));
+    checkEnded(info);
+}
+
+void UpgradeController::checkEnded(UpgradeInfo &info)
+{
+    // An unreadable file is not fetched again: the check is over, and a
+    // later request may start another.
+    if (m_upgradeInfo.get() == &info && !info.retryPending())
+        m_upgradeInfo.reset();
 }
 
 void UpgradeController::downloadReady(UpgradeDownload &, const QString &imageFile)
