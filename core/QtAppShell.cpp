@@ -25,9 +25,12 @@ namespace Presenter {
 
 namespace {
 
+// On the display the user is looking at: the one under the pointer.
 void centre(QWidget *window)
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
     QRect frame = window->frameGeometry();

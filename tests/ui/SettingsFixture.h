@@ -54,6 +54,12 @@ public:
     QList<qint64> scales, grays, magnifications;
     QList<QColor> colors;
     int screenTimers = 0;
+    struct QrCall
+    {
+        std::optional<Presenter::QrCodeData> response;
+        bool immediately;
+    };
+    QList<QrCall> qrCodes;
     int upgradeWindows = 0;
     QList<bool> launchAgents;
 
@@ -68,6 +74,10 @@ public:
     }
     void updateColor(const QColor &color) override { colors << color; }
     void openScreenTimer() override { ++screenTimers; }
+    void setQrCode(const std::optional<Presenter::QrCodeData> &response, bool immediately) override
+    {
+        qrCodes << QrCall{response, immediately};
+    }
 };
 
 // A fresh settings store in a folder of its own, a clock standing still,
