@@ -26,7 +26,8 @@ const qint64 start = 1800000000;
 // HTTP layer would.
 struct Rig
 {
-    explicit Rig(const QString &home, const QString &runningBundle, const QString &installPath)
+    Rig(const QString &home, const QString &runningBundle, const QString &installPath,
+        const QUrl &updateSite = QUrl(QStringLiteral("https://update.example")))
         : clock(QDateTime::fromSecsSinceEpoch(start))
         , scheduler(clock)
         , config(home + QStringLiteral("/config"), home + QStringLiteral("/cache"), clock)
@@ -39,9 +40,8 @@ struct Rig
                   }
                   site.fetch()(request, std::move(done));
               },
-              QUrl(QStringLiteral("https://update.example")), QStringLiteral("1.2.9.7"), runningBundle,
-              installPath, home + QStringLiteral("/cache/presenter/presenter.tar.gz"),
-              home + QStringLiteral("/runtime"),
+              updateSite, QStringLiteral("1.2.9.7"), runningBundle, installPath,
+              home + QStringLiteral("/cache/presenter/presenter.tar.gz"), home + QStringLiteral("/runtime"),
               home + QStringLiteral("/data/applications/presenter.desktop"),
               home + QStringLiteral("/config/autostart/presenter.desktop"),
               [this](const QString &text) { prompts << text; },
@@ -87,6 +87,7 @@ private slots:
     void guard();
     void requestsTooClose();
     void futureTimeDoesNotBlock();
+    void noUpdateSite();
     void releaseDecision_data();
     void releaseDecision();
     void install_data();
@@ -194,6 +195,17 @@ void UpgradeControllerTest::futureTimeDoesNotBlock()
     rig.controller.upgradeRequest();
     QCOMPARE(rig.site.requests.size(), 1);
     QCOMPARE(rig.config.lastUpdateTime(), start);
+}
+
+void UpgradeControllerTest::noUpdateSite()
+{
+    Rig rig(m_home->path(), {}, path(QStringLiteral("Applications/Presenter")), QUrl());
+    QCOMPARE(Testing::messagesLoggedBy([&] { rig.controller.upgradeRequest(); }),
+        QStringList{"未配置更新网站，无法检查软件更新"});
+    QCOMPARE(rig.prompts, QStringList{"从服务器获取信息错误"});
+    QVERIFY(rig.site.requests.isEmpty());
+    QVERIFY(!rig.controller.inProgress());
+    QCOMPARE(rig.config.lastUpdateTime(), 0);
 }
 
 void UpgradeControllerTest::releaseDecision_data()
