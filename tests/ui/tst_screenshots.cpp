@@ -3,6 +3,7 @@
 #include "ui/settings/KeyTabViewController.h"
 #include "ui/settings/SettingViewController.h"
 #include "ui/settings/SettingWindowController.h"
+#include "ui/settings/SupportTabViewController.h"
 
 #include "SettingsFixture.h"
 #include "tests/support/TestMain.h"
@@ -55,6 +56,11 @@ void ScreenshotsTest::eachTab()
     SettingWindowController window(fixture.context());
     window.setHidesOnDeactivate(false);
     SettingViewController *view = window.contentViewController();
+    view->installPage(SettingViewController::Support,
+        new SupportTabViewController(fixture.context(),
+            {QUrl(
+                 QStringLiteral("https://update.example/K720/Skarnoval/linux/presenter-linux-x86_64.tar.gz")),
+                QStringLiteral("help@example.invalid")}));
     view->setFirmwareVersion(170);
     view->showIdInfo();
     view->deviceStatusRefresh();
@@ -73,8 +79,13 @@ void ScreenshotsTest::eachTab()
     // have their colours.
     QCOMPARE(shot.pixelColor(0, 0).alpha(), 0);
     QCOMPARE(shot.pixelColor(2 * 20, 2 * 300), QColor(0x47, 0x4E, 0x65));
-    if (page >= SettingViewController::Share)
+    if (page == SettingViewController::Share)
         QCOMPARE(shot.pixelColor(2 * 400, 2 * 300), QColor(0x3A, 0x41, 0x56));
+    if (page == SettingViewController::Support) {
+        // Below the last panel, and inside it.
+        QCOMPARE(shot.pixelColor(2 * 400, 2 * 400), QColor(0x3A, 0x41, 0x56));
+        QCOMPARE(shot.pixelColor(2 * 400, 2 * 300), QColor(0x46, 0x4C, 0x60));
+    }
     const QColor top = shot.pixelColor(2 * 300, 2);
     const QColor bottom = shot.pixelColor(2 * 300, 2 * 38);
     QVERIFY(top.blue() > bottom.blue());

@@ -190,12 +190,11 @@ void UpgradeInfoTest::parseErrorIsNotRetried()
     QCOMPARE(recorder.heard, QStringList{"server"});
     QCOMPARE(scheduler.pending(), 0);
 
-    // A file with another root is read without a word to the delegate and
-    // nothing follows.
+    // A file with another root is as unreadable, and nothing follows.
     site.answers = {FakeSite::ok("<release><version>3</version></release>")};
     info->request();
     site.answer();
-    QCOMPARE(recorder.heard, QStringList{"server"});
+    QCOMPARE(recorder.heard, QStringList({"server", "server"}));
     QCOMPARE(scheduler.pending(), 0);
     QCOMPARE(info->appVersion(), QStringLiteral("3"));
 }
