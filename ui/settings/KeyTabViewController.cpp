@@ -5,6 +5,7 @@
 #include "settings/LocalConfig.h"
 #include "ui/controls/GradientPopUpButton.h"
 #include "ui/settings/CustomWindowController.h"
+#include "ui/settings/KeyNames.h"
 #include "ui/settings/SettingsDeviceLink.h"
 
 #include "ui_KeyTabViewController.h"
@@ -62,7 +63,14 @@ void KeyTabViewController::shortcutConfiguration(GradientPopUpButton *button, in
     int selfMarkup = -1;
     int markup = -1;
     for (const HotKey &entry : list) {
-        const QString title = entry.getResourceName();
+        QString title = entry.getResourceName();
+        // The captured combination in the names Linux users know.
+        if (entry.Name() == customizedName) {
+            const QString symbols = u'(' + entry.getCustomizedName() + u')';
+            if (title.endsWith(symbols))
+                title = title.left(title.size() - symbols.size()) + u'('
+                    + KeyNames::displayText(entry.getCustomizedName()) + u')';
+        }
         m_buttonItems[slot].insert(title, entry);
         button->addItem(title);
         const int index = button->count() - 1;
