@@ -10,7 +10,10 @@
 #include "tests/support/LogFile.h"
 #include "ui_GeneralTabViewController.h"
 
+#include <QSettings>
 #include <QTest>
+
+#include <limits>
 
 using namespace Presenter;
 
@@ -28,6 +31,7 @@ private slots:
     void timerSwitch_data();
     void timerSwitch();
     void timerThatRanOutIsOff();
+    void damagedNumbersLoad();
     void slidersPushLive();
     void zoomButtons_data();
     void zoomButtons();
@@ -186,6 +190,32 @@ void GeneralTabTest::timerThatRanOutIsOff()
     GeneralTabViewController other(running.context());
     QVERIFY(running.config->timerEnable());
     QCOMPARE(running.device.alarms.first(), FakeDeviceLink::Alarm({true, SettingsFixture::now - 60, 420}));
+}
+
+void GeneralTabTest::damagedNumbersLoad()
+{
+    // As a hand-edited file may hold them: every number at an end of its type.
+    SettingsFixture fixture;
+    QSettings &stored = fixture.config->deviceData();
+    const qint64 most = std::numeric_limits<qint64>::max();
+    const qint64 least = std::numeric_limits<qint64>::min();
+    stored.setValue("TimerEnable", true);
+    stored.setValue("TimerStart", most);
+    stored.setValue("TimerDuration", most);
+    stored.setValue("GrayLevelSpotlight", most);
+    stored.setValue("SpeedLevel", least);
+    stored.setValue("LaserColor", most);
+    stored.setValue("Maginification", least);
+    fixture.config->setDefault();
+
+    GeneralTabViewController page(fixture.context());
+    Ui::GeneralTabViewController &ui = page.ui();
+    const qint64 latest = QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC).toSecsSinceEpoch();
+    QCOMPARE(fixture.device.alarms.first(), FakeDeviceLink::Alarm({true, latest, 999 * 60}));
+    QCOMPARE(ui.textAlarmDuration->text(), "999");
+    QCOMPARE(ui.sliderGray->value(), 100);
+    QCOMPARE(ui.sliderSpeed->value(), 0);
+    QCOMPARE(ui.sliderColor->value(), ui.sliderColor->maximum());
 }
 
 void GeneralTabTest::slidersPushLive()
