@@ -122,7 +122,7 @@ void KeyTabTest::cancelledCaptureSendsNothing()
         capture->keyDown(Qt::Key_X, Qt::ControlModifier);
         capture->buttonCancelAction();
     });
-    choose(page.ui().buttonPressUp, QStringLiteral("Customized(Ctrl+A)"));
+    choose(page.ui().buttonPressUp, QStringLiteral("Ctrl+A"));
 
     QVERIFY(!capture->isVisible());
     QVERIFY(!capture->isMonitoring());
@@ -152,7 +152,7 @@ void KeyTabTest::capturedCombinationIsStored()
 
     QCOMPARE(fixture.config->getShortcut(0), QStringLiteral("Customized"));
     QCOMPARE(fixture.config->getCustomKey(0), QStringLiteral("⌘⇧C"));
-    QCOMPARE(page.ui().buttonPressUp->currentText(), QStringLiteral("Customized(Shift+Super+C)"));
+    QCOMPARE(page.ui().buttonPressUp->currentText(), QStringLiteral("Shift+Super+C"));
     // The markup pair of the other slot is undone.
     QCOMPARE(fixture.config->getShortcut(1), QStringLiteral("None"));
     QVERIFY(page.ui().labelSelectMarkup->isHidden());
@@ -164,7 +164,7 @@ void KeyTabTest::capturedCombinationIsStored()
         QCOMPARE(capture->shownText(), QStringLiteral("Shift+Super+C"));
         capture->buttonCancelAction();
     });
-    choose(page.ui().buttonPressUp, QStringLiteral("Customized(Shift+Super+C)"));
+    choose(page.ui().buttonPressUp, QStringLiteral("Shift+Super+C"));
     QVERIFY(log.take().contains(QStringLiteral("快捷键1原始值: ⌘⇧C")));
 }
 

@@ -64,16 +64,21 @@ void KeyTabViewController::shortcutConfiguration(GradientPopUpButton *button, in
     int markup = -1;
     for (const HotKey &entry : list) {
         QString title = entry.getResourceName();
-        // The captured combination in the names Linux users know.
-        if (entry.Name() == customizedName) {
-            const QString symbols = u'(' + entry.getCustomizedName() + u')';
-            if (title.endsWith(symbols))
-                title = title.left(title.size() - symbols.size()) + u'('
-                    + KeyNames::displayText(entry.getCustomizedName()) + u')';
-        }
+        // A captured combination stands for itself, in the names Linux users
+        // know; the slot's narrow button has no room for more.
+        const bool combination = entry.Name() == customizedName && entry.getCustomizedName() != noneName;
+        if (combination)
+            title = KeyNames::displayText(entry.getCustomizedName());
         m_buttonItems[slot].insert(title, entry);
         button->addItem(title);
         const int index = button->count() - 1;
+        if (combination) {
+            QString kind = entry.getResourceName();
+            const QString symbols = u'(' + entry.getCustomizedName() + u')';
+            if (kind.endsWith(symbols))
+                kind.chop(symbols.size());
+            button->setItemData(index, kind, Qt::ToolTipRole);
+        }
         if (entry.Name() == stored)
             selected = index;
         if (entry.Name() == selfMarkupName && selfMarkup < 0)
