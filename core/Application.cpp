@@ -187,9 +187,9 @@ void routeToolkitMessages()
     previousMessageHandler = qInstallMessageHandler(messageHandler);
 }
 
-bool chooseDisplayPlatform()
+bool chooseDisplayPlatform(const QString &platformOption)
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !platformOption.isEmpty())
         return true;
     // The overlays need X11; without it the application would run unseen.
     if (!X11Session::displayReachable())
