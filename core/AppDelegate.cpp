@@ -504,7 +504,10 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
             globalKey(KeyStroke{key->key(), key->modifiers()});
         return false;
     }
-    if (event->type() == QEvent::MouseButtonPress && m_eventMonitors) {
+    // A press on a window that stands for the clicker itself (the demo's)
+    // is the clicker's, not a click on the desktop.
+    if (event->type() == QEvent::MouseButtonPress && m_eventMonitors
+        && !watched->property(ClickerWindowProperty).toBool()) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
             mouseMoved();

@@ -141,6 +141,10 @@ public:
     const ActiveApplication &frontmostApp() const { return m_frontmostApp; }
     QTimer &timerScene() { return m_timerScene; }
 
+    // Set true on the QWindow of a window that stands for the clicker: its
+    // presses end no scene and no black screen.
+    static constexpr const char *ClickerWindowProperty = "presenterClickerWindow";
+
     static constexpr int AntiLossDelayMs = 20000;
     static constexpr int SceneCheckIntervalMs = 100;
     static constexpr int BecomeActiveGuardMs = 3000;
