@@ -50,6 +50,9 @@ public:
     static constexpr quint32 DefaultMaxOutputReportSize = 8;
 
 private:
+    // Hands lines to the script reader directly, for the fuzz target.
+    friend struct SimulatedReceiverProbe;
+
     struct Device
     {
         HidDeviceId id = 0;
