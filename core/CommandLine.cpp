@@ -45,6 +45,11 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         QStringLiteral("Read the service endpoints and keys from FILE."), QStringLiteral("FILE"));
     const QCommandLineOption demoOption(QStringLiteral("demo"),
         QStringLiteral("Try every scene without the hardware: a virtual clicker and a window to drive it."));
+    const QCommandLineOption checkUpdateOption(QStringLiteral("check-update"),
+        QStringLiteral("Check for a newer release now, in the running instance or in a new one."));
+    QCommandLineOption awaitInstanceOption(QStringLiteral("await-instance"),
+        QStringLiteral("Wait for a running instance to end before starting."));
+    awaitInstanceOption.setFlags(QCommandLineOption::HiddenFromHelp);
     QCommandLineOption runModeOption(QStringLiteral("runMode"),
         QStringLiteral("How the application was started."), QStringLiteral("MODE"));
     runModeOption.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -52,6 +57,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     parser.addOption(servicesOption);
     parser.addOption(demoOption);
     parser.addOption(runModeOption);
+    parser.addOption(checkUpdateOption);
+    parser.addOption(awaitInstanceOption);
     // Qt's own options; QApplication reads them from the same arguments.
     for (const char *qtOption : {"platform", "display", "style"}) {
         QCommandLineOption option(QString::fromLatin1(qtOption), QString(), QStringLiteral("VALUE"));
@@ -113,6 +120,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         return result;
     }
     result.runMode = parser.value(runModeOption);
+    result.checkUpdate = parser.isSet(checkUpdateOption);
+    result.awaitInstance = parser.isSet(awaitInstanceOption);
     return result;
 }
 

@@ -25,9 +25,12 @@ namespace Presenter {
 
 namespace {
 
+// On the display the user is looking at: the one under the pointer.
 void centre(QWidget *window)
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
     QRect frame = window->frameGeometry();
@@ -266,7 +269,14 @@ void QtAppShell::showNotice(const QString &title, const QString &text)
 
 void QtAppShell::relaunch()
 {
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    const QString program
+        = m_relaunchProgram.isEmpty() ? QCoreApplication::applicationFilePath() : m_relaunchProgram;
+    // The same options again, but no second check.
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    arguments.removeAll(QStringLiteral("--check-update"));
+    arguments.removeAll(QStringLiteral("--await-instance"));
+    arguments << QStringLiteral("--await-instance");
+    QProcess::startDetached(program, arguments);
 }
 
 } // namespace Presenter

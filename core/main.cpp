@@ -2,15 +2,21 @@
 #include "base/Version.h"
 #include "core/Application.h"
 #include "core/CommandLine.h"
+#include "diagnostics/CrashHelper.h"
 
 #include <QApplication>
 #include <QLocale>
-#include <QTranslator>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
+    // Started by the application itself to post its crash reports; never
+    // opens a display.
+    if (argc == 2 && std::strcmp(argv[1], Presenter::CrashHelperOption) == 0)
+        return Presenter::runCrashHelper(argc, argv);
+
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -45,9 +51,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(Presenter::runningVersion());
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QTranslator translator;
-    if (translator.load(Presenter::localizableTable(QLocale().uiLanguages())))
-        QApplication::installTranslator(&translator);
+    Presenter::installLocalizableTable(Presenter::localizableTable(QLocale().uiLanguages()));
 
     return Presenter::runApplication(commandLine);
 }

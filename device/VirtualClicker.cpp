@@ -192,8 +192,11 @@ void VirtualClicker::aperture(bool enlarge)
 {
     if (!m_on)
         return;
-    sendScene(
-        m_laserHeld ? SceneReport::StateHeld : 0, enlarge ? ApertureEnlargeBit : ApertureShrinkBit, 0, 0);
+    // Pressed, then released: the bit goes, the laser key stays as it was,
+    // so a press alone opens no scene that stays open.
+    const quint8 state = m_laserHeld ? SceneReport::StateHeld : 0;
+    sendScene(state, enlarge ? ApertureEnlargeBit : ApertureShrinkBit, 0, 0);
+    sendScene(state, 0, 0, 0);
 }
 
 void VirtualClicker::pressBlackScreen()

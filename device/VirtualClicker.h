@@ -98,6 +98,7 @@ public:
     void releaseLaser();
     void doublePressLaser();
     bool laserHeld() const { return m_laserHeld; }
+    // One press of an aperture key: a report with its bit, then one without.
     void aperture(bool enlarge);
     void pressBlackScreen();
     void markup(Markup action);

@@ -71,6 +71,11 @@ public:
             fail(HttpResult::Error::Timeout,
                 QStringLiteral("no answer within %1 ms").arg(m_request.timeoutMs));
         });
+        m_idle.setSingleShot(true);
+        connect(&m_idle, &QTimer::timeout, this, [this] {
+            fail(HttpResult::Error::Timeout,
+                QStringLiteral("nothing moved for %1 ms").arg(m_request.idleTimeoutMs));
+        });
         // Even a refusal arrives through `finished`, after send() returned.
         QMetaObject::invokeMethod(this, &HttpExchange::start, Qt::QueuedConnection);
     }
@@ -103,6 +108,7 @@ private:
     void hop(const QUrl &url)
     {
         m_url = url;
+        moved();
         m_visited.insert(url.adjusted(QUrl::NormalizePathSegments));
         m_status = 0;
         m_received = 0;
@@ -128,11 +134,13 @@ private:
         connect(reply, &QNetworkReply::readyRead, this, [this, reply] { read(reply); });
         connect(reply, &QNetworkReply::finished, this, [this, reply] { replyFinished(reply); });
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+            moved();
             // Qt ends with (0, 0) once the body is out; nothing to report.
             if (total > 0)
                 emit uploadProgress(sent, total);
         });
         connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+            moved();
             if (received > m_request.maxResponseBytes) {
                 tooLarge();
                 return;
@@ -146,6 +154,7 @@ private:
     {
         if (m_done || reply != m_reply)
             return;
+        moved();
         m_status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (isRedirect(m_status)) {
             redirect(reply);
@@ -263,6 +272,12 @@ private:
         finish(HttpResult::Error::None, QString());
     }
 
+    void moved()
+    {
+        if (m_request.idleTimeoutMs > 0 && !m_done)
+            m_idle.start(m_request.idleTimeoutMs);
+    }
+
     void tooLarge()
     {
         fail(HttpResult::Error::TooLarge,
@@ -284,6 +299,7 @@ private:
             return;
         m_done = true;
         m_deadline.stop();
+        m_idle.stop();
         HttpResult result;
         result.error = error;
         result.errorText = reason;
@@ -318,6 +334,7 @@ private:
     HttpRequest m_request; // headers and method change along redirects
     QPointer<QNetworkReply> m_reply;
     QTimer m_deadline;
+    QTimer m_idle;
     QUrl m_url;
     QSet<QUrl> m_visited;
     int m_hops = 0;

@@ -27,6 +27,9 @@ struct HttpRequest
     HttpHeaders headers; // values are never logged
     QByteArray body;
     int timeoutMs = 30000; // the whole exchange, redirects included
+    // When set, also ends the exchange after this long without a byte moving
+    // either way, so a long upload may take its time while it progresses.
+    int idleTimeoutMs = 0;
     qint64 maxResponseBytes = 1 << 20; // the transfer is aborted as soon as this is passed
     qint64 maxRequestBytes = 16 << 20;
     int maxRedirects = 5;

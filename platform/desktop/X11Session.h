@@ -41,6 +41,7 @@ public:
 
     bool hidePointer() override;
     void showPointer() override;
+    bool warpPointer(const QPoint &position) override;
 
     ActiveApplication activeApplication() override;
     bool activate(const ActiveApplication &application) override;

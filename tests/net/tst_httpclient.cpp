@@ -232,6 +232,8 @@ private slots:
         late.delayMs = 2000;
         QTest::newRow("answer too late")
             << late << 0 << 300 << HttpResult::Error::Timeout << "no answer within 300 ms";
+        QTest::newRow("silent past the idle limit")
+            << hang << 0 << -300 << HttpResult::Error::Timeout << "nothing moved for 300 ms";
         QTest::newRow("HTTP 500") << LocalHttpServer::Answer::withStatus(500, "Internal Server Error", "oops")
                                   << 0 << 5000 << HttpResult::Error::Http << "HTTP 500";
     }
@@ -246,7 +248,9 @@ private slots:
         HttpRequest request = get(m_server->url(QStringLiteral("/x")));
         request.maxResponseBytes = 100'000;
         request.maxRequestBytes = 1000;
-        request.timeoutMs = timeoutMs;
+        // A negative time-out stands for an idle limit within a long exchange.
+        request.timeoutMs = timeoutMs > 0 ? timeoutMs : 5000;
+        request.idleTimeoutMs = timeoutMs > 0 ? 0 : -timeoutMs;
         request.headers = {{"Authorization", "secret-test-token"}};
         if (requestBytes) {
             request.method = "POST";
@@ -299,6 +303,24 @@ private slots:
         QCOMPARE(outcome.sent.last(), 200'000);
         QVERIFY(!outcome.received.isEmpty());
         QCOMPARE(outcome.received.last(), 300'000);
+    }
+
+    void slowButSteadyIsNoIdleTimeout()
+    {
+        // 6 parts of 100 ms each: longer than the idle limit in all, never
+        // silent for that long.
+        LocalHttpServer::Answer answer = LocalHttpServer::Answer::ok("x");
+        answer.delayMs = 100;
+        for (int i = 0; i < 6; ++i)
+            m_server->route("/s" + QByteArray::number(i),
+                i < 5 ? [answer, i](const LocalHttpServer::Request &) {
+                    LocalHttpServer::Answer hop = LocalHttpServer::Answer::redirect("/s" + QByteArray::number(i + 1));
+                    hop.delayMs = answer.delayMs;
+                    return hop;
+                } : LocalHttpServer::Handler([answer](const LocalHttpServer::Request &) { return answer; }));
+        HttpRequest request = get(m_server->url(QStringLiteral("/s0")));
+        request.idleTimeoutMs = 400;
+        QCOMPARE(run(m_client, request).result.error, HttpResult::Error::None);
     }
 
     void saveTo_data()

@@ -66,9 +66,9 @@ public:
 
     using Handler = std::function<Answer(const Request &)>;
 
-    LocalHttpServer()
+    explicit LocalHttpServer(quint16 port = 0)
     {
-        m_listening = m_server.listen(QHostAddress::LocalHost);
+        m_listening = m_server.listen(QHostAddress::LocalHost, port);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 ++connections;
