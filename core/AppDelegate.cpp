@@ -732,6 +732,8 @@ void AppDelegate::storeJd(const QUrl &page)
 void AppDelegate::quit()
 {
     logWrite("应用程序退出");
+    // Nothing the receiver still has queued is acted on after that line.
+    m_usbHid.close();
     antiLossEnable(false);
     m_shell.terminate();
 }
