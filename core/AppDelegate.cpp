@@ -70,26 +70,26 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::hidMessage(qint64 code, quint32 wParam, quint32 lParam)
 {
-    switch (code) {
-    case 1:
+    switch (DeviceMessage(code)) {
+    case DeviceMessage::Scene:
         if (wParam == 0) {
             if (m_mode != ModeScene)
                 return;
             m_virtualScene.sceneRefresh();
             // A missing main display counts as height 0 in the conversion.
-            m_shell.warpPointer(cursorTarget(m_usbHid.spotPosition()));
+            warpPointer(cursorTarget(m_usbHid.spotPosition()));
         } else if (wParam == 1) {
             sceneOpen(qint64(lParam));
         } else if (wParam == 2) {
             sceneClose();
         }
         return;
-    case 2:
+    case DeviceMessage::ScreenTimerOut:
         m_config.setTimerEnable(false);
         m_config.setTimerStart(0);
         m_shell.settingWindow().updateDevice(true);
         return;
-    case 3:
+    case DeviceMessage::Power:
         if (wParam == 1) {
             if (m_mode == ModePrompt)
                 displayMain();
@@ -100,43 +100,81 @@ void AppDelegate::hidMessage(qint64 code, quint32 wParam, quint32 lParam)
             clickerGone(true, true);
         }
         return;
-    case 4:
+    case DeviceMessage::Receiver:
         if (wParam != 0)
             updateStatusItem(false, true);
         else
             clickerGone(false, false);
         return;
-    case 5:
+    case DeviceMessage::BatteryLow:
         if (wParam == 1) {
             m_shell.activateApplication();
             const DisplayHit hit = getScreen(mouseLocation());
             m_shell.popupFlyWindow(lParam, hit.screen ? hit.screen->geometry() : QRect());
         }
         return;
-    case 6:
+    case DeviceMessage::Aperture:
         // WParam 0 is the enlarge key, 1 the shrink key.
         if (m_mode == ModeScene)
             m_shell.settingWindow().updateScale(wParam == 0, m_scene);
         return;
-    case 7:
+    case DeviceMessage::BlackScreen:
         // The application's own flag decides: it may have ended the black
         // screen on its own since the clicker last toggled it.
         blackScreen(!m_blackScreenEnabled, false, false);
         return;
-    case 8: {
+    case DeviceMessage::Identity: {
         SettingsWindowInterface &window = m_shell.settingWindow();
         window.setFirmwareVersion(lParam);
         window.updateDevice(false);
         window.qrSync();
         return;
     }
-    case 9:
+    case DeviceMessage::BindingsStored:
         m_shell.settingWindow().reconfigureCustomKey();
         return;
-    case 10:
+    case DeviceMessage::Markup:
         selfMarkup(wParam, lParam);
         return;
     default:
+        return;
+    }
+}
+
+// ---- One overlay at a time ------------------------------------------------------
+
+AppDelegate::Overlay AppDelegate::activeOverlay() const
+{
+    if (m_mode == ModeScene)
+        return Overlay::Scene;
+    if (m_blackScreenEnabled)
+        return Overlay::BlackScreen;
+    if (m_selfMarkupEnabled)
+        return Overlay::Markup;
+    return Overlay::None;
+}
+
+void AppDelegate::endOtherOverlay(Overlay entering, Exit exit)
+{
+    // Whoever started it, the clicker or the application itself: the one on
+    // goes through its own exit, so that none of its monitors, hides, timers
+    // or sounds outlive it.
+    const Overlay active = activeOverlay();
+    if (active == entering)
+        return;
+    switch (active) {
+    case Overlay::Scene:
+        closeScene(exit);
+        return;
+    case Overlay::BlackScreen:
+        logWrite("显示退出黑屏窗口");
+        closeBlackScreen(exit);
+        return;
+    case Overlay::Markup:
+        logWrite("显示设置改变退出全时标注模式");
+        endSelfMarkup(exit);
+        return;
+    case Overlay::None:
         return;
     }
 }
@@ -145,6 +183,7 @@ void AppDelegate::hidMessage(qint64 code, quint32 wParam, quint32 lParam)
 
 qint64 AppDelegate::sceneOpen(qint64 scene)
 {
+    endOtherOverlay(Overlay::Scene, Exit::Handover);
     m_sceneAppType = getFrontMostApp();
     if (!(m_cursorShow && m_scene != SceneMagnifier && m_scene != SceneLaser))
         takeFocusUnlessPresenting();
@@ -168,15 +207,21 @@ qint64 AppDelegate::sceneOpen(qint64 scene)
 
 void AppDelegate::sceneClose()
 {
-    if (m_mode != ModeScene)
-        return;
+    if (m_mode == ModeScene)
+        closeScene(Exit::Full);
+}
+
+void AppDelegate::closeScene(Exit exit)
+{
     eventMonitor(false);
     m_virtualScene.sceneClose();
-    m_virtualScene.orderOut();
+    if (exit == Exit::Full)
+        m_virtualScene.orderOut();
     m_mode = ModeNone;
     m_sceneAppType = 0;
     showMouseCursor();
-    restoreFrontMostApp();
+    if (exit == Exit::Full)
+        restoreFrontMostApp();
 }
 
 void AppDelegate::sceneFrontmostCheck()
@@ -202,8 +247,13 @@ quint32 AppDelegate::getFrontMostApp()
 
 quint32 AppDelegate::saveFrontMostApp()
 {
-    m_frontmostApp = m_windows.activeApplication();
-    const quint32 code = codeOf(m_frontmostApp);
+    // Our own windows are nothing to give the focus back to. In front while
+    // one overlay hands over to the next, they leave the program remembered
+    // by the first in place.
+    const ActiveApplication front = m_windows.activeApplication();
+    if (front.pid != qint64(::getpid()))
+        m_frontmostApp = front;
+    const quint32 code = codeOf(front);
     switch (code) {
     case FrontAppPowerPoint:
         logWrite("当前应用为PowerPoint");
@@ -242,32 +292,33 @@ void AppDelegate::takeFocusUnlessPresenting()
 
 void AppDelegate::blackScreen(bool on, bool screenTimer, bool immediately)
 {
-    if (m_mode == ModeScene)
-        sceneClose();
-    if (m_selfMarkupEnabled) {
-        logWrite("显示设置改变退出全时标注模式");
-        m_usbHid.quitSelfMarkup();
-        m_selfMarkupEnabled = false;
-        m_virtualScene.selfMarkupClose();
+    if (!on) {
+        if (m_blackScreenEnabled)
+            closeBlackScreen(Exit::Full);
+        return;
     }
-    m_blackScreenEnabled = on;
-    if (on) {
-        eventMonitor(true);
-        takeFocusUnlessPresenting();
-        hideMain();
-        m_virtualScene.makeKeyAndOrderFront();
-    } else {
-        m_usbHid.quitBlackScreen();
-        eventMonitor(false);
+    endOtherOverlay(Overlay::BlackScreen, Exit::Handover);
+    m_blackScreenEnabled = true;
+    eventMonitor(true);
+    takeFocusUnlessPresenting();
+    hideMain();
+    m_virtualScene.makeKeyAndOrderFront();
+    m_virtualScene.blackScreen(true, screenTimer, immediately);
+    hideMouseCursor();
+}
+
+void AppDelegate::closeBlackScreen(Exit exit)
+{
+    m_blackScreenEnabled = false;
+    m_usbHid.quitBlackScreen();
+    eventMonitor(false);
+    if (exit == Exit::Full)
         restoreFrontMostApp();
-    }
-    m_virtualScene.blackScreen(on, screenTimer, immediately);
-    if (on) {
-        hideMouseCursor();
-    } else {
+    // Also stops the screen timer and its alarm.
+    m_virtualScene.blackScreen(false, false, false);
+    if (exit == Exit::Full)
         m_virtualScene.orderOut();
-        showMouseCursor();
-    }
+    showMouseCursor();
 }
 
 void AppDelegate::openScreenTimer()
@@ -277,20 +328,16 @@ void AppDelegate::openScreenTimer()
 
 void AppDelegate::selfMarkup(quint32 action, quint32 lParam)
 {
-    if (m_mode == ModeScene)
-        sceneClose();
-    if (m_blackScreenEnabled) {
-        logWrite("显示退出黑屏窗口");
-        m_usbHid.quitBlackScreen();
-        m_blackScreenEnabled = false;
-        // The black screen hid the pointer; drawing needs it.
-        showMouseCursor();
-    }
+    // Every markup report takes the screen from a scene or the black screen;
+    // only a start puts something in their place at once.
+    endOtherOverlay(Overlay::Markup, action == 1 ? Exit::Handover : Exit::Full);
     switch (action) {
     case 2:
         m_virtualScene.selfMarkupOpen(2, lParam);
         return;
     case 1:
+        // No input monitors and the pointer stays: the user draws with the
+        // mouse, and keys go to the program below.
         m_selfMarkupEnabled = true;
         takeFocusUnlessPresenting();
         hideMain();
@@ -298,7 +345,8 @@ void AppDelegate::selfMarkup(quint32 action, quint32 lParam)
         m_virtualScene.selfMarkupOpen(1, lParam);
         return;
     case 0:
-        endSelfMarkup();
+        if (m_selfMarkupEnabled)
+            endSelfMarkup(Exit::Full);
         return;
     default:
         return;
@@ -309,25 +357,36 @@ void AppDelegate::clickerGone(bool receiverAttached, bool alarm)
 {
     if (m_mode == ModeSettings)
         displayMain();
-    else if (m_mode == ModeScene)
-        sceneClose();
-    // Without the clicker nothing could end these any more (markup takes no
-    // key monitors): give the screen, pointer and focus back.
-    if (m_blackScreenEnabled)
-        blackScreen(false, false, false);
-    if (m_selfMarkupEnabled)
-        endSelfMarkup();
+    // Without the clicker nothing could end the black screen or markup any
+    // more: give the screen, pointer and focus back.
+    switch (activeOverlay()) {
+    case Overlay::Scene:
+        closeScene(Exit::Full);
+        break;
+    case Overlay::BlackScreen:
+        closeBlackScreen(Exit::Full);
+        break;
+    case Overlay::Markup:
+        endSelfMarkup(Exit::Full);
+        break;
+    case Overlay::None:
+        break;
+    }
     updateStatusItem(false, receiverAttached);
     antiLossEnable(alarm);
 }
 
-void AppDelegate::endSelfMarkup()
+void AppDelegate::endSelfMarkup(Exit exit)
 {
     m_selfMarkupEnabled = false;
     m_usbHid.quitSelfMarkup();
+    eventMonitor(false);
     m_virtualScene.selfMarkupClose();
-    restoreFrontMostApp();
-    m_virtualScene.orderOut();
+    showMouseCursor();
+    if (exit == Exit::Full) {
+        restoreFrontMostApp();
+        m_virtualScene.orderOut();
+    }
 }
 
 void AppDelegate::setQrCode(const std::optional<QrCodeData> &response, bool immediately)
@@ -482,7 +541,7 @@ void AppDelegate::keyDown(const KeyStroke &key)
         blackScreen(false, false, false);
     } else if (m_selfMarkupEnabled) {
         logWrite("任意键键退出全时标注模式");
-        endSelfMarkup();
+        endSelfMarkup(Exit::Full);
     }
 }
 
@@ -498,6 +557,12 @@ void AppDelegate::mouseMoved()
 }
 
 // ---- Pointer -------------------------------------------------------------------------
+
+void AppDelegate::warpPointer(const QPoint &target)
+{
+    if (!m_pointer.warpPointer(target))
+        m_shell.warpPointer(target);
+}
 
 void AppDelegate::hideMouseCursor()
 {
@@ -521,6 +586,12 @@ void AppDelegate::showMouseCursor()
 bool AppDelegate::setUserLaunchAgents(bool on)
 {
     return AutostartEntry(m_autostartPath, m_executable).write(on);
+}
+
+void AppDelegate::upgradeApplication()
+{
+    if (m_showUpgradeWindow)
+        m_showUpgradeWindow();
 }
 
 void AppDelegate::applicationDidFinishLaunching()

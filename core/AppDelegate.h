@@ -22,15 +22,6 @@ class PointerHider;
 class SceneOverlays;
 class UsbHid;
 
-// A share code as the share service handed it out.
-struct QrCodeData
-{
-    QString downloadUrl;
-    QString securityCode;
-    QString logoUrl;
-    qint64 expired = 0; // Unix seconds
-};
-
 // Where the application meets the clicker and the user: device messages
 // become scenes, the black screen, markup, window changes and alarms; key
 // presses and clicks end what is shown; start-up and the orderly end.
@@ -68,6 +59,9 @@ public:
     // Display modes.
     enum : qint64 { ModeNone = 0, ModePrompt = 1, ModeSettings = 2, ModeScene = 3 };
 
+    // What covers the screen; at most one at a time.
+    enum class Overlay { None, Scene, BlackScreen, Markup };
+
     // Device messages.
     void hidMessage(qint64 code, quint32 wParam, quint32 lParam) override;
 
@@ -80,7 +74,7 @@ public:
     void blackScreen(bool on, bool screenTimer, bool immediately);
     void openScreenTimer() override;
     void selfMarkup(quint32 action, quint32 lParam);
-    void setQrCode(const std::optional<QrCodeData> &response, bool immediately);
+    void setQrCode(const std::optional<QrCodeData> &response, bool immediately) override;
     void antiLossEnable(bool on);
     void antiLossPlay();
     void updateScale(qint64 level) override;
@@ -110,9 +104,16 @@ public:
     void keyDown(const KeyStroke &key);
     // A left-button press that reached one of the application's windows.
     void mouseMoved();
+    void warpPointer(const QPoint &target);
     void hideMouseCursor();
     void showMouseCursor();
-    bool setUserLaunchAgents(bool on);
+    bool setUserLaunchAgents(bool on) override;
+    // Centres the upgrade window and brings it to the front.
+    void upgradeApplication() override;
+    void setUpgradeWindow(std::function<void()> showUpgradeWindow)
+    {
+        m_showUpgradeWindow = std::move(showUpgradeWindow);
+    }
 
     bool autoRelaunch() const { return m_autoRelaunch; }
     void setAutoRelaunch(bool on) { m_autoRelaunch = on; }
@@ -122,6 +123,7 @@ public:
     void setEnableBecomeActive(bool on) { m_enableBecomeActive = on; }
 
     // State, for the shell and for tests.
+    Overlay activeOverlay() const;
     qint64 scene() const { return m_scene; }
     qint64 mode() const { return m_mode; }
     bool cursorShow() const { return m_cursorShow; }
@@ -144,8 +146,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // How an overlay ends: in full, or handing over to the next one, which
+    // keeps the overlay windows up and the program to give the focus back to.
+    enum class Exit { Full, Handover };
+
     quint32 codeOf(const ActiveApplication &application) const;
-    void endSelfMarkup();
+    // Entering one of scene, black screen and markup ends whichever other is
+    // on through its own exit.
+    void endOtherOverlay(Overlay entering, Exit exit);
+    void closeScene(Exit exit);
+    void closeBlackScreen(Exit exit);
+    void endSelfMarkup(Exit exit);
     // The clicker went silent or its receiver away.
     void clickerGone(bool receiverAttached, bool alarm);
     void takeFocusUnlessPresenting();
@@ -184,6 +195,7 @@ private:
     bool m_autoRelaunch = false;
     bool m_sceneKeepLock = false;
     bool m_enableBecomeActive = false;
+    std::function<void()> m_showUpgradeWindow;
 };
 
 } // namespace Presenter

@@ -62,6 +62,13 @@ void MagnifierView::sceneOpen(qint64)
     });
 }
 
+void MagnifierView::releaseCaches()
+{
+    // A whole display of pixels; while a capture is due it is still wanted.
+    if (m_captureStatus != 1)
+        m_screenView = QImage();
+}
+
 void MagnifierView::sceneRefresh()
 {
     const QRectF before = m_circle;

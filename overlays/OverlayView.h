@@ -35,6 +35,9 @@ public:
     virtual void open(quint32 /*mode*/, quint32 /*lParam*/) { }
     // Named apart from QWidget::close(), which would hide the view.
     virtual void closeMarkup() { }
+    // Drops what was kept for a quick next scene; called a while after the
+    // window was hidden.
+    virtual void releaseCaches() { }
 
     // Paints the part dirty of the view; paintEvent() and the benchmarks use it.
     virtual void paint(QPainter &painter, const QRegion &dirty) = 0;

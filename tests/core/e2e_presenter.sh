@@ -33,16 +33,24 @@ eventually() { # eventually CMD...: true once CMD succeeds within 5 s
     return 1
 }
 
-# Without any display it says so and keeps the device link running.
+rm -rf "$XDG_CONFIG_HOME/autostart"
+
+# Without any display it says so in one line and ends; the headless
+# platform, asked for by name, keeps the device link running.
 touch idle.txt
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$presenter" --receiver sim:idle.txt >headless.out 2>&1 &
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$presenter" --receiver sim:idle.txt >nodisplay.out 2>&1
+status=$?
+((status == 1)) || fail "presenter without a display ended with status $status"
+[[ $(cat nodisplay.out) == "presenter: no X display; start it in a desktop session" ]] ||
+    fail "presenter without a display said: $(cat nodisplay.out)"
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$presenter" --receiver sim:idle.txt >headless.out 2>&1 &
 headless=$!
 pids+=($headless)
 wait_log "没有可用的图形显示"
 sleep 0.5
-kill -0 "$headless" 2>/dev/null || fail "presenter ended without a display"
+kill -0 "$headless" 2>/dev/null || fail "presenter on the headless platform ended"
 kill -TERM "$headless"
-wait "$headless" || fail "presenter without a display did not end in order"
+wait "$headless" || fail "presenter on the headless platform did not end in order"
 wait_log "应用程序退出"
 rm -f "$XDG_CACHE_HOME"/presenter/*.log
 
@@ -128,4 +136,8 @@ wait "$presenter_pid"
 status=$?
 ((status == 0)) || fail "presenter ended with status $status on SIGTERM"
 wait_log "应用程序退出"
+# Run from the build tree it is tried, not installed: no start at login.
+[[ -e $XDG_CONFIG_HOME/autostart ]] && fail "a run from the build tree wrote an autostart entry"
+# A normal run keeps the terminal quiet; what it has to say is in the log.
+[[ -s app.out ]] && fail "presenter wrote to the terminal: $(head -5 app.out)"
 echo "PASS"

@@ -1,3 +1,5 @@
+#include "AppDelegateFixture.h"
+
 #include "base/Clock.h"
 #include "core/AppDelegate.h"
 #include "core/AppShell.h"
@@ -23,268 +25,11 @@
 #include <memory>
 
 using namespace Presenter;
-
-namespace {
-
-// Calls in the order made, "name(args)" each.
-struct Calls
-{
-    QStringList list;
-    void add(const QString &call) { list << call; }
-    QString take()
-    {
-        const QString all = list.join(u';');
-        list.clear();
-        return all;
-    }
-};
-
-QString args(std::initializer_list<qint64> values)
-{
-    QStringList parts;
-    for (qint64 v : values)
-        parts << QString::number(v);
-    return u'(' + parts.join(u',') + u')';
-}
-
-class FakeOverlays : public SceneOverlays
-{
-public:
-    Calls calls;
-    void updateScreen() override { calls.add("updateScreen"); }
-    void sceneOpen(qint64 scene, quint32 topApp) override { calls.add("sceneOpen" + args({scene, topApp})); }
-    void sceneClose() override { calls.add("sceneClose"); }
-    void sceneRefresh() override { calls.add("sceneRefresh"); }
-    void blackScreen(bool on, bool timer, bool now) override
-    {
-        calls.add("blackScreen" + args({on, timer, now}));
-    }
-    void updateQrCode(bool force) override { calls.add("updateQrCode" + args({force})); }
-    void selfMarkupOpen(quint32 mode, quint32 p) override { calls.add("selfMarkupOpen" + args({mode, p})); }
-    void selfMarkupClose() override { calls.add("selfMarkupClose"); }
-    void updateScale(qint64 level) override { calls.add("updateScale" + args({level})); }
-    void updateGray(qint64 level) override { calls.add("updateGray" + args({level})); }
-    void updateMagnification(qint64 f) override { calls.add("updateMagnification" + args({f})); }
-    void updateCursor(bool show) override { calls.add("updateCursor" + args({show})); }
-    void updateColor(const QColor &) override { calls.add("updateColor"); }
-    void orderOut() override { calls.add("orderOut"); }
-    void makeKeyAndOrderFront() override { calls.add("makeKeyAndOrderFront"); }
-    void topmostCheck() override { calls.add("topmostCheck"); }
-};
-
-class FakeSettingWindow : public SettingsWindowInterface
-{
-public:
-    explicit FakeSettingWindow(Calls &calls)
-        : m_calls(calls)
-    { }
-    void updateScale(bool increase, qint64 scene) override
-    {
-        m_calls.add("sw.updateScale" + args({increase, scene}));
-    }
-    void updateDevice(bool flag) override { m_calls.add("sw.updateDevice" + args({flag})); }
-    void setFirmwareVersion(quint32 v) override { m_calls.add("sw.setFirmwareVersion" + args({v})); }
-    void qrSync() override { m_calls.add("sw.qrSync"); }
-    void reconfigureCustomKey() override { m_calls.add("sw.reconfigureCustomKey"); }
-    void showIdInfo() override { m_calls.add("sw.showIdInfo"); }
-    void showHelp() override { m_calls.add("sw.showHelp"); }
-    void showWindow() override { m_calls.add("sw.showWindow"); }
-    void hideWindow() override { m_calls.add("sw.hideWindow"); }
-    bool isWindowVisible() const override { return false; }
-
-private:
-    Calls &m_calls;
-};
-
-class FakeShell : public AppShell
-{
-public:
-    Calls calls;
-    FakeSettingWindow settings{calls};
-    QPoint lastWarp{-1, -1};
-    bool soundDevice = true;
-    std::function<void()> loadingDone;
-
-    SettingsWindowInterface &settingWindow() override { return settings; }
-    void showSettingWindow() override { calls.add("showSetting"); }
-    void hideSettingWindow() override { calls.add("hideSetting"); }
-    void showPromptWindow() override { calls.add("showPrompt"); }
-    void hidePromptWindow() override { calls.add("hidePrompt"); }
-    bool hasVisibleWindow() const override { return false; }
-    void activateApplication() override { calls.add("activate"); }
-    void showLoadingWindow(std::function<void()> done) override
-    {
-        calls.add("loading");
-        loadingDone = std::move(done);
-    }
-    void popupFlyWindow(quint32 type, const QRect &) override { calls.add("fly" + args({type})); }
-    void addStatusItem() override { calls.add("addStatusItem"); }
-    void updateStatusItem(bool on, bool dongle) override { calls.add("status" + args({on, dongle})); }
-    void warpPointer(const QPoint &p) override
-    {
-        calls.add("warp");
-        lastWarp = p;
-    }
-    bool playAntiLoss() override
-    {
-        calls.add("play");
-        return soundDevice;
-    }
-    void stopAntiLoss() override { calls.add("stop"); }
-    void openUrl(const QUrl &url) override { calls.add("open(" + url.toString() + ")"); }
-    void terminate() override { calls.add("terminate"); }
-    void relaunch() override { calls.add("relaunch"); }
-};
-
-class FakeInput : public InputMonitor
-{
-public:
-    KeyHandler keys;
-    ButtonHandler buttons;
-    bool listening = false;
-    bool available = true;
-    void setHandlers(KeyHandler k, ButtonHandler b) override
-    {
-        keys = std::move(k);
-        buttons = std::move(b);
-    }
-    bool setListening(bool on) override
-    {
-        listening = on && available;
-        return available;
-    }
-    bool isListening() const override { return listening; }
-};
-
-// Counts like the X server: a show without a hide is an error.
-class FakePointer : public PointerHider
-{
-public:
-    int hidden = 0;
-    int shows = 0;
-    bool works = true;
-    bool unbalanced = false;
-    bool hidePointer() override
-    {
-        if (works)
-            ++hidden;
-        return works;
-    }
-    void showPointer() override
-    {
-        ++shows;
-        if (--hidden < 0)
-            unbalanced = true;
-    }
-};
-
-class FakeWindows : public ActiveWindows
-{
-public:
-    ActiveApplication front;
-    QList<quint64> activated;
-    ActiveApplication activeApplication() override { return front; }
-    bool activate(const ActiveApplication &application) override
-    {
-        activated << application.window;
-        return true;
-    }
-};
-
-ActiveApplication program(const QString &windowClass, quint64 window = 77)
-{
-    ActiveApplication application;
-    application.window = window;
-    application.instanceName = windowClass;
-    application.className = windowClass;
-    application.pid = 4242;
-    return application;
-}
-
-} // namespace
+using namespace Presenter::Testing;
 
 class TestAppDelegate : public QObject
 {
     Q_OBJECT
-
-private:
-    enum Device { Off, Attached, On };
-
-    struct Fixture
-    {
-        QTemporaryDir dir;
-        ManualClock clock{QDateTime::currentDateTime()};
-        LocalConfig config{dir.filePath("config"), dir.filePath("cache"), clock};
-        ClickerLink link;
-        UsbHid usbHid{link, config, clock};
-        VirtualClicker clicker;
-        HidDeviceId receiver = 0;
-        FakeOverlays overlays;
-        FakeShell shell;
-        FakeInput input;
-        FakePointer pointer;
-        FakeWindows windows;
-        // Codes 1 and 2 have no program on this desktop; tests name them by
-        // window class here.
-        AppDelegate delegate{{usbHid, config, overlays, shell, input, pointer, windows,
-            dir.filePath("autostart/presenter.desktop"), "/usr/bin/presenter", {}, {},
-            [](const ActiveApplication &a) -> quint32 {
-                if (a.className == "keynote")
-                    return FrontAppKeynote;
-                if (a.className == "powerpoint")
-                    return FrontAppPowerPoint;
-                return frontAppCode(a.instanceName, a.className);
-            }}};
-
-        Fixture() { delegate.idInfoHook(); }
-
-        // Brings the real device link into a state without telling the
-        // delegate.
-        void setDevice(Device state)
-        {
-            usbHid.setMessageSink(nullptr);
-            if (state == Off && receiver) {
-                link.detach(receiver);
-                receiver = 0;
-            }
-            if (state != Off && !receiver)
-                receiver = link.attach(20, 8, &clicker);
-            if (state == Attached && usbHid.isDeviceOpen()) {
-                clicker.powerOff();
-                for (quint32 i = 0; i < UsbHid::SilentTicksOff; ++i)
-                    usbHid.onTimer();
-            }
-            if (state == On) {
-                clicker.powerOn();
-                for (int i = 0; i < 10 && !usbHid.isDeviceOpen(); ++i)
-                    clicker.advance(VirtualClicker::StatusIntervalMs);
-            }
-            QCOMPARE(usbHid.isDeviceInsert(), state != Off);
-            QCOMPARE(usbHid.isDeviceOpen(), state == On);
-        }
-
-        void prepare(const QString &step)
-        {
-            if (step == "scene1")
-                delegate.sceneOpen(1);
-            else if (step == "scene2")
-                delegate.sceneOpen(2);
-            else if (step == "scene3")
-                delegate.sceneOpen(3);
-            else if (step == "black")
-                delegate.blackScreen(true, false, false);
-            else if (step == "markup")
-                delegate.selfMarkup(1, 0);
-            else if (step == "prompt" || step == "settings")
-                delegate.displayMainUI();
-        }
-
-        void clear()
-        {
-            overlays.calls.take();
-            shell.calls.take();
-        }
-    };
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
@@ -362,7 +107,7 @@ private slots:
             << "" << 0LL;
         QTest::newRow("black screen key in a scene")
             << int(On) << "scene1" << int(On) << 7LL << 1u << 0u
-            << "sceneClose;orderOut;makeKeyAndOrderFront;blackScreen(1,0,0)" << hide << 0LL;
+            << "sceneClose;makeKeyAndOrderFront;blackScreen(1,0,0)" << hide << 0LL;
         QTest::newRow("identity") << int(On) << "" << int(On) << 8LL << 0u << 97u << ""
                                   << "sw.setFirmwareVersion(97);sw.updateDevice(0);sw.qrSync" << 0LL;
         QTest::newRow("bindings stored") << int(On) << "" << int(On) << 9LL << 0u << 0u << ""
@@ -370,11 +115,11 @@ private slots:
         QTest::newRow("markup on") << int(On) << "" << int(On) << 10LL << 1u << 0u
                                    << "makeKeyAndOrderFront;selfMarkupOpen(1,0)" << hide << 0LL;
         QTest::newRow("markup over the black screen")
-            << int(On) << "black" << int(On) << 10LL << 1u << 0u << "makeKeyAndOrderFront;selfMarkupOpen(1,0)"
-            << hide << 0LL;
+            << int(On) << "black" << int(On) << 10LL << 1u << 0u
+            << "blackScreen(0,0,0);makeKeyAndOrderFront;selfMarkupOpen(1,0)" << hide << 0LL;
         QTest::newRow("markup in a scene")
             << int(On) << "scene1" << int(On) << 10LL << 1u << 0u
-            << "sceneClose;orderOut;makeKeyAndOrderFront;selfMarkupOpen(1,0)" << hide << 0LL;
+            << "sceneClose;makeKeyAndOrderFront;selfMarkupOpen(1,0)" << hide << 0LL;
         QTest::newRow("markup erase while off")
             << int(On) << "" << int(On) << 10LL << 2u << 5u << "selfMarkupOpen(2,5)"
             << "" << 0LL;
@@ -536,14 +281,16 @@ private slots:
         f.delegate.selfMarkup(1, 0);
         f.input.keys(KeyStroke{Qt::Key_Space, {}});
         QVERIFY(f.delegate.isSelfMarkupEnabled());
-        // Over the black screen the monitors stay and a key ends markup.
+        // Taking over from the black screen, markup takes its monitors away
+        // too: the key still goes to the program below.
         f.delegate.selfMarkup(0, 0);
         f.delegate.blackScreen(true, false, false);
         f.delegate.selfMarkup(1, 0);
+        QVERIFY(!f.delegate.isEventMonitorOn());
         f.clear();
         f.input.keys(KeyStroke{Qt::Key_Space, {}});
-        QVERIFY(!f.delegate.isSelfMarkupEnabled());
-        QCOMPARE(f.overlays.calls.take(), QString("selfMarkupClose;orderOut"));
+        QVERIFY(f.delegate.isSelfMarkupEnabled());
+        QCOMPARE(f.overlays.calls.take(), QString());
     }
 
     void clicks_data()

@@ -95,6 +95,40 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(screenImage().pixel(cornerOf(screen)), qRgb(255, 255, 255), 5000);
     }
 
+    // A hidden overlay gives its buffers back; the next scene still draws
+    // translucent, on top and with its mouse policy.
+    void spotlightAfterBuffersReleased()
+    {
+        FakeSource source;
+        source.gray = 50;
+        source.spotScale = 0;
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        source.position = screen.center();
+        QtOverlayPlatform platform(m_stacking.get());
+        VirtualScene scene(source, platform);
+        SceneWindow *window = scene.sceneWindows()[0]->window();
+        window->setReleaseDelay(50);
+        scene.makeKeyAndOrderFront();
+        scene.sceneOpen(1, 2);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window->holdsBuffers());
+        scene.sceneClose();
+        scene.orderOut();
+        QTRY_VERIFY(!window->holdsBuffers());
+
+        scene.makeKeyAndOrderFront();
+        scene.sceneOpen(1, 2);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const int dark = qRound(255 * (1 - 0.55));
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(qRed(screenImage().pixel(cornerOf(screen))) - dark) <= 3, 5000);
+        QCOMPARE(screenImage().pixel(screen.center()), qRgb(255, 255, 255));
+        QCOMPARE(m_stacking->windowsAbove(*window), 0);
+        QVERIFY(window->windowHandle()->flags() & Qt::WindowTransparentForInput);
+        scene.sceneClose();
+        scene.orderOut();
+        QTRY_COMPARE_WITH_TIMEOUT(screenImage().pixel(cornerOf(screen)), qRgb(255, 255, 255), 5000);
+    }
+
     void laserAndBlackScreen()
     {
         FakeSource source;

@@ -7,6 +7,7 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -86,6 +87,15 @@ void PromptWindowController::mousePressEvent(QMouseEvent *event)
     // Movable by its background.
     if (event->button() == Qt::LeftButton && windowHandle())
         windowHandle()->startSystemMove();
+}
+
+void PromptWindowController::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace Presenter
