@@ -77,8 +77,27 @@ const QImage &SpotlightView::shadedBackdrop()
     if (m_shaded.isNull() || m_shadedGray != m_gray) {
         QColor shade(0, 0, 0);
         shade.setAlphaF(float(OverlayGeometry::darknessAlpha(m_gray)));
-        m_shaded = backdrop().copy();
-        QPainter(&m_shaded).fillRect(QRect(QPoint(0, 0), m_shaded.deviceIndependentSize().toSize()), shade);
+        // Black of alpha a drawn over each pixel, in one pass and rounded as
+        // the painter rounds, so that it matches the sprite's edge.
+        const uint keep = 255 - uint(shade.alpha());
+        const QImage &picture = backdrop();
+        const QImage source = picture.format() == QImage::Format_RGB32
+            ? picture
+            : picture.convertToFormat(QImage::Format_RGB32);
+        m_shaded = QImage(source.size(), QImage::Format_RGB32);
+        m_shaded.setDevicePixelRatio(source.devicePixelRatio());
+        for (int y = 0; y < source.height(); ++y) {
+            const auto *from = reinterpret_cast<const quint32 *>(source.constScanLine(y));
+            auto *to = reinterpret_cast<quint32 *>(m_shaded.scanLine(y));
+            for (int x = 0; x < source.width(); ++x) {
+                const quint32 c = from[x];
+                quint32 rb = (c & 0xff00ff) * keep;
+                rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+                quint32 g = (c & 0xff00) * keep;
+                g = ((g + ((g >> 8) & 0xff00) + 0x8000) >> 8) & 0xff00;
+                to[x] = 0xff000000u | rb | g;
+            }
+        }
         m_shadedGray = m_gray;
     }
     return m_shaded;

@@ -192,19 +192,21 @@ void onTheDisplay()
         waitPainted(*view);
         scene.sceneClose();
         scene.orderOut();
-        std::vector<double> ms;
+        std::vector<double> ms, opened;
         for (int i = 0; i < 12; ++i) {
             QCoreApplication::processEvents();
             QElapsedTimer t;
             t.start();
             scene.makeKeyAndOrderFront();
             scene.sceneOpen(sceneNumber, 0);
+            opened.push_back(double(t.nsecsElapsed()) / 1e6);
             waitPainted(*view);
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
             scene.sceneClose();
             scene.orderOut();
         }
         print(sceneNumber == 1 ? "spotlight opening" : "magnifier opening", size, "still", figures(ms), "ms");
+        print(sceneNumber == 1 ? "  of which the call" : "  of which the call", size, "still", figures(opened), "ms");
     }
 
     // Markup pieces drawn by hand speed: about 8 points apart.
