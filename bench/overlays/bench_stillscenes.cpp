@@ -206,7 +206,7 @@ void onTheDisplay()
             scene.orderOut();
         }
         print(sceneNumber == 1 ? "spotlight opening" : "magnifier opening", size, "still", figures(ms), "ms");
-        print(sceneNumber == 1 ? "  of which the call" : "  of which the call", size, "still", figures(opened), "ms");
+        print("  of which the call", size, "still", figures(opened), "ms");
     }
 
     // Markup pieces drawn by hand speed: about 8 points apart.
