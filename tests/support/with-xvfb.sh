@@ -3,7 +3,8 @@
 # what it started by PID afterwards. Usage: with-xvfb.sh COMMAND...
 # XVFB_FBDIR=DIR keeps the screen in DIR/Xvfb_screen0 (XWD, pointer drawn;
 # by default a folder of the private home, exported for the command);
-# XVFB_COMPOSITOR=1 also runs a compositing manager.
+# XVFB_COMPOSITOR=1 also runs a compositing manager; XVFB_SCREEN=WxHxD sets
+# the screen (default 1024x768x24).
 # Everything it runs gets a fresh HOME and XDG folders of its own, removed at
 # the end, so a run by hand leaves the user's files alone.
 set -u
@@ -17,7 +18,7 @@ export HOME=$home XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config XDG_DA
 # Xvfb picks a free display itself and tells its number, so parallel tests
 # never race for one.
 numberfile=$(mktemp)
-options=(-displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp)
+options=(-displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -noreset -nolisten tcp)
 export XVFB_FBDIR=${XVFB_FBDIR:-$home/fb}
 mkdir -p "$XVFB_FBDIR" && options+=(-fbdir "$XVFB_FBDIR")
 Xvfb "${options[@]}" 3>"$numberfile" >/dev/null 2>&1 &
