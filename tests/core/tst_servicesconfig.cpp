@@ -1,4 +1,5 @@
 #include "core/ServicesConfig.h"
+#include "tests/support/TestMain.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,10 +118,13 @@ private slots:
 
     void defaultPathUnderConfigHome()
     {
-        QVERIFY(ServicesConfig::defaultPath().endsWith(QLatin1String("/presenter/services.conf")));
-        QVERIFY(ServicesConfig::defaultPath().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
+        const QString path = ServicesConfig::defaultPath();
+        qputenv("XDG_CONFIG_HOME", saved);
+        QCOMPARE(path, m_dir.path() + QStringLiteral("/presenter/services.conf"));
     }
 };
 
-QTEST_GUILESS_MAIN(TestServicesConfig)
+PRESENTER_TEST_GUILESS_MAIN(TestServicesConfig)
 #include "tst_servicesconfig.moc"

@@ -2,6 +2,7 @@
 
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -412,5 +413,5 @@ private:
     std::unique_ptr<LocalHttpServer> m_server;
 };
 
-QTEST_GUILESS_MAIN(tst_HttpClient)
+PRESENTER_TEST_GUILESS_MAIN(tst_HttpClient)
 #include "tst_httpclient.moc"
