@@ -1,6 +1,7 @@
 #include "../support/LocalHttpServer.h"
 #include "base/Version.h"
 #include "diagnostics/CollectProtocol.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -346,5 +347,5 @@ void TestCrash::withoutCollectorTheLogStillHoldsTheReport()
     QCOMPARE(reports[0].lines.value(3), QStringLiteral("异常信号: segv"));
 }
 
-QTEST_GUILESS_MAIN(TestCrash)
+PRESENTER_TEST_GUILESS_MAIN(TestCrash)
 #include "tst_crash.moc"

@@ -2,6 +2,7 @@
 #include "diagnostics/CollectProtocol.h"
 #include "diagnostics/CrashReport.h"
 #include "diagnostics/LogCollect.h"
+#include "tests/support/TestMain.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -429,5 +430,5 @@ void TestLogCollect::records()
     QCOMPARE(records.reports.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestLogCollect)
+PRESENTER_TEST_GUILESS_MAIN(TestLogCollect)
 #include "tst_logcollect.moc"
