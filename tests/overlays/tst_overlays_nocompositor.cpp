@@ -15,6 +15,7 @@
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11Stacking.h"
 #include "platform/x11/X11WindowShaping.h"
+#include "tests/support/TestMain.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -400,6 +401,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    PRESENTER_PRIVATE_HOME
     DisplayStack stack;
     theStack = &stack;
     if (!stack.start(false))
