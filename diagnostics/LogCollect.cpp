@@ -192,13 +192,9 @@ void LogCollect::start()
 {
     m_logEnabled = true;
     m_postTimer.start();
-    if (m_collectUrl.isEmpty()) {
-        if (!m_toldOff)
-            Presenter::logWrite("未配置日志收集服务，崩溃报告只写入日志，不会发送");
-        m_toldOff = true;
-        return;
-    }
-    if (m_handlers && m_helperPid <= 0)
+    // Without an address nothing is sent; the services file's own note
+    // (one line) already says the service is off.
+    if (m_handlers && !m_collectUrl.isEmpty() && m_helperPid <= 0)
         startHelper();
 }
 

@@ -101,7 +101,6 @@ private:
     pid_t m_helperPid = -1;
     int m_helperRestarts = 0;
     static constexpr int MaxHelperRestarts = 3;
-    bool m_toldOff = false;
 };
 
 } // namespace Presenter

@@ -288,7 +288,8 @@ private:
     {
         if (m_done)
             return;
-        if (m_request.logFailures)
+        // A caller that cancels knows why; everything else is worth a line.
+        if (m_request.logFailures && error != HttpResult::Error::Aborted)
             logWrite("网络请求失败 [%@]: %@", m_request.service, reason);
         finish(error, reason);
     }
@@ -304,6 +305,7 @@ private:
         result.error = error;
         result.errorText = reason;
         result.finalUrl = m_url.isEmpty() ? m_request.url : m_url;
+        result.status = m_status;
         if (QNetworkReply *reply = m_reply.data()) {
             result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             for (const auto &header : reply->rawHeaderPairs())

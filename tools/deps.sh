@@ -17,6 +17,8 @@ build_packages=(
 # tests that need a real X server; zbarimg decodes the QR codes we draw.
 test_packages=(
     clang-format
+    # clang++ with libFuzzer and the sanitizer runtimes, for tools/fuzz.
+    clang libclang-rt-14-dev
     xvfb xauth openbox picom trayer xdotool x11-utils x11-xserver-utils wmctrl
     imagemagick dbus-x11 zbar-tools
 )

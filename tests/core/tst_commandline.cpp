@@ -1,5 +1,6 @@
 #include "base/Version.h"
 #include "core/CommandLine.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -258,5 +259,5 @@ void TestCommandLine::help()
         QVERIFY2(text.contains(QLatin1String(option)), option);
 }
 
-QTEST_GUILESS_MAIN(TestCommandLine)
+PRESENTER_TEST_GUILESS_MAIN(TestCommandLine)
 #include "tst_commandline.moc"

@@ -2,6 +2,7 @@
 
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -366,7 +367,9 @@ private slots:
         HttpReply *reply = m_client.send(get(m_server->url(QStringLiteral("/hang"))));
         QSignalSpy finished(reply, &HttpReply::finished);
         QTRY_COMPARE(m_server->requests.size(), 1);
+        LogTail log;
         reply->abort();
+        QCOMPARE(log.take(), QStringList()); // no failure of its own
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().value<HttpResult>().error, HttpResult::Error::Aborted);
         QSignalSpy gone(reply, &QObject::destroyed);
@@ -380,5 +383,5 @@ private:
     std::unique_ptr<LocalHttpServer> m_server;
 };
 
-QTEST_GUILESS_MAIN(tst_HttpClient)
+PRESENTER_TEST_GUILESS_MAIN(tst_HttpClient)
 #include "tst_httpclient.moc"

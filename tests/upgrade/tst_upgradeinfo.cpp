@@ -4,6 +4,7 @@
 #include "FakeSite.h"
 #include "ManualScheduler.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -269,5 +270,5 @@ void UpgradeInfoTest::downloadRetries()
         QCOMPARE(recorder.image, target);
 }
 
-QTEST_GUILESS_MAIN(UpgradeInfoTest)
+PRESENTER_TEST_GUILESS_MAIN(UpgradeInfoTest)
 #include "tst_upgradeinfo.moc"
