@@ -100,7 +100,7 @@ void ScreenshotsTest::captureWindow()
     capture->keyDown(Qt::Key_C, Qt::MetaModifier | Qt::ShiftModifier);
     capture->show();
     QVERIFY(QTest::qWaitForWindowExposed(capture));
-    QCOMPARE(capture->shownText(), QStringLiteral("⌘⇧C"));
+    QCOMPARE(capture->shownText(), QStringLiteral("Shift+Super+C"));
     QImage shot(capture->size() * 2, QImage::Format_ARGB32_Premultiplied);
     shot.setDevicePixelRatio(2);
     shot.fill(Qt::transparent);
