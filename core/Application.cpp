@@ -282,13 +282,15 @@ int runApplication(const CommandLine &commandLine)
     // The demo's clicker outlives its window, which outlives the delegate.
     std::unique_ptr<VirtualClicker> clicker;
     std::unique_ptr<DemoWindow> demoWindow;
-    // In the demo the aperture keys typed on its window and the presses on
-    // it are the clicker's; the desktop must not take them for a key or a
-    // click that ends the scene or the black screen.
+    // In the demo the keys typed on its window and the presses on it are
+    // the clicker's; the desktop must not take them for a key or a click
+    // that ends the scene or the black screen.
     DemoKeyFilter demoKeys(
         desktop->input(),
         [&demoWindow](const KeyStroke &key) {
-            return demoWindow && demoWindow->isActiveWindow() && DemoWindow::isApertureKey(key.key);
+            // Keys typed on the demo window (its aperture keys and
+            // mnemonics) are the clicker's; Escape still ends what is shown.
+            return demoWindow && demoWindow->isActiveWindow() && key.key != Qt::Key_Escape;
         },
         [&demoWindow] {
             return demoWindow && demoWindow->isVisible()

@@ -61,10 +61,6 @@ public:
     static constexpr int TickMs = 50;
     static constexpr int OnTopCheckMs = 100;
 
-    // The aperture keys of the keyboard: the desktop must not take them
-    // for a key that ends the scene.
-    static bool isApertureKey(int key);
-
 signals:
     void closed();
 
@@ -75,6 +71,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // +, = (the same key unshifted) and −: the clicker's aperture keys.
+    static bool isApertureKey(int key);
     void updateState();
 
     ClickerLink &m_link;
