@@ -382,10 +382,14 @@ int runApplication(const CommandLine &commandLine)
                 logWrite("无法保存演示翻页笔的按键设置: %@", memory);
         });
         X11Stacking *stackingOrder = stacking.get();
-        demoWindow
-            = std::make_unique<DemoWindow>(*demoLink, *clicker, [stackingOrder](const QWidget &window) {
-                  return stackingOrder ? stackingOrder->windowsAbove(window) : 0;
-              });
+        // Covered by the overlays only while they show; the application's
+        // own menus and pop-ups may lie over it.
+        demoWindow = std::make_unique<DemoWindow>(
+            *demoLink, *clicker, [stackingOrder, &delegate](const QWidget &window) {
+                const bool overlaysShown = delegate.mode() == AppDelegate::ModeScene
+                    || delegate.isBlackScreenEnabled() || delegate.isSelfMarkupEnabled();
+                return overlaysShown && stackingOrder ? stackingOrder->windowsAbove(window) : 0;
+            });
         // The demo is its window: closing it ends the application in order.
         QObject::connect(demoWindow.get(), &DemoWindow::closed, &delegate, &AppDelegate::quit);
         demoWindow->winId();

@@ -53,7 +53,7 @@ class DemoWindow : public QWidget
     Q_OBJECT
 
 public:
-    // windowsAbove counts the windows that cover this one (0 without X11).
+    // windowsAbove counts the overlays that cover this one (0 without X11).
     DemoWindow(ClickerLink &link, VirtualClicker &clicker, std::function<int(const QWidget &)> windowsAbove,
         QWidget *parent = nullptr);
     ~DemoWindow() override;
