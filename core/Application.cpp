@@ -254,7 +254,8 @@ int runApplication(const CommandLine &commandLine)
     SettingsContext settingsContext{config, settingsLink, Clock::system(), nullptr, services.help};
     const ShareServiceAddress shareService{services.share.url, services.share.key};
     const SupportTabViewController::Links supportLinks{
-        UpgradeDownload::defaultImageUrl(services.update.url), services.mail};
+        services.update.isOn() ? UpgradeDownload::defaultImageUrl(services.update.url) : QUrl(),
+        services.mail};
     QtAppShell shell(services, [&settingsContext, &shareService, &supportLinks] {
         auto window = std::make_unique<SettingWindowController>(settingsContext);
         window->contentViewController()->installPage(SettingViewController::Share,

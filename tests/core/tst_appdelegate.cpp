@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 #include "core/AppDelegate.h"
 #include "core/AppShell.h"
+#include "core/InstanceCommand.h"
 #include "core/SceneOverlays.h"
 #include "device/ClickerLink.h"
 #include "device/UsbHid.h"
@@ -608,6 +609,28 @@ private slots:
         QCOMPARE(f.pointer.hidden, 0);
         QCOMPARE(f.windows.activated, QList<quint64>{5});
         QVERIFY(!f.delegate.isEventMonitorOn());
+    }
+
+    // A later start hands its verb over; only known verbs act, and the
+    // update check opens the upgrade window as the Support tab does.
+    void instanceCommands_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("check for updates") << "check-update" << true;
+        QTest::newRow("unknown") << "format-disk" << false;
+    }
+
+    void instanceCommands()
+    {
+        QFETCH(QString, verb);
+        QFETCH(bool, known);
+        Fixture f;
+        int upgradeWindows = 0;
+        f.delegate.setUpgradeWindow([&] { ++upgradeWindows; });
+        QCOMPARE(dispatchInstanceCommand(f.delegate, verb), known);
+        QCOMPARE(upgradeWindows, known ? 1 : 0);
+        QCOMPARE(instanceCommandOf(verbOf(InstanceCommand::CheckUpdate)), InstanceCommand::CheckUpdate);
     }
 };
 

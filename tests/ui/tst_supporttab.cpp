@@ -6,6 +6,7 @@
 
 #include "SettingsFixture.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 #include "ui_SupportTabViewController.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,7 @@ class SupportTabTest : public QObject
 private slots:
     void initTestCase();
     void texts();
+    void withoutAddresses();
     void autoStartSwitch();
     void updateDeviceFollowsTheSetting();
     void updateButton();
@@ -71,6 +73,15 @@ void SupportTabTest::texts()
     const QString mail = ui.labelEmail->text();
     QVERIFY2(mail.contains(QStringLiteral("href=\"mailto:help@example.invalid\"")), qPrintable(mail));
     QVERIFY(mail.contains(QStringLiteral(">发送邮件</a>")));
+}
+
+void SupportTabTest::withoutAddresses()
+{
+    // No update site and no mail address: the texts stay, without links.
+    SettingsFixture fixture;
+    SupportTabViewController page(fixture.context(), {});
+    QCOMPARE(page.ui().labelDownload->text(), QStringLiteral("点击下载"));
+    QCOMPARE(page.ui().labelEmail->text(), QStringLiteral("发送邮件"));
 }
 
 void SupportTabTest::autoStartSwitch()
@@ -176,5 +187,5 @@ void SupportTabTest::upgradeWindow()
     QVERIFY(!window.isVisible());
 }
 
-QTEST_MAIN(SupportTabTest)
+PRESENTER_TEST_MAIN(SupportTabTest)
 #include "tst_supporttab.moc"

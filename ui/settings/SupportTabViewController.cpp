@@ -54,9 +54,14 @@ void SupportTabViewController::loadResource()
     ui.labelEmailTitle->setText(localized("PromptMail", QStringLiteral("软件网站")));
 
     const QString download = localized("HyperLinkDownload", QStringLiteral("点击下载")).toHtmlEscaped();
-    setHyperLink(ui.labelDownload,
-        QStringLiteral("<a style=\"color:#4EF5F3;\" href=\"%1\">%2</a>")
-            .arg(m_links.download.toString(QUrl::FullyEncoded).toHtmlEscaped(), download));
+    // Without an update site there is nothing to link to.
+    if (m_links.download.isEmpty()) {
+        ui.labelDownload->setText(download);
+    } else {
+        setHyperLink(ui.labelDownload,
+            QStringLiteral("<a style=\"color:#4EF5F3;\" href=\"%1\">%2</a>")
+                .arg(m_links.download.toString(QUrl::FullyEncoded).toHtmlEscaped(), download));
+    }
     const QString mail = localized("HyperLinkMail", QStringLiteral("发送邮件")).toHtmlEscaped();
     if (m_links.mail.isEmpty()) {
         ui.labelEmail->setText(mail);
@@ -66,7 +71,6 @@ void SupportTabViewController::loadResource()
             QStringLiteral("<a style=\"color:#4EF5F3;\" href=\"%1\">%2</a>")
                 .arg(mailto.toString(QUrl::FullyEncoded).toHtmlEscaped(), mail));
     }
-    ui.labelDownload->setEnabled(m_links.download.isValid() && !m_links.download.isEmpty());
 }
 
 QString SupportTabViewController::stringFromHTML(const QString &html)

@@ -11,7 +11,7 @@
 namespace Presenter {
 
 UpgradeWindowController::UpgradeWindowController(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
     , m_ui(std::make_unique<Ui::UpdateWindowController>())
 {
     m_ui->setupUi(this);
