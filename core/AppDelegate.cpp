@@ -51,12 +51,11 @@ AppDelegate::AppDelegate(const Parts &parts, QObject *parent)
     , m_logCollectStart(parts.logCollectStart)
     , m_helpDocument(parts.helpDocument)
     , m_frontAppCodeOf(parts.frontAppCodeOf)
+    , m_timerAntiLoss(*parts.clock, [this] { antiLossPlay(); })
+    , m_becomeActiveGuard(*parts.clock, [this] { m_enableBecomeActive = true; })
 {
     m_timerScene.setInterval(SceneCheckIntervalMs);
     connect(&m_timerScene, &QTimer::timeout, this, &AppDelegate::sceneFrontmostCheck);
-    m_timerAntiLoss.setSingleShot(true);
-    m_timerAntiLoss.setTimerType(Qt::PreciseTimer);
-    connect(&m_timerAntiLoss, &QTimer::timeout, this, &AppDelegate::antiLossPlay);
 }
 
 AppDelegate::~AppDelegate()
@@ -505,7 +504,10 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
             globalKey(KeyStroke{key->key(), key->modifiers()});
         return false;
     }
-    if (event->type() == QEvent::MouseButtonPress && m_eventMonitors) {
+    // A press on a window that stands for the clicker itself (the demo's)
+    // is the clicker's, not a click on the desktop.
+    if (event->type() == QEvent::MouseButtonPress && m_eventMonitors
+        && !watched->property(ClickerWindowProperty).toBool()) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
             mouseMoved();
@@ -626,7 +628,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_shell.showLoadingWindow([this] { displayMain(); });
     m_shell.addStatusItem();
     m_timerScene.start();
-    QTimer::singleShot(BecomeActiveGuardMs, this, [this] { m_enableBecomeActive = true; });
+    m_becomeActiveGuard.start(BecomeActiveGuardMs);
     setUserLaunchAgents(m_config.autoStart());
     m_hideCount = 0;
 }

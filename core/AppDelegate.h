@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ClockTimer.h"
 #include "device/DeviceMessageSink.h"
 #include "platform/desktop/ActiveWindows.h"
 #include "platform/desktop/InputMonitor.h"
@@ -49,6 +50,8 @@ public:
         // The front-application code of a program; the window-class table
         // when not given.
         std::function<quint32(const ActiveApplication &)> frontAppCodeOf;
+        // Times the anti-loss alarm and the start-up guard.
+        const Clock *clock = &Clock::system();
     };
 
     explicit AppDelegate(const Parts &parts, QObject *parent = nullptr);
@@ -138,6 +141,10 @@ public:
     const ActiveApplication &frontmostApp() const { return m_frontmostApp; }
     QTimer &timerScene() { return m_timerScene; }
 
+    // Set true on the QWindow of a window that stands for the clicker: its
+    // presses end no scene and no black screen.
+    static constexpr const char *ClickerWindowProperty = "presenterClickerWindow";
+
     static constexpr int AntiLossDelayMs = 20000;
     static constexpr int SceneCheckIntervalMs = 100;
     static constexpr int BecomeActiveGuardMs = 3000;
@@ -187,7 +194,8 @@ private:
     quint32 m_sceneAppType = 0;
     quint32 m_hideCount = 0;
     QTimer m_timerScene;
-    QTimer m_timerAntiLoss;
+    ClockTimer m_timerAntiLoss;
+    ClockTimer m_becomeActiveGuard;
     bool m_antiLossSound = false;
     bool m_eventMonitors = false;
     bool m_localFilterInstalled = false;

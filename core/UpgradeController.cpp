@@ -86,6 +86,12 @@ void UpgradeController::upgradeRequest()
         logWrite("正在进行软件升级");
         return;
     }
+    if (!m_site.isValid() || m_site.isEmpty()) {
+        // Nothing to ask: say so rather than retry an address that is none.
+        logWrite("未配置更新网站，无法检查软件更新");
+        updatePrompt(localized("PromptInvalidate", QStringLiteral("从服务器获取信息错误")));
+        return;
+    }
     const qint64 now = m_clock.unixSeconds();
     if (!checkAllowed(now, m_config.lastUpdateTime())) {
         logWrite("软件升级检查过于频繁，稍后再试");
@@ -126,14 +132,24 @@ void UpgradeController::infoAbort(UpgradeInfo &)
     m_upgradeInfo.reset();
 }
 
-void UpgradeController::infoErrorNetwork(UpgradeInfo &)
+void UpgradeController::infoErrorNetwork(UpgradeInfo &info)
 {
     updatePrompt(localized("PromptNetworkError", QStringLiteral("网络出错，请检查网络连接")));
+    checkEnded(info);
 }
 
-void UpgradeController::infoErrorServer(UpgradeInfo &)
+void UpgradeController::infoErrorServer(UpgradeInfo &info)
 {
     updatePrompt(localized("PromptInvalidate", QStringLiteral("从服务器获取信息错误")));
+    checkEnded(info);
+}
+
+void UpgradeController::checkEnded(UpgradeInfo &info)
+{
+    // An unreadable file is not fetched again: the check is over, and a
+    // later request may start another.
+    if (m_upgradeInfo.get() == &info && !info.retryPending())
+        m_upgradeInfo.reset();
 }
 
 void UpgradeController::downloadReady(UpgradeDownload &, const QString &imageFile)

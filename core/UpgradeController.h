@@ -87,6 +87,7 @@ private:
     void notifySuccessMain();
     void notifyFailureWithErrorMain(const QString &error);
     void installationFailed(const QString &error);
+    void checkEnded(UpgradeInfo &info);
 
     LocalConfig &m_config;
     const Clock &m_clock;

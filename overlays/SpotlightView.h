@@ -21,6 +21,7 @@ public:
     void updateScale(qint64 level) override;
     void updateGray(qint64 level) override;
     void paint(QPainter &painter, const QRegion &dirty) override;
+    void setBackdrop(const QImage &picture) override;
 
     qint64 scale() const { return m_scale; }
     qint64 gray() const { return m_gray; }
@@ -29,6 +30,8 @@ public:
 
 private:
     void placeCircle();
+    // The still picture darkened at the current level, made on first need.
+    const QImage &shadedBackdrop();
 
     OverlaySource &m_config;
     qint64 m_scale = 0;
@@ -37,6 +40,8 @@ private:
     QCursor m_cursorBank;
     QRectF m_circle; // where the disc is painted now
     DiscSprite m_sprite{DiscSprite::Kind::Hole};
+    QImage m_shaded;
+    qint64 m_shadedGray = -1;
 };
 
 } // namespace Presenter

@@ -11,6 +11,7 @@
 #include "overlays/SceneWindow.h"
 #include "overlays/SceneWindowController.h"
 #include "overlays/VirtualScene.h"
+#include "tests/support/TestMain.h"
 
 #include <QMouseEvent>
 #include <QStandardPaths>
@@ -373,5 +374,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestModes)
+PRESENTER_TEST_MAIN(TestModes)
 #include "tst_modes.moc"

@@ -6,6 +6,7 @@
 // message must be one of the table's, in an order the application can follow.
 
 #include "UsbHidRig.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 
@@ -515,5 +516,5 @@ void TestUsbHidFuzz::streams()
     }
 }
 
-QTEST_GUILESS_MAIN(TestUsbHidFuzz)
+PRESENTER_TEST_GUILESS_MAIN(TestUsbHidFuzz)
 #include "tst_usbhid_fuzz.moc"

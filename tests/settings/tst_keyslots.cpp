@@ -1,4 +1,5 @@
 #include "SettingsTestSupport.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 
@@ -311,5 +312,5 @@ void tst_KeySlots::otherSlotsIgnored()
     QCOMPARE(config->getShortcut(0), "None");
 }
 
-QTEST_GUILESS_MAIN(tst_KeySlots)
+PRESENTER_TEST_GUILESS_MAIN(tst_KeySlots)
 #include "tst_keyslots.moc"

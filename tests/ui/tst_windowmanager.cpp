@@ -1,6 +1,7 @@
 #include "ui/settings/SettingWindowController.h"
 
 #include "SettingsFixture.h"
+#include "tests/support/TestMain.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -98,5 +99,5 @@ void WindowManagerTest::noFullScreenButton()
     QCOMPARE(window.minimumSize(), window.maximumSize());
 }
 
-QTEST_MAIN(WindowManagerTest)
+PRESENTER_TEST_MAIN(WindowManagerTest)
 #include "tst_windowmanager.moc"

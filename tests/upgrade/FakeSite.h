@@ -43,10 +43,10 @@ struct FakeSite
         };
     }
 
-    // Answers every fetch made so far.
+    // Answers every fetch made so far, not those the answers make.
     void answer()
     {
-        while (!waiting.isEmpty()) {
+        for (qsizetype n = waiting.size(); n > 0; --n) {
             auto done = waiting.takeFirst();
             const qsizetype index = qMin(requests.size() - waiting.size() - 1, answers.size() - 1);
             done(answers.at(index));
