@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPromise>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <memory>
 
@@ -52,7 +53,6 @@ void SpotlightView::sceneOpen(qint64)
     else
         setCursor(m_cursorBank);
     update();
-    prepareShaded();
 }
 
 void SpotlightView::sceneRefresh()
@@ -73,7 +73,6 @@ void SpotlightView::updateGray(qint64 level)
 {
     m_gray = level;
     update();
-    prepareShaded();
 }
 
 void SpotlightView::placeCircle()
@@ -132,8 +131,8 @@ void SpotlightView::prepareShaded()
     if (m_shadingWatcher.isRunning() && m_shading.generation == m_backdropGeneration
         && m_shading.gray == m_gray)
         return;
-    // Off the opening's way: its first frame darkens as it paints, the
-    // motion that follows copies the darkened picture.
+    // The opening's first frame darkens as it paints; the motion that
+    // follows copies the picture darkened once.
     m_shading = {m_backdropGeneration, m_gray};
     auto promise = std::make_shared<QPromise<QImage>>();
     QFuture<QImage> future = promise->future();
@@ -166,6 +165,8 @@ void SpotlightView::paint(QPainter &painter, const QRegion &dirty)
         paintBackdrop(painter, area);
         for (const QRect &r : area - around)
             painter.fillRect(r, shade);
+        // Once this frame is on its way, not competing with it.
+        QTimer::singleShot(0, this, [this] { prepareShaded(); });
     }
     m_sprite.paint(painter, around, m_circle, shade);
 }
