@@ -147,7 +147,7 @@ void LogCollect::post(const QByteArray &body, bool exception, std::function<void
         return;
     }
     const QUrl address = CollectProtocol::address(m_collectUrl, exception);
-    m_sender(CollectProtocol::request(address, body, getAuthorization()), std::move(finished));
+    m_sender(CollectProtocol::request(address, body, getAuthorization(), m_timeoutMs), std::move(finished));
 }
 
 std::optional<QByteArray> LogCollect::deflate(const QByteArray &bytes)
@@ -255,7 +255,8 @@ bool LogCollect::startHelper()
     m_helperPid = pid;
     sendAll(m_helperFd,
         CrashReport::encodeRecord(CrashReport::RecordType::Config,
-            {m_collectUrl.toEncoded(), m_key, QByteArray::number(m_deviceId)}));
+            {m_collectUrl.toEncoded(), m_key, QByteArray::number(m_deviceId),
+                QByteArray::number(m_timeoutMs)}));
     CrashReport::setHelperSocket(m_helperFd);
     return true;
 }

@@ -199,7 +199,7 @@ private:
             return;
         }
         QString reason;
-        if (!isAllowedAddress(target, &reason)) {
+        if (!isAllowedRedirect(m_url, target, &reason)) {
             fail(HttpResult::Error::Refused, QStringLiteral("redirected: %1").arg(reason));
             return;
         }
@@ -369,6 +369,18 @@ bool isAllowedAddress(const QUrl &url, QString *reason)
     if (isLoopbackHost(url.host()))
         return true;
     return refuse(QStringLiteral("refusing plain HTTP to %1: only HTTPS is used").arg(url.host()));
+}
+
+bool isAllowedRedirect(const QUrl &from, const QUrl &to, QString *reason)
+{
+    if (!isAllowedAddress(to, reason))
+        return false;
+    if (isLoopbackHost(to.host()) && !isLoopbackHost(from.host())) {
+        if (reason)
+            *reason = QStringLiteral("refusing a redirect from %1 to this machine").arg(from.host());
+        return false;
+    }
+    return true;
 }
 
 HttpClient::HttpClient(QObject *parent)

@@ -68,7 +68,11 @@ void SpotlightView::placeCircle()
 
 void SpotlightView::setBackdrop(const QImage &picture)
 {
-    m_shaded = QImage();
+    // The buffer serves the next picture of the same size: a fresh one would
+    // cost a page fault every few thousand pixels of the first paint.
+    if (picture.isNull())
+        m_shaded = QImage();
+    m_shadedGray = -1;
     OverlayView::setBackdrop(picture);
 }
 
@@ -78,24 +82,30 @@ const QImage &SpotlightView::shadedBackdrop()
         QColor shade(0, 0, 0);
         shade.setAlphaF(float(OverlayGeometry::darknessAlpha(m_gray)));
         // Black of alpha a drawn over each pixel, in one pass and rounded as
-        // the painter rounds, so that it matches the sprite's edge.
-        const uint keep = 255 - uint(shade.alpha());
+        // the painter rounds, so that it matches the sprite's edge. Byte by
+        // byte, so that the compiler does many at once; the alpha byte keeps
+        // 255.
+        const quint16 keep = quint16(255 - shade.alpha());
+        constexpr int alphaByte = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 3 : 0;
+        quint16 factor[4] = {keep, keep, keep, keep};
+        factor[alphaByte] = 255;
         const QImage &picture = backdrop();
         const QImage source = picture.format() == QImage::Format_RGB32
             ? picture
             : picture.convertToFormat(QImage::Format_RGB32);
-        m_shaded = QImage(source.size(), QImage::Format_RGB32);
+        if (m_shaded.size() != source.size())
+            m_shaded = QImage(source.size(), QImage::Format_RGB32);
         m_shaded.setDevicePixelRatio(source.devicePixelRatio());
+        const int bytes = source.width() * 4;
         for (int y = 0; y < source.height(); ++y) {
-            const auto *from = reinterpret_cast<const quint32 *>(source.constScanLine(y));
-            auto *to = reinterpret_cast<quint32 *>(m_shaded.scanLine(y));
-            for (int x = 0; x < source.width(); ++x) {
-                const quint32 c = from[x];
-                quint32 rb = (c & 0xff00ff) * keep;
-                rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-                quint32 g = (c & 0xff00) * keep;
-                g = ((g + ((g >> 8) & 0xff00) + 0x8000) >> 8) & 0xff00;
-                to[x] = 0xff000000u | rb | g;
+            const uchar *from = source.constScanLine(y);
+            uchar *to = m_shaded.scanLine(y);
+            for (int i = 0; i < bytes; i += 4) {
+                for (int k = 0; k < 4; ++k) {
+                    // At most 255 * 255 + 254 + 128: sixteen bits hold it.
+                    const quint16 t = quint16(from[i + k] * factor[k]);
+                    to[i + k] = uchar(quint16(t + (t >> 8) + 0x80) >> 8);
+                }
             }
         }
         m_shadedGray = m_gray;

@@ -110,6 +110,7 @@ void ShareTabViewController::loadResource()
     }
     m_ui->buttonQrMode->sizeToFit();
 
+    m_ui->buttonLocalFile->setToolTip(localized("PromptOpenFile", QStringLiteral("选择一个分享文件")));
     m_ui->buttonDispLocal->setContent(localized("QrShowImmediately", QStringLiteral("立刻显示")));
     m_ui->buttonDispOnline->setContent(localized("QrShowImmediately", QStringLiteral("立刻显示")));
 

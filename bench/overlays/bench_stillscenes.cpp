@@ -100,6 +100,18 @@ void motionSteps(QSize size)
             view.setComposited(composited);
             view.setBackdrop(composited ? QImage() : picture);
             view.sceneOpen(1);
+            // The first paint of an opening, a new picture each time.
+            std::vector<double> first;
+            for (int i = 0; i < 8; ++i) {
+                QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+                frame.fill(Qt::transparent);
+                QElapsedTimer t;
+                t.start();
+                view.setBackdrop(composited ? QImage() : picture);
+                repaintDirty(view, frame, view.rect());
+                first.push_back(double(t.nsecsElapsed()) / 1e6);
+            }
+            print("spotlight first paint", size, way, figures(first), "ms");
             print("spotlight motion", size, way,
                 motion(
                     view, source, [&view] { return view.circle(); }, false),

@@ -2,6 +2,7 @@
 // has a long backlog of reports to read: it ends promptly and acts on no
 // report after it logged that it quits.
 #include "device/VirtualClicker.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -104,5 +105,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestShutdown)
+PRESENTER_TEST_GUILESS_MAIN(TestShutdown)
 #include "tst_shutdown.moc"

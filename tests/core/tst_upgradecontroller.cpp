@@ -5,6 +5,7 @@
 
 #include "tests/platform_bundle/ArchiveWriter.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 #include "tests/upgrade/FakeSite.h"
 #include "tests/upgrade/ManualScheduler.h"
 
@@ -382,5 +383,5 @@ void UpgradeControllerTest::install()
     QVERIFY(!rig.controller.inProgress());
 }
 
-QTEST_MAIN(UpgradeControllerTest)
+PRESENTER_TEST_MAIN(UpgradeControllerTest)
 #include "tst_upgradecontroller.moc"

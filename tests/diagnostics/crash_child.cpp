@@ -2,7 +2,8 @@
 // fails in the way its argument names. Started with the hidden helper option
 // it is the crash report helper, as the application's own executable is.
 //
-// Environment: COLLECT_URL (empty: no collector), COLLECT_KEY.
+// Environment: COLLECT_URL (empty: no collector), COLLECT_KEY,
+// COLLECT_TIMEOUT_MS (the request time-out, when not the service's).
 // Prints "helper <pid>" once the helper runs.
 
 #include "diagnostics/CrashHelper.h"
@@ -123,6 +124,8 @@ int main(int argc, char *argv[])
     LogCollect &collect = LogCollect::sharedManager();
     collect.setSystem(QStringLiteral("TestOS"), QStringLiteral("7"));
     collect.setEndpoint(QUrl(qEnvironmentVariable("COLLECT_URL")), qgetenv("COLLECT_KEY"));
+    if (qEnvironmentVariableIsSet("COLLECT_TIMEOUT_MS"))
+        collect.setRequestTimeoutMs(qEnvironmentVariableIntValue("COLLECT_TIMEOUT_MS"));
     collect.start();
     std::printf("helper %d\n", int(collect.helperPid()));
     std::fflush(stdout);

@@ -113,6 +113,7 @@ private slots:
     void initTestCase();
     void crash_data();
     void crash();
+    void helperGivesUpOnASilentCollector();
     void normalEndSendsNothing();
     void withoutCollectorTheLogStillHoldsTheReport();
 
@@ -124,7 +125,7 @@ private:
         pid_t helper = -1;
         QString cacheHome;
     };
-    Child run(const QString &kind, const QString &collectUrl, QTemporaryDir &home);
+    Child run(const QString &kind, const QString &collectUrl, QTemporaryDir &home, int timeoutMs = 0);
 };
 
 void TestCrash::initTestCase()
@@ -134,7 +135,8 @@ void TestCrash::initTestCase()
     QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 }
 
-TestCrash::Child TestCrash::run(const QString &kind, const QString &collectUrl, QTemporaryDir &home)
+TestCrash::Child TestCrash::run(
+    const QString &kind, const QString &collectUrl, QTemporaryDir &home, int timeoutMs)
 {
     Child result;
     result.cacheHome = home.filePath(QStringLiteral("cache"));
@@ -144,6 +146,8 @@ TestCrash::Child TestCrash::run(const QString &kind, const QString &collectUrl, 
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("COLLECT_URL"), collectUrl);
     env.insert(QStringLiteral("COLLECT_KEY"), QString::fromLatin1(TestKey));
+    if (timeoutMs > 0)
+        env.insert(QStringLiteral("COLLECT_TIMEOUT_MS"), QString::number(timeoutMs));
     // In the sanitizer build the handlers under test, not the sanitizer's,
     // must see the faults.
     env.insert(QStringLiteral("ASAN_OPTIONS"),
@@ -294,6 +298,24 @@ void TestCrash::crash()
     if (silent)
         collector.reset();
     QTRY_VERIFY_WITH_TIMEOUT(ended(child.helper), 20000);
+}
+
+// The helper's run is bounded by the request time-out (shortened here) even
+// when the collector keeps the connection open and never answers.
+void TestCrash::helperGivesUpOnASilentCollector()
+{
+    LocalHttpServer collector;
+    LocalHttpServer::Answer silent;
+    silent.hang = true;
+    collector.route("/public/collect/exception", silent);
+    QTemporaryDir home;
+    const Child child
+        = run(QStringLiteral("segv"), collector.url(QStringLiteral("/public/collect/")), home, 1000);
+    QCOMPARE(child.exitCode, 255);
+    QVERIFY(child.helper > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(collector.requests.size(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(child.helper), 20000);
+    QCOMPARE(collector.requests.size(), 1);
 }
 
 void TestCrash::normalEndSendsNothing()

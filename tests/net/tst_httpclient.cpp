@@ -102,6 +102,36 @@ private slots:
         QCOMPARE(reason.isEmpty(), allowed);
     }
 
+    void redirectRule_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("remote to remote") << "https://a.example/"
+                                          << "https://b.example/x" << true;
+        QTest::newRow("local to local") << "http://127.0.0.1:1/"
+                                        << "http://localhost:2/" << true;
+        QTest::newRow("local to remote") << "http://127.0.0.1:1/"
+                                         << "https://b.example/" << true;
+        QTest::newRow("remote to plain remote") << "https://a.example/"
+                                                << "http://b.example/" << false;
+        QTest::newRow("remote to loopback") << "https://a.example/"
+                                            << "http://127.0.0.1:8080/admin" << false;
+        QTest::newRow("remote to localhost over HTTPS") << "https://a.example/"
+                                                        << "https://localhost/" << false;
+        QTest::newRow("remote to [::1]") << "https://a.example/"
+                                         << "http://[::1]/" << false;
+    }
+    void redirectRule()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, allowed);
+        QString reason;
+        QCOMPARE(isAllowedRedirect(QUrl(from), QUrl(to), &reason), allowed);
+        QCOMPARE(reason.isEmpty(), allowed);
+    }
+
     void redirects_data()
     {
         QTest::addColumn<int>("hops");

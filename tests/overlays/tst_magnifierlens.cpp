@@ -1,4 +1,5 @@
 #include "overlays/MagnifierLens.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 
@@ -120,5 +121,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMagnifierLens)
+PRESENTER_TEST_GUILESS_MAIN(TestMagnifierLens)
 #include "tst_magnifierlens.moc"

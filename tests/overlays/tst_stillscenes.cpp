@@ -12,6 +12,7 @@
 #include "overlays/SelfMarkupView.h"
 #include "overlays/SpotlightView.h"
 #include "overlays/VirtualScene.h"
+#include "tests/support/TestMain.h"
 
 #include <QPainter>
 #include <QTest>
@@ -326,5 +327,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStillScenes)
+PRESENTER_TEST_MAIN(TestStillScenes)
 #include "tst_stillscenes.moc"

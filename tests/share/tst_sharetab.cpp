@@ -11,8 +11,10 @@
 #include "tests/overlays/FakeOverlay.h"
 #include "tests/support/LocalShareService.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 #include "tests/ui/SettingsFixture.h"
 
+#include "tests/support/TestMain.h"
 #include "ui_ShareTabViewController.h"
 
 #include <QFile>
@@ -596,5 +598,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_ShareTab)
+PRESENTER_TEST_MAIN(tst_ShareTab)
 #include "tst_sharetab.moc"

@@ -1,9 +1,10 @@
 // The tests' share service as a program, for trying the application by hand:
-//   local_share_service [PORT [SECONDS]]
+//   local_share_service [PORT [SECONDS [hold:DEVICE:FILENAME:LINK]]]
 // prints its address, answers on 127.0.0.1 with the test key, writes one
 // line per request (kind and a few token fields, never
 // the token) to standard output and ends by itself after SECONDS
-// (default 600).
+// (default 600). With hold, it already holds a share of FILENAME at LINK for
+// the clicker DEVICE, as its status query reports.
 
 #include "tests/support/LocalShareService.h"
 
@@ -24,6 +25,16 @@ int main(int argc, char **argv)
     if (!service.isListening()) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
         return 1;
+    }
+    const QString hold = args.value(3);
+    if (hold.startsWith(QLatin1String("hold:"))) {
+        const QStringList parts = hold.split(u':');
+        if (parts.size() < 4) {
+            std::fprintf(stderr, "hold:DEVICE:FILENAME:LINK expected\n");
+            return 2;
+        }
+        // The link itself may hold colons.
+        service.holdShare(parts[1], {parts.mid(3).join(u':'), QString(), parts[2], 0});
     }
     std::printf("%s\n", qPrintable(service.url()));
     std::fflush(stdout);

@@ -6,6 +6,7 @@
 
 #include "SettingsFixture.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 #include "ui_SupportTabViewController.h"
 
 #include <QCoreApplication>
@@ -186,5 +187,5 @@ void SupportTabTest::upgradeWindow()
     QVERIFY(!window.isVisible());
 }
 
-QTEST_MAIN(SupportTabTest)
+PRESENTER_TEST_MAIN(SupportTabTest)
 #include "tst_supporttab.moc"
