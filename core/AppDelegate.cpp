@@ -51,6 +51,7 @@ AppDelegate::AppDelegate(const Parts &parts, QObject *parent)
     , m_logCollectStart(parts.logCollectStart)
     , m_helpDocument(parts.helpDocument)
     , m_frontAppCodeOf(parts.frontAppCodeOf)
+    , m_startupNotes(parts.startupNotes)
 {
     m_timerScene.setInterval(SceneCheckIntervalMs);
     connect(&m_timerScene, &QTimer::timeout, this, &AppDelegate::sceneFrontmostCheck);
@@ -590,7 +591,10 @@ void AppDelegate::applicationDidFinishLaunching()
         "启动应用程序: %@ 版本: %@", localized("AppName", QStringLiteral("Presenter")), runningVersion());
     const OsRelease system = OsRelease::current();
     logWrite("操作系统: %@ 版本: %@", system.name, system.version);
-    // Global input and pointer hiding need no permission on X11.
+    // Global input and pointer hiding need no permission on X11; what the
+    // desktop lacks instead was noted before.
+    for (const QString &note : m_startupNotes)
+        logWrite("%@", note);
 
     m_autoRelaunch = m_sceneKeepLock = m_enableBecomeActive = m_cursorShow = false;
     m_blackScreenEnabled = m_selfMarkupEnabled = false;
@@ -613,6 +617,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
     m_shell.showLoadingWindow([this] { displayMain(); });
     m_shell.addStatusItem();
+    // A receiver present at start announced itself before the icon existed.
+    updateStatusItem(m_usbHid.isDeviceOpen(), m_usbHid.isDeviceInsert());
     m_timerScene.start();
     QTimer::singleShot(BecomeActiveGuardMs, this, [this] { m_enableBecomeActive = true; });
     setUserLaunchAgents(m_config.autoStart());

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
@@ -58,6 +59,9 @@ public:
         // The front-application code of a program; the window-class table
         // when not given.
         std::function<quint32(const ActiveApplication &)> frontAppCodeOf;
+        // What start-up found missing or odd before the delegate existed;
+        // logged right after the start-up lines.
+        QStringList startupNotes;
     };
 
     explicit AppDelegate(const Parts &parts, QObject *parent = nullptr);
@@ -179,6 +183,7 @@ private:
     std::function<void()> m_logCollectStart;
     QUrl m_helpDocument;
     std::function<quint32(const ActiveApplication &)> m_frontAppCodeOf;
+    QStringList m_startupNotes;
 
     qint64 m_scene = SceneNone;
     qint64 m_mode = ModeNone;

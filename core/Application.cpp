@@ -118,16 +118,17 @@ int runApplication(const CommandLine &commandLine)
         return 0;
     }
 
+    // The log starts with the start-up lines: what turns up before the
+    // delegate starts waits for them.
+    QStringList startupNotes;
     const ServicesConfig services = ServicesConfig::load(
         commandLine.servicesFile.isEmpty() ? ServicesConfig::defaultPath() : commandLine.servicesFile);
-    for (const QString &note : services.notes)
-        logWrite("%@", note);
+    startupNotes << services.notes;
 
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        logWrite("没有可用的图形显示，只运行设备连接");
+        startupNotes << QStringLiteral("没有可用的图形显示，只运行设备连接");
     std::unique_ptr<DesktopLayer> desktop = DesktopLayer::create();
-    for (const QString &line : desktop->missing())
-        logWrite("%@", line);
+    startupNotes << desktop->missing();
 
     // The demo's receiver lives in this process, with the virtual clicker
     // behind it.
@@ -156,9 +157,9 @@ int runApplication(const CommandLine &commandLine)
     QtAppShell shell(
         services, [&settingsContext] { return std::make_unique<SettingWindowController>(settingsContext); });
 
-    AppDelegate delegate(
-        {usbHid, config, overlays, shell, desktop->input(), desktop->pointer(), desktop->windows(),
-            AutostartEntry::defaultPath(), QCoreApplication::applicationFilePath(), {}, {}, {}});
+    AppDelegate delegate({usbHid, config, overlays, shell, desktop->input(), desktop->pointer(),
+        desktop->windows(), AutostartEntry::defaultPath(), QCoreApplication::applicationFilePath(), {}, {},
+        {}, startupNotes});
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
 

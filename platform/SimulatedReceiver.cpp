@@ -46,6 +46,13 @@ std::optional<quint8> parseHexByte(const QByteArray &token)
     return quint8(token.toUInt(nullptr, 16));
 }
 
+// Attach lines, and the comments and blank lines among them.
+bool isPresentAtStart(const QByteArray &line)
+{
+    const QByteArray text = line.simplified();
+    return text.isEmpty() || text.startsWith('#') || text == "attach" || text.startsWith("attach ");
+}
+
 QString errorText()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -82,13 +89,19 @@ HidManager::OpenResult SimulatedReceiver::open(const HidMatch &match, HidManager
     m_match = match;
     m_listener = listener;
     m_open = true;
-    if (m_inputIsFile) {
+    if (m_inputIsFile)
         m_pollTimer.start();
-        // The first lines, like everything else, come from the event loop.
-        QTimer::singleShot(0, this, [this] {
-            if (m_open)
-                readInput();
-        });
+    // The receivers attached at the head of the script are present at start:
+    // announced now, so that the caller finds them attached when open()
+    // returns. Everything after them comes from the event loop.
+    readAvailable();
+    while (m_open && !m_lines.isEmpty() && isPresentAtStart(m_lines.first())) {
+        ++m_lineNumber;
+        handleLine(m_lines.takeFirst());
+    }
+    if (m_open && !m_lines.isEmpty() && !m_processScheduled) {
+        m_processScheduled = true;
+        QTimer::singleShot(0, this, &SimulatedReceiver::processLines);
     }
     return OpenResult::Ok;
 }
@@ -218,8 +231,14 @@ bool SimulatedReceiver::closeDevice(HidDeviceId device)
 
 void SimulatedReceiver::readInput()
 {
+    if (readAvailable())
+        processLines();
+}
+
+bool SimulatedReceiver::readAvailable()
+{
     if (!m_input)
-        return;
+        return false;
     if (m_inputIsFile) {
         // Rewritten from the start: follow the new contents.
         struct stat info;
@@ -254,8 +273,8 @@ void SimulatedReceiver::readInput()
             m_partialTimer.stop();
         else
             m_partialTimer.start();
-        processLines();
     }
+    return gotBytes;
 }
 
 void SimulatedReceiver::takeLines(QByteArrayView bytes)

@@ -1,4 +1,5 @@
 #include "AppDelegateFixture.h"
+#include "tests/support/LogFile.h"
 
 #include "base/Clock.h"
 #include "core/AppDelegate.h"
@@ -447,6 +448,25 @@ private slots:
         f.delegate.applicationDidBecomeActive();
         QCOMPARE(f.shell.calls.take(), QString("status(0,0);activate;hideSetting;showPrompt"));
         QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModePrompt));
+    }
+
+    // Start-up logs its own lines first; a receiver already in is asked for
+    // its state at once and shows in the tray.
+    void startUpWithReceiver()
+    {
+        Fixture f;
+        f.setDevice(Attached);
+        AppDelegate::Parts parts = f.parts();
+        parts.startupNotes = QStringList{"no tray on this desktop"};
+        AppDelegate delegate(parts);
+        const std::size_t sent = f.link.outputs().size();
+        const QStringList logged = messagesLoggedBy([&] { delegate.applicationDidFinishLaunching(); });
+        QVERIFY2(logged.value(0).startsWith("启动应用程序"), qPrintable(logged.join('\n')));
+        QVERIFY2(logged.value(1).startsWith("操作系统"), qPrintable(logged.join('\n')));
+        QCOMPARE(logged.value(2), QString("no tray on this desktop"));
+        QCOMPARE(f.link.outputs().size(), sent + 1);
+        QVERIFY2(f.shell.calls.take().contains("addStatusItem;status(0,1)"), "the tray shows no receiver");
+        f.usbHid.setMessageSink(nullptr);
     }
 
     void autostartFollowsSetting_data()

@@ -100,7 +100,7 @@ private slots:
     void writePrependsReportNumber();
     void closeDevice();
     void discoveryFailure();
-    void closeBeforeTheScan();
+    void closeDuringTheScan();
 
 private:
     // A hidraw node in the fake tree; answers the test's end of its socket.
@@ -181,9 +181,8 @@ void TestHidrawManager::presentAtStart()
     const int peer = addNode(QStringLiteral("hidraw1"), vendorDescriptor, ueventFor(0x0C45, 0x8206));
 
     QCOMPARE(m_manager->open(receiver, &m_listener), HidManager::OpenResult::Ok);
-    // Reported from the event loop, never from inside open().
-    QVERIFY(m_listener.events.isEmpty());
-    QTRY_COMPARE(m_listener.events, QStringList{QStringLiteral("matched 1")});
+    // Announced before open() returns, so that its caller finds them.
+    QCOMPARE(m_listener.events, QStringList{QStringLiteral("matched 1")});
     QVERIFY(m_openedPaths.contains(m_dev + QStringLiteral("/hidraw1")));
     QVERIFY(!m_openedPaths.contains(m_dev + QStringLiteral("/hidraw0")));
 
@@ -399,14 +398,16 @@ void TestHidrawManager::discoveryFailure()
     QVERIFY(m_listener.events.isEmpty());
 }
 
-void TestHidrawManager::closeBeforeTheScan()
+void TestHidrawManager::closeDuringTheScan()
 {
     addNode(QStringLiteral("hidraw0"), vendorDescriptor, ueventFor(0x0C45, 0x8206));
+    addNode(QStringLiteral("hidraw1"), vendorDescriptor, ueventFor(0x0C45, 0x8206));
+    // The listener may close the manager while it announces what is there.
+    m_listener.onMatched = [this](HidDeviceId) { m_manager->close(); };
     QCOMPARE(m_manager->open(receiver, &m_listener), HidManager::OpenResult::Ok);
-    QVERIFY(m_manager->close());
-    QTest::qWait(20);
-    QVERIFY(m_listener.events.isEmpty());
-    QVERIFY(m_openedPaths.isEmpty());
+    QCOMPARE(m_listener.events, QStringList{QStringLiteral("matched 1")});
+    QCOMPARE(m_openedPaths, QStringList{m_dev + QStringLiteral("/hidraw0")});
+    QCOMPARE(m_manager->deviceProperty(1, QStringLiteral("VendorID")), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestHidrawManager)
