@@ -16,4 +16,9 @@ QString localized(const char *key, const QString &defaultText);
 // Chinese and only suit a Chinese reader.
 QString localizableTable(const QStringList &uiLanguages);
 
+// Loads that table and installs it for the whole application (once; a
+// second call replaces it). Looked up directly, an English text that reads
+// like its key ("Quit") is found as well. False when it cannot be loaded.
+bool installLocalizableTable(const QString &path);
+
 } // namespace Presenter

@@ -78,7 +78,7 @@ void AppDelegate::hidMessage(qint64 code, quint32 wParam, quint32 lParam)
                 return;
             m_virtualScene.sceneRefresh();
             // A missing main display counts as height 0 in the conversion.
-            m_shell.warpPointer(cursorTarget(m_usbHid.spotPosition()));
+            warpPointer(cursorTarget(m_usbHid.spotPosition()));
         } else if (wParam == 1) {
             sceneOpen(qint64(lParam));
         } else if (wParam == 2) {
@@ -559,6 +559,12 @@ void AppDelegate::mouseMoved()
 
 // ---- Pointer -------------------------------------------------------------------------
 
+void AppDelegate::warpPointer(const QPoint &target)
+{
+    if (!m_pointer.warpPointer(target))
+        m_shell.warpPointer(target);
+}
+
 void AppDelegate::hideMouseCursor()
 {
     const bool sceneHides = m_mode == ModeScene && (m_scene == SceneMagnifier || m_scene == SceneLaser);
@@ -581,6 +587,12 @@ void AppDelegate::showMouseCursor()
 bool AppDelegate::setUserLaunchAgents(bool on)
 {
     return AutostartEntry(m_autostartPath, m_executable).write(on);
+}
+
+void AppDelegate::upgradeApplication()
+{
+    if (m_showUpgradeWindow)
+        m_showUpgradeWindow();
 }
 
 void AppDelegate::applicationDidFinishLaunching()

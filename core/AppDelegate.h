@@ -23,15 +23,6 @@ class PointerHider;
 class SceneOverlays;
 class UsbHid;
 
-// A share code as the share service handed it out.
-struct QrCodeData
-{
-    QString downloadUrl;
-    QString securityCode;
-    QString logoUrl;
-    qint64 expired = 0; // Unix seconds
-};
-
 // Where the application meets the clicker and the user: device messages
 // become scenes, the black screen, markup, window changes and alarms; key
 // presses and clicks end what is shown; start-up and the orderly end.
@@ -87,7 +78,7 @@ public:
     void blackScreen(bool on, bool screenTimer, bool immediately);
     void openScreenTimer() override;
     void selfMarkup(quint32 action, quint32 lParam);
-    void setQrCode(const std::optional<QrCodeData> &response, bool immediately);
+    void setQrCode(const std::optional<QrCodeData> &response, bool immediately) override;
     void antiLossEnable(bool on);
     void antiLossPlay();
     void updateScale(qint64 level) override;
@@ -117,9 +108,16 @@ public:
     void keyDown(const KeyStroke &key);
     // A left-button press that reached one of the application's windows.
     void mouseMoved();
+    void warpPointer(const QPoint &target);
     void hideMouseCursor();
     void showMouseCursor();
-    bool setUserLaunchAgents(bool on);
+    bool setUserLaunchAgents(bool on) override;
+    // Centres the upgrade window and brings it to the front.
+    void upgradeApplication() override;
+    void setUpgradeWindow(std::function<void()> showUpgradeWindow)
+    {
+        m_showUpgradeWindow = std::move(showUpgradeWindow);
+    }
 
     bool autoRelaunch() const { return m_autoRelaunch; }
     void setAutoRelaunch(bool on) { m_autoRelaunch = on; }
@@ -202,6 +200,7 @@ private:
     bool m_autoRelaunch = false;
     bool m_sceneKeepLock = false;
     bool m_enableBecomeActive = false;
+    std::function<void()> m_showUpgradeWindow;
 };
 
 } // namespace Presenter

@@ -2,36 +2,59 @@
 
 #include "base/Clock.h"
 #include "base/Localized.h"
+#include "base/Version.h"
 #include "core/AppDelegate.h"
 #include "core/CommandLine.h"
 #include "core/ConfigOverlaySource.h"
 #include "core/DemoWindow.h"
+#include "core/InstanceCommand.h"
 #include "core/QtAppShell.h"
 #include "core/SceneOverlays.h"
 #include "core/ServicesConfig.h"
+#include "core/UpgradeController.h"
 #include "device/ClickerLink.h"
 #include "device/UsbHid.h"
 #include "device/VirtualClicker.h"
 #include "diagnostics/Log.h"
+#include "diagnostics/LogCollect.h"
+#include "net/HttpClient.h"
 #include "overlays/OverlayPlatform.h"
 #include "overlays/VirtualScene.h"
 #include "platform/ReceiverBackend.h"
+#include "platform/bundle/ApplicationBundle.h"
+#include "platform/bundle/DiskImage.h"
 #include "platform/desktop/AutostartEntry.h"
 #include "platform/desktop/DesktopLayer.h"
+#include "platform/desktop/MenuEntry.h"
+#include "platform/desktop/OsRelease.h"
 #include "platform/desktop/SingleInstance.h"
+#include "platform/desktop/X11Session.h"
+#include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11Stacking.h"
+#include "platform/x11/X11WindowShaping.h"
 #include "settings/LocalConfig.h"
+#include "share/ShareTabViewController.h"
+#include "ui/settings/SettingViewController.h"
 #include "ui/settings/SettingWindowController.h"
 #include "ui/settings/SettingsContext.h"
 #include "ui/settings/SettingsDeviceLink.h"
+#include "ui/settings/SupportTabViewController.h"
+#include "ui/windows/UpgradeWindowController.h"
+#include "upgrade/Scheduler.h"
+#include "upgrade/UpgradeDownload.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QWindow>
 
+#include <QThread>
+
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include <sys/socket.h>
@@ -40,6 +63,9 @@
 namespace Presenter {
 
 namespace {
+
+// How long a restarted release waits for the old one to end.
+constexpr int awaitInstanceMs = 10000;
 
 void showMultiInstanceWarning()
 {
@@ -97,22 +123,88 @@ void quitOnTerminationSignals(AppDelegate &delegate)
         ::sigaction(signal, &action, nullptr);
 }
 
+QtMessageHandler previousMessageHandler = nullptr;
+
+// Qt Multimedia reports a machine without sound on the terminal at every
+// start; it belongs in the log, once.
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const bool audio = QByteArrayView(context.category ? context.category : "").startsWith("qt.multimedia")
+        || message.startsWith(QLatin1String("PulseAudioService:"))
+        || message == QLatin1String("No audio device detected") || message.startsWith(QLatin1String("ALSA"));
+    if (!audio) {
+        if (previousMessageHandler)
+            previousMessageHandler(type, context, message);
+        return;
+    }
+    static std::atomic_bool logged = false;
+    if (logged.exchange(true))
+        return;
+    auto write = [message] { logWrite("没有可用的声音设备: %@", message); };
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), write, Qt::QueuedConnection);
+    else
+        write();
+}
+
+// In the demo the aperture keys typed on the demo window are the clicker's;
+// the desktop must not take them for a key that ends the scene.
+class DemoKeyFilter : public InputMonitor
+{
+public:
+    DemoKeyFilter(InputMonitor &monitor, std::function<bool(const KeyStroke &)> clickerKey)
+        : m_monitor(monitor)
+        , m_clickerKey(std::move(clickerKey))
+    { }
+
+    void setHandlers(KeyHandler keys, ButtonHandler buttons) override
+    {
+        m_monitor.setHandlers(
+            [this, keys = std::move(keys)](const KeyStroke &key) {
+                if (!m_clickerKey(key) && keys)
+                    keys(key);
+            },
+            std::move(buttons));
+    }
+    bool setListening(bool on) override { return m_monitor.setListening(on); }
+    bool isListening() const override { return m_monitor.isListening(); }
+
+private:
+    InputMonitor &m_monitor;
+    std::function<bool(const KeyStroke &)> m_clickerKey;
+};
+
 } // namespace
 
-void chooseDisplayPlatform()
+void routeToolkitMessages()
+{
+    previousMessageHandler = qInstallMessageHandler(messageHandler);
+}
+
+bool chooseDisplayPlatform()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return;
-    // The overlays need X11; a display that cannot be reached falls back.
-    qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+        return true;
+    // The overlays need X11; without it the application would run unseen.
+    if (!X11Session::displayReachable())
+        return false;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
 }
 
 int runApplication(const CommandLine &commandLine)
 {
     // A second instance shows the alert, brings the first forward and ends
     // before anything else, the receiver above all, is opened.
+    // After an update the new release waits here for the old one to end.
     SingleInstance instance;
-    if (!instance.claim()) {
+    if (!instance.claim(commandLine.awaitInstance ? awaitInstanceMs : 0)) {
+        if (commandLine.checkUpdate) {
+            if (instance.sendCommand(verbOf(InstanceCommand::CheckUpdate)))
+                return 0;
+            std::fputs("presenter: the running instance did not answer.\n", stderr);
+            return 1;
+        }
         showMultiInstanceWarning();
         instance.activateFirst();
         return 0;
@@ -146,22 +238,84 @@ int runApplication(const CommandLine &commandLine)
     UsbHid &usbHid = UsbHid::instance();
 
     std::unique_ptr<X11Stacking> stacking = X11Stacking::create();
-    const bool withoutCompositor = stacking && !stacking->compositorRunning();
-    QtOverlayPlatform overlayPlatform(stacking.get());
+    std::unique_ptr<X11WindowShaping> shaping = X11WindowShaping::create();
+    std::unique_ptr<X11ScreenCapture> capture = X11ScreenCapture::create();
+    QtOverlayPlatform overlayPlatform(stacking.get(), shaping.get(), capture.get());
     ConfigOverlaySource overlaySource(config, usbHid);
     VirtualScene virtualScene(overlaySource, overlayPlatform);
     VirtualSceneOverlays overlays(virtualScene);
 
     UsbHidSettingsLink settingsLink(usbHid);
     SettingsContext settingsContext{config, settingsLink, Clock::system(), nullptr, services.help};
-    QtAppShell shell(
-        services, [&settingsContext] { return std::make_unique<SettingWindowController>(settingsContext); });
+    const ShareServiceAddress shareService{services.share.url, services.share.key};
+    const SupportTabViewController::Links supportLinks{
+        UpgradeDownload::defaultImageUrl(services.update.url), services.mail};
+    QtAppShell shell(services, [&settingsContext, &shareService, &supportLinks] {
+        auto window = std::make_unique<SettingWindowController>(settingsContext);
+        window->contentViewController()->installPage(SettingViewController::Share,
+            new ShareTabViewController(settingsContext, HttpClient::instance(), shareService));
+        window->contentViewController()->installPage(
+            SettingViewController::Support, new SupportTabViewController(settingsContext, supportLinks));
+        return window;
+    });
 
-    AppDelegate delegate({usbHid, config, overlays, shell, desktop->input(), desktop->pointer(),
-        desktop->windows(), AutostartEntry::defaultPath(), QCoreApplication::applicationFilePath(), {}, {},
-        {}, startupNotes});
+    auto logCollectStart = [&services] {
+        LogCollect &collect = LogCollect::sharedManager();
+        const OsRelease system = OsRelease::current();
+        collect.setSystem(system.name, system.version);
+        collect.setEndpoint(services.collect.url, services.collect.key);
+        collect.start();
+    };
+    // Only an installed application starts at login: a demo or a build
+    // tree's binary that wrote the entry would come back at every login.
+    const QString executable = QCoreApplication::applicationFilePath();
+    QString autostartPath = AutostartEntry::defaultPath();
+    if (commandLine.demo || AutostartEntry::isBuildTree(executable)) {
+        startupNotes << QStringLiteral("演示模式或从构建目录运行，不写开机启动项");
+        autostartPath.clear();
+    }
+    // The demo's clicker outlives its window, which outlives the delegate.
+    std::unique_ptr<VirtualClicker> clicker;
+    std::unique_ptr<DemoWindow> demoWindow;
+    DemoKeyFilter demoKeys(desktop->input(), [&demoWindow](const KeyStroke &key) {
+        return demoWindow && demoWindow->isActiveWindow() && DemoWindow::isApertureKey(key.key);
+    });
+    InputMonitor &input = commandLine.demo ? static_cast<InputMonitor &>(demoKeys) : desktop->input();
+    AppDelegate delegate({usbHid, config, overlays, shell, input, desktop->pointer(), desktop->windows(),
+        autostartPath, executable, logCollectStart, {}, {}, startupNotes});
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
+
+    // The upgrade: its window, created on first use, starts a check each
+    // time it comes to the front.
+    TimerScheduler upgradeScheduler;
+    std::unique_ptr<UpgradeWindowController> upgradeWindow;
+    const QString runningBundle = ApplicationBundle::runningBundle(executable);
+    UpgradeController *upgradeController = nullptr;
+    auto theUpgradeWindow = [&]() -> UpgradeWindowController & {
+        if (!upgradeWindow) {
+            upgradeWindow = std::make_unique<UpgradeWindowController>();
+            upgradeWindow->setRequest([&] { upgradeController->upgradeRequest(); });
+        }
+        return *upgradeWindow;
+    };
+    UpgradeController upgrade({config, Clock::system(), upgradeScheduler,
+        httpClientFetch(HttpClient::instance()), services.update.url, runningVersion(), runningBundle,
+        ApplicationBundle::installPath(runningBundle),
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u'/' + applicationId()
+            + QStringLiteral("/presenter.tar.gz"),
+        DiskImage::defaultMountParent(), MenuEntry::defaultPath(), autostartPath,
+        [&](const QString &text) { theUpgradeWindow().updatePrompt(text); },
+        [&](const QString &newExecutable) {
+            shell.setRelaunchProgram(newExecutable);
+            delegate.setAutoRelaunch(true);
+            delegate.quit();
+        },
+        {}});
+    upgradeController = &upgrade;
+    delegate.setUpgradeWindow([&] { theUpgradeWindow().showWindow(); });
+    QObject::connect(&instance, &SingleInstance::commandReceived, &delegate,
+        [&](const QString &verb) { dispatchInstanceCommand(delegate, verb); });
 
     QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, [&] {
         shell.activateApplication();
@@ -185,19 +339,44 @@ int runApplication(const CommandLine &commandLine)
 
     quitOnTerminationSignals(delegate);
     delegate.applicationDidFinishLaunching();
-    if (withoutCompositor)
-        shell.showNotice(localized("Info", QStringLiteral("提示")),
-            localized("InfoNoCompositor",
-                QStringLiteral("没有检测到合成管理器：聚光灯和放大镜以外的屏幕会全黑。"
-                               "请启动一个合成管理器（例如 picom）。")));
+    if (shaping) {
+        // Said once, when the session first turns out to lack a compositing
+        // manager: at start or when one stops later.
+        auto told = std::make_shared<bool>(false);
+        auto tell = [&shell, told](bool running) {
+            if (running || *told)
+                return;
+            *told = true;
+            shell.showNotice(localized("Info", QStringLiteral("提示")),
+                localized("InfoNoCompositor",
+                    QStringLiteral("没有检测到合成管理器：聚光灯和放大镜显示场景打开时屏幕的静态画面，"
+                                   "激光点和标注直接画在屏幕上。启动合成管理器（例如 picom）后，"
+                                   "下一个场景会恢复透明效果。")));
+        };
+        QObject::connect(shaping.get(), &X11WindowShaping::compositorChanged, &delegate, tell);
+        tell(shaping->compositorFollowed());
+    }
 
-    std::unique_ptr<VirtualClicker> clicker;
-    std::unique_ptr<DemoWindow> demoWindow;
     if (commandLine.demo && demoLink) {
         clicker = std::make_unique<VirtualClicker>();
-        demoWindow = std::make_unique<DemoWindow>(*demoLink, *clicker);
+        const QString memory = ClickerMemory::defaultPath();
+        clicker->setBindings(ClickerMemory::load(memory));
+        clicker->setBindingsListener([memory](const VirtualClicker::Bindings &bindings) {
+            if (!ClickerMemory::save(memory, bindings))
+                logWrite("无法保存演示翻页笔的按键设置: %@", memory);
+        });
+        X11Stacking *stackingOrder = stacking.get();
+        demoWindow
+            = std::make_unique<DemoWindow>(*demoLink, *clicker, [stackingOrder](const QWidget &window) {
+                  return stackingOrder ? stackingOrder->windowsAbove(window) : 0;
+              });
+        // The demo is its window: closing it ends the application in order.
+        QObject::connect(demoWindow.get(), &DemoWindow::closed, &delegate, &AppDelegate::quit);
         demoWindow->show();
     }
+
+    if (commandLine.checkUpdate)
+        dispatchInstanceCommand(delegate, verbOf(InstanceCommand::CheckUpdate));
 
     const int status = QApplication::exec();
     usbHid.setMessageSink(nullptr);

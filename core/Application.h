@@ -5,9 +5,13 @@ namespace Presenter {
 struct CommandLine;
 
 // Chooses the display platform before the QApplication exists: X11 (also
-// through XWayland), and without any display the headless platform, so that
-// the device link still runs.
-void chooseDisplayPlatform();
+// through XWayland). False when no X display can be reached and the user
+// chose no platform (QT_QPA_PLATFORM=offscreen runs the device link alone).
+bool chooseDisplayPlatform();
+
+// Sends the toolkit's notes about a missing sound device to the daily log
+// instead of the terminal; everything else goes where it went.
+void routeToolkitMessages();
 
 // Builds the application's objects, wires them and runs the event loop.
 // Needs the QApplication to exist; answers the exit status.

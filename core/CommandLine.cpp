@@ -3,6 +3,8 @@
 #include "base/Version.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace Presenter {
 
@@ -43,6 +45,11 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         QStringLiteral("Read the service endpoints and keys from FILE."), QStringLiteral("FILE"));
     const QCommandLineOption demoOption(QStringLiteral("demo"),
         QStringLiteral("Try every scene without the hardware: a virtual clicker and a window to drive it."));
+    const QCommandLineOption checkUpdateOption(QStringLiteral("check-update"),
+        QStringLiteral("Check for a newer release now, in the running instance or in a new one."));
+    QCommandLineOption awaitInstanceOption(QStringLiteral("await-instance"),
+        QStringLiteral("Wait for a running instance to end before starting."));
+    awaitInstanceOption.setFlags(QCommandLineOption::HiddenFromHelp);
     QCommandLineOption runModeOption(QStringLiteral("runMode"),
         QStringLiteral("How the application was started."), QStringLiteral("MODE"));
     runModeOption.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -50,6 +57,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     parser.addOption(servicesOption);
     parser.addOption(demoOption);
     parser.addOption(runModeOption);
+    parser.addOption(checkUpdateOption);
+    parser.addOption(awaitInstanceOption);
     // Qt's own options; QApplication reads them from the same arguments.
     for (const char *qtOption : {"platform", "display", "style"}) {
         QCommandLineOption option(QString::fromLatin1(qtOption), QString(), QStringLiteral("VALUE"));
@@ -57,11 +66,15 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         parser.addOption(option);
     }
 
+    // Without a QCoreApplication the parser cannot know the program's name.
     result.helpText = parser.helpText();
+    static const QRegularExpression usageLine(QStringLiteral("^Usage: \\S+"));
+    result.helpText.replace(usageLine, QStringLiteral("Usage: presenter"));
 
     if (!parser.parse(arguments)) {
         result.outcome = Outcome::Error;
         result.error = parser.errorText();
+        result.suggestHelp = true;
         return result;
     }
     if (parser.isSet(helpOption)) {
@@ -75,12 +88,14 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     if (!parser.positionalArguments().isEmpty()) {
         result.outcome = Outcome::Error;
         result.error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        result.suggestHelp = true;
         return result;
     }
     if (parser.isSet(receiverOption) && !parseReceiver(parser.value(receiverOption), result)) {
         result.outcome = Outcome::Error;
         result.error = QStringLiteral("Malformed value '%1' for option '--receiver': expected sim:IN[,OUT].")
                            .arg(parser.value(receiverOption));
+        result.suggestHelp = true;
         return result;
     }
     if (parser.isSet(servicesOption)) {
@@ -97,7 +112,16 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         result.error = QStringLiteral("Options '--demo' and '--receiver' cannot be used together.");
         return result;
     }
+    // A simulated receiver with nothing to read would run on without any.
+    if (result.simulatedReceiver && !QFileInfo::exists(result.simulatedInput)) {
+        result.outcome = Outcome::Error;
+        result.error
+            = QStringLiteral("No such file '%1' for option '--receiver'.").arg(result.simulatedInput);
+        return result;
+    }
     result.runMode = parser.value(runModeOption);
+    result.checkUpdate = parser.isSet(checkUpdateOption);
+    result.awaitInstance = parser.isSet(awaitInstanceOption);
     return result;
 }
 

@@ -13,6 +13,7 @@ struct CommandLine
 
     Outcome outcome = Outcome::Run;
     QString error; // one line naming the offending option or value
+    bool suggestHelp = false; // the error is a misuse that --help explains
     QString helpText;
 
     // --receiver sim:IN[,OUT]: the simulated receiver instead of hidraw.
@@ -29,6 +30,14 @@ struct CommandLine
 
     // -runMode VALUE, written into the autostart entry; accepted, never read.
     QString runMode;
+
+    // --check-update: the running instance (or this one, when none runs)
+    // checks for an update now.
+    bool checkUpdate = false;
+
+    // --await-instance: wait a while for a running instance to end instead
+    // of warning about it; the restart after an update starts us so.
+    bool awaitInstance = false;
 
     static CommandLine parse(const QStringList &arguments);
 };

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
@@ -43,23 +45,48 @@ private:
 
 // `presenter --demo`: a virtual clicker on an in-process receiver and a
 // window with its keys, so every scene can be tried without the hardware.
+// It floats above the overlays, as the clicker in the hand would, so it
+// stays usable while they show; it is moved by its title strip, and closing
+// it ends the demo.
 class DemoWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    DemoWindow(ClickerLink &link, VirtualClicker &clicker, QWidget *parent = nullptr);
+    // windowsAbove counts the windows that cover this one (0 without X11).
+    DemoWindow(ClickerLink &link, VirtualClicker &clicker, std::function<int(const QWidget &)> windowsAbove,
+        QWidget *parent = nullptr);
     ~DemoWindow() override;
 
     static constexpr int TickMs = 50;
+    static constexpr int OnTopCheckMs = 100;
+
+    // The aperture keys of the keyboard: the desktop must not take them
+    // for a key that ends the scene.
+    static bool isApertureKey(int key);
+
+signals:
+    void closed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void updateState();
 
     ClickerLink &m_link;
     VirtualClicker &m_clicker;
+    std::function<int(const QWidget &)> m_windowsAbove;
     HidDeviceId m_device = 0;
     QTimer m_tick;
+    QTimer m_onTop;
+    QWidget *m_titleStrip = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
     QPushButton *m_receiver = nullptr;
     QPushButton *m_power = nullptr;
     QPushButton *m_battery = nullptr;

@@ -25,9 +25,12 @@ namespace Presenter {
 
 namespace {
 
+// On the display the user is looking at: the one under the pointer.
 void centre(QWidget *window)
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
     QRect frame = window->frameGeometry();
@@ -169,8 +172,9 @@ void QtAppShell::addStatusItem()
         logWrite("没有系统托盘，托盘图标在托盘出现后显示");
     m_menu = std::make_unique<QMenu>();
     m_menu->setTitle(localized("DezIzade", QStringLiteral("DezIzade")));
+    // Tray menus take no shortcuts on Linux; a key letter beside an item
+    // would promise one.
     QAction *settings = m_menu->addAction(localized("Start PPT display", QStringLiteral("翻页笔配置")));
-    settings->setShortcut(QKeySequence(QStringLiteral("R")));
     connect(settings, &QAction::triggered, this, [this] {
         if (m_delegate)
             m_delegate->displayMainUI();
@@ -178,14 +182,12 @@ void QtAppShell::addStatusItem()
 
     QMenu *stores = m_menu->addMenu(localized("VisitStore", QStringLiteral("访问官方旗舰店")));
     QAction *taobao = stores->addAction(localized("Taobao", QStringLiteral("天猫旗舰店")));
-    taobao->setShortcut(QKeySequence(QStringLiteral("T")));
     taobao->setEnabled(!m_services.taobao.isEmpty());
     connect(taobao, &QAction::triggered, this, [this] {
         if (m_delegate)
             m_delegate->storeTaobao(m_services.taobao);
     });
     QAction *jd = stores->addAction(localized("JD", QStringLiteral("京东旗舰店")));
-    jd->setShortcut(QKeySequence(QStringLiteral("J")));
     jd->setEnabled(!m_services.jd.isEmpty());
     connect(jd, &QAction::triggered, this, [this] {
         if (m_delegate)
@@ -194,7 +196,6 @@ void QtAppShell::addStatusItem()
     stores->setEnabled(taobao->isEnabled() || jd->isEnabled());
 
     QAction *quit = m_menu->addAction(localized("Quit", QStringLiteral("退出")));
-    quit->setShortcut(QKeySequence(QStringLiteral("Q")));
     connect(quit, &QAction::triggered, this, [this] {
         if (m_delegate)
             m_delegate->quit();
@@ -268,7 +269,14 @@ void QtAppShell::showNotice(const QString &title, const QString &text)
 
 void QtAppShell::relaunch()
 {
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    const QString program
+        = m_relaunchProgram.isEmpty() ? QCoreApplication::applicationFilePath() : m_relaunchProgram;
+    // The same options again, but no second check.
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    arguments.removeAll(QStringLiteral("--check-update"));
+    arguments.removeAll(QStringLiteral("--await-instance"));
+    arguments << QStringLiteral("--await-instance");
+    QProcess::startDetached(program, arguments);
 }
 
 } // namespace Presenter

@@ -55,7 +55,10 @@ public:
     void stopAntiLoss() override;
     void openUrl(const QUrl &url) override;
     void terminate() override;
+    // Starts the program set here, else this executable, so that it waits
+    // for this instance to end.
     void relaunch() override;
+    void setRelaunchProgram(const QString &program) { m_relaunchProgram = program; }
 
     QMenu *statusMenu() const { return m_menu.get(); }
 
@@ -76,6 +79,7 @@ private:
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon *m_statusItem = nullptr;
     QSoundEffect m_antiLossSound;
+    QString m_relaunchProgram;
 };
 
 } // namespace Presenter

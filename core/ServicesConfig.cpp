@@ -1,10 +1,10 @@
 #include "core/ServicesConfig.h"
 
 #include "base/Version.h"
+#include "net/HttpClient.h"
 
 #include <QFile>
 #include <QHash>
-#include <QHostAddress>
 #include <QStandardPaths>
 
 namespace Presenter {
@@ -105,16 +105,7 @@ QString ServicesConfig::defaultPath()
 
 bool ServicesConfig::isAcceptableAddress(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QString host = url.host().toLower();
-    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")))
-        return true;
-    const QHostAddress ip(host);
-    return !ip.isNull() && ip.isLoopback();
+    return isAllowedAddress(url);
 }
 
 ServicesConfig ServicesConfig::load(const QString &path)

@@ -39,8 +39,7 @@ struct ServicesConfig
     // A missing or unreadable file gives every service off, with notes.
     static ServicesConfig load(const QString &path);
 
-    // HTTPS anywhere; plain HTTP only for a loopback host, so tests can run
-    // their own local peers.
+    // The one address rule of every remote call (net/HttpClient.h).
     static bool isAcceptableAddress(const QUrl &url);
 };
 

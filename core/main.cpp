@@ -2,15 +2,21 @@
 #include "base/Version.h"
 #include "core/Application.h"
 #include "core/CommandLine.h"
+#include "diagnostics/CrashHelper.h"
 
 #include <QApplication>
 #include <QLocale>
-#include <QTranslator>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
+    // Started by the application itself to post its crash reports; never
+    // opens a display.
+    if (argc == 2 && std::strcmp(argv[1], Presenter::CrashHelperOption) == 0)
+        return Presenter::runCrashHelper(argc, argv);
+
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -21,6 +27,8 @@ int main(int argc, char *argv[])
     switch (commandLine.outcome) {
     case Presenter::CommandLine::Outcome::Error:
         std::fprintf(stderr, "presenter: %s\n", qPrintable(commandLine.error));
+        if (commandLine.suggestHelp)
+            std::fputs("Try 'presenter --help'.\n", stderr);
         return 2;
     case Presenter::CommandLine::Outcome::ShowHelp:
         std::fputs(qPrintable(commandLine.helpText), stdout);
@@ -32,16 +40,18 @@ int main(int argc, char *argv[])
         break;
     }
 
-    Presenter::chooseDisplayPlatform();
+    if (!Presenter::chooseDisplayPlatform()) {
+        std::fputs("presenter: no X display; start it in a desktop session\n", stderr);
+        return 1;
+    }
+    Presenter::routeToolkitMessages();
     QApplication app(argc, argv);
     QApplication::setApplicationName(Presenter::applicationId());
     QApplication::setApplicationDisplayName(QStringLiteral("Presenter"));
     QApplication::setApplicationVersion(Presenter::runningVersion());
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QTranslator translator;
-    if (translator.load(Presenter::localizableTable(QLocale().uiLanguages())))
-        QApplication::installTranslator(&translator);
+    Presenter::installLocalizableTable(Presenter::localizableTable(QLocale().uiLanguages()));
 
     return Presenter::runApplication(commandLine);
 }

@@ -2,6 +2,11 @@
 
 #include "device/ReportProtocol.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
 #include <algorithm>
 
 namespace Presenter {
@@ -187,8 +192,11 @@ void VirtualClicker::aperture(bool enlarge)
 {
     if (!m_on)
         return;
-    sendScene(
-        m_laserHeld ? SceneReport::StateHeld : 0, enlarge ? ApertureEnlargeBit : ApertureShrinkBit, 0, 0);
+    // Pressed, then released: the bit goes, the laser key stays as it was,
+    // so a press alone opens no scene that stays open.
+    const quint8 state = m_laserHeld ? SceneReport::StateHeld : 0;
+    sendScene(state, enlarge ? ApertureEnlargeBit : ApertureShrinkBit, 0, 0);
+    sendScene(state, 0, 0, 0);
 }
 
 void VirtualClicker::pressBlackScreen()
@@ -240,15 +248,67 @@ void VirtualClicker::receiveOutput(const quint8 *data, std::size_t length)
         if (report[1] & RequestOvertime)
             m_overtimeAckPending = true;
         break;
-    case ReportKeyConfiguration:
-        m_bindings.flags = report[1];
-        m_bindings.slot0 = {report[2], report[3]};
-        m_bindings.slot1 = {report[4], report[5]};
+    case ReportKeyConfiguration: {
+        const Bindings written{report[1], {report[2], report[3]}, {report[4], report[5]}};
+        const bool changed = !(written == m_bindings);
+        m_bindings = written;
+        if (changed && m_bindingsListener)
+            m_bindingsListener(m_bindings);
         break;
+    }
     default:
         ++m_rejectedOutputs;
         break;
     }
 }
+
+namespace ClickerMemory {
+
+QString defaultPath()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty())
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/presenter/demo-clicker");
+}
+
+// One line of five hexadecimal bytes: the flags, slot 0's A and B, slot
+// 1's A and B.
+VirtualClicker::Bindings load(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> fields = file.readLine(64).simplified().split(' ');
+    if (fields.size() != 5)
+        return {};
+    std::array<quint8, 5> bytes{};
+    for (int i = 0; i < 5; ++i) {
+        bool ok = false;
+        const uint value = fields[i].toUInt(&ok, 16);
+        if (!ok || value > 0xFF)
+            return {};
+        bytes[std::size_t(i)] = quint8(value);
+    }
+    return {bytes[0], {bytes[1], bytes[2]}, {bytes[3], bytes[4]}};
+}
+
+bool save(const QString &path, const VirtualClicker::Bindings &bindings)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray line;
+    for (const quint8 byte :
+        {bindings.flags, bindings.slot0[0], bindings.slot0[1], bindings.slot1[0], bindings.slot1[1]})
+        line += QByteArray::number(byte, 16).rightJustified(2, '0').toUpper() + ' ';
+    line.back() = '\n';
+    file.write(line);
+    return file.commit();
+}
+
+} // namespace ClickerMemory
 
 } // namespace Presenter

@@ -71,6 +71,12 @@ public:
     const Battery &battery() const { return m_battery; }
     void setBindings(const Bindings &bindings) { m_bindings = bindings; }
     const Bindings &bindings() const { return m_bindings; }
+    // Told of every change of the bindings the desktop writes, so that they
+    // can be kept as the real clicker keeps them in its memory.
+    void setBindingsListener(std::function<void(const Bindings &)> listener)
+    {
+        m_bindingsListener = std::move(listener);
+    }
 
     // Moves the clicker's time on: answers owed to the desktop go out first,
     // then a status report at every 0.5 s mark while it is on.
@@ -92,6 +98,7 @@ public:
     void releaseLaser();
     void doublePressLaser();
     bool laserHeld() const { return m_laserHeld; }
+    // One press of an aperture key: a report with its bit, then one without.
     void aperture(bool enlarge);
     void pressBlackScreen();
     void markup(Markup action);
@@ -123,6 +130,7 @@ private:
     bool redLaser() const;
 
     ReportSink m_sink;
+    std::function<void(const Bindings &)> m_bindingsListener;
     std::mt19937 m_random;
     quint8 m_lastKey = 0;
     int m_reportLength = 9;
@@ -141,5 +149,16 @@ private:
     int m_rejectedOutputs = 0;
     int m_statusRequests = 0;
 };
+
+// The virtual clicker's memory of its bindings in a file, so that a demo
+// clicker keeps them across restarts.
+namespace ClickerMemory {
+// $XDG_STATE_HOME/presenter/demo-clicker (~/.local/state/...).
+QString defaultPath();
+// The stored bindings; the defaults when the file is missing or unreadable.
+VirtualClicker::Bindings load(const QString &path);
+// Replaces the file atomically; false when it could not be written.
+bool save(const QString &path, const VirtualClicker::Bindings &bindings);
+} // namespace ClickerMemory
 
 } // namespace Presenter

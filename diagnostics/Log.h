@@ -36,6 +36,10 @@ namespace Presenter {
 //
 // Anything else (precision, %f, a wrong kind of argument, too few or too many
 // arguments) does not compile: the error names a function in LogFormatError.
+//
+// A text argument longer than logValueLimit characters is cut after that many
+// and marked "…(N more characters)"; the format itself is never cut.
+inline constexpr qsizetype logValueLimit = 256;
 
 namespace LogFormatError {
 // Declared only: reaching one while checking a format stops the compilation.

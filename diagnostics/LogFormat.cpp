@@ -54,17 +54,40 @@ void appendInteger(
         out.append(digits, std::min<int>(n, sizeof digits - 1));
 }
 
+// A value longer than this many characters is cut, so one huge text (a
+// damaged setting, a flood of input) cannot make every line that names it huge.
+void appendCut(QByteArray &out, QByteArrayView utf8)
+{
+    qsizetype characters = 0;
+    qsizetype cut = -1;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if ((uchar(utf8[i]) & 0xC0) == 0x80)
+            continue; // inside a character
+        if (characters == logValueLimit)
+            cut = i;
+        ++characters;
+    }
+    if (cut < 0) {
+        out.append(utf8);
+        return;
+    }
+    out.append(utf8.first(cut));
+    out.append("…(");
+    out.append(QByteArray::number(characters - logValueLimit));
+    out.append(" more characters)");
+}
+
 void appendText(QByteArray &out, const Arg &arg)
 {
     switch (arg.type) {
     case Arg::Type::Utf8:
-        out.append(static_cast<const char *>(arg.data), arg.size);
+        appendCut(out, QByteArrayView(static_cast<const char *>(arg.data), arg.size));
         break;
     case Arg::Type::Utf16:
-        out.append(QStringView(static_cast<const QChar *>(arg.data), arg.size).toUtf8());
+        appendCut(out, QStringView(static_cast<const QChar *>(arg.data), arg.size).toUtf8());
         break;
     case Arg::Type::Latin1:
-        out.append(QLatin1String(static_cast<const char *>(arg.data), arg.size).toString().toUtf8());
+        appendCut(out, QLatin1String(static_cast<const char *>(arg.data), arg.size).toString().toUtf8());
         break;
     case Arg::Type::Null:
         out.append("(null)");

@@ -2,19 +2,45 @@
 
 #include "base/Clock.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 #include <mutex>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace Presenter {
 
 // The daily log file: one plain-text file per local calendar day, every line
 // forced to disk before the call returns so the last lines before a crash
 // survive. Nothing here throws or reports a failure to the caller.
+//
+// The log stays bounded whatever its callers do:
+// - a message written more than Limits::repeatsPerSecond times within one
+//   second of the clock is not written again in that second; the first line
+//   written after that second adds "… repeated N times: " + the message,
+//   N being the lines left out;
+// - a day's file stops growing at Limits::dayFileBytes, with one closing
+//   line "日志文件已达到今天的上限，今天的其余日志不再写入";
+// - daily files older than Limits::keepDays days are removed when the
+//   writer starts and at each change of day;
+// - a line that cannot be written whole (a full disk) is cut off the file
+//   again, so every line in it stays whole.
+// When the log cannot be opened or written, standard error says so once.
 class Logger
 {
 public:
+    struct Limits
+    {
+        int repeatsPerSecond = 20;
+        qint64 dayFileBytes = 16 * 1024 * 1024;
+        int keepDays = 14;
+    };
+    // The system call every line goes through; tests put a failing one in.
+    using WriteFunction = ssize_t (*)(int fd, const void *data, size_t size);
+
     // The process-wide writer, created on first use and never destroyed, so
     // that late exit paths and crash reports can still write.
     static Logger &sharedManager();
@@ -25,7 +51,10 @@ public:
 
     // Writes into directory (created on demand); tests pass their own
     // directory and clock. Opens the current day's file at once.
-    Logger(const QString &directory, const Clock &clock);
+    Logger(const QString &directory, const Clock &clock, const Limits &limits);
+    Logger(const QString &directory, const Clock &clock)
+        : Logger(directory, clock, Limits())
+    { }
     ~Logger();
     Logger(const Logger &) = delete;
     Logger &operator=(const Logger &) = delete;
@@ -39,6 +68,8 @@ public:
     void setDailyLogFile() noexcept;
 
     const QString &directory() const { return m_directory; }
+
+    void setWriteFunction(WriteFunction write);
 
 private:
     // Owns a file descriptor and closes it when replaced or destroyed.
@@ -59,16 +90,39 @@ private:
         int m_fd = -1;
     };
 
+    // A message seen within the current second.
+    struct Repeat
+    {
+        QByteArray text;
+        int count = 0;
+        qint64 leftOut = 0;
+    };
+
     void setDailyLogFileLocked(const QDateTime &now);
+    void removeOldFiles(const QDate &today);
+    // False when the message is one too many for this second.
+    bool admit(QByteArrayView text, const QDateTime &now);
+    void writeLine(const QDateTime &now, QByteArrayView text);
+    bool append(const QByteArray &line);
+    void complain(const QString &what, const QString &reason);
 
     const QString m_directory;
     const Clock &m_clock;
+    const Limits m_limits;
+    WriteFunction m_write;
     // Recursive: a crash handler running on the thread that holds it (a fault
     // in the middle of a line) must still be able to write its report.
     std::recursive_mutex m_lock;
 
     QString logDate; // "yyyyMMdd" of the open day; empty before the first
     FileHandle logFile; // the day's file; none when opening it failed
+    qint64 m_fileSize = 0; // bytes in the day's file
+    bool m_dayFull = false; // the day's file reached its limit
+    bool m_lineOpen = false; // the file does not end with a line break
+    bool m_complained = false; // standard error was told
+
+    qint64 m_second = 0; // the second m_repeats counts
+    std::vector<Repeat> m_repeats;
 };
 
 } // namespace Presenter

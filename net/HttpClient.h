@@ -27,12 +27,17 @@ struct HttpRequest
     HttpHeaders headers; // values are never logged
     QByteArray body;
     int timeoutMs = 30000; // the whole exchange, redirects included
+    // When set, also ends the exchange after this long without a byte moving
+    // either way, so a long upload may take its time while it progresses.
+    int idleTimeoutMs = 0;
     qint64 maxResponseBytes = 1 << 20; // the transfer is aborted as soon as this is passed
     qint64 maxRequestBytes = 16 << 20;
     int maxRedirects = 5;
     // When set, the body is streamed into this file instead of memory (still
     // capped by maxResponseBytes); the file is removed again on failure.
     QString saveTo;
+    // Off for callers whose own failure line already carries the reason.
+    bool logFailures = true;
 };
 
 struct HttpResult
@@ -84,3 +89,5 @@ private:
 };
 
 } // namespace Presenter
+
+Q_DECLARE_METATYPE(Presenter::HttpResult)

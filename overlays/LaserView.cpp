@@ -37,6 +37,8 @@ void LaserView::sceneOpen(qint64)
     updateCursor(false);
     updateColor(StaticMethods::laserNSColor(m_config.laserColor()));
     placeDot();
+    if (!composited())
+        setWindowShape(dotShape());
     setCursor(m_cursorBank);
     update();
 }
@@ -45,13 +47,23 @@ void LaserView::sceneRefresh()
 {
     const QRectF before = m_dot;
     placeDot();
-    repaintDiscMoved(before, m_dot);
+    if (composited()) {
+        repaintDiscMoved(before, m_dot);
+        return;
+    }
+    if (before == m_dot)
+        return;
+    // The window moves its one visible spot; the live screen shows around it.
+    setWindowShape(dotShape());
+    update(dotShape().boundingRect());
 }
 
 void LaserView::updateScale(qint64 level)
 {
     m_scale = level;
     placeDot();
+    if (!composited())
+        setWindowShape(dotShape());
     update();
 }
 
@@ -72,8 +84,22 @@ void LaserView::placeDot()
     m_dot = OverlayGeometry::laserDot(pointerInView(m_config), m_scale, height());
 }
 
+QRegion LaserView::dotShape() const
+{
+    const QRect r(qRound(m_dot.x()), qRound(m_dot.y()), qRound(m_dot.width()), qRound(m_dot.height()));
+    return r.isEmpty() ? QRegion() : QRegion(r, QRegion::Ellipse);
+}
+
 void LaserView::paint(QPainter &painter, const QRegion &dirty)
 {
+    if (!composited()) {
+        // Nothing to blend with: the dot's own pixels in its colour, exactly
+        // where the window shows.
+        const QRegion shape = dotShape() & dirty;
+        for (const QRect &r : shape)
+            painter.fillRect(r, m_color.rgb());
+        return;
+    }
     QColor fill = m_color;
     fill.setAlphaF(float(OverlayGeometry::laserAlpha));
     m_sprite.paint(painter, dirty & m_dot.toAlignedRect().adjusted(-1, -1, 1, 1), m_dot, fill);

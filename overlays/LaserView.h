@@ -28,6 +28,9 @@ public:
     QColor color() const { return m_color; }
     QRectF dot() const { return m_dot; }
 
+    // The pixels of the dot in an opaque window, which shows nothing else.
+    QRegion dotShape() const;
+
 private:
     void placeDot();
 

@@ -43,6 +43,14 @@ void MagnifierView::sceneOpen(qint64)
     setCursor(m_cursorBank);
     placeCircle();
     update();
+    if (!composited()) {
+        // Opaque, the window hides the screen: the still picture taken before
+        // it was shown serves both as the backdrop and as what is enlarged.
+        if (!backdrop().isNull())
+            m_screenView = backdrop();
+        m_captureStatus = 2;
+        return;
+    }
     // The picture is taken once the window is in front but still draws
     // nothing, so it shows the display as the audience sees it.
     QTimer::singleShot(captureStepMs, this, [this] {
@@ -54,11 +62,19 @@ void MagnifierView::sceneOpen(qint64)
     });
 }
 
+void MagnifierView::releaseCaches()
+{
+    // A whole display of pixels; while a capture is due it is still wanted.
+    if (m_captureStatus != 1)
+        m_screenView = QImage();
+}
+
 void MagnifierView::sceneRefresh()
 {
     const QRectF before = m_circle;
     placeCircle();
-    if (m_captureStatus == 2 && !m_screenView.isNull())
+    // Opaque, the picture under the circle that moved away must come back.
+    if (m_captureStatus == 2 && (!m_screenView.isNull() || !composited()))
         repaintMoved(before, m_circle);
 }
 
@@ -98,6 +114,8 @@ void MagnifierView::placeCircle()
 
 void MagnifierView::paint(QPainter &painter, const QRegion &dirty)
 {
+    if (!composited())
+        paintBackdrop(painter, dirty & rect());
     if (m_screenView.isNull() || m_captureStatus != 2 || !m_circle.intersects(dirty.boundingRect()))
         return;
     const OverlayGeometry::MagnifierGeometry g = OverlayGeometry::magnifier(

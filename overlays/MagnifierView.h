@@ -19,6 +19,7 @@ public:
     void viewDidLoad() override;
     void updateScreen(const SceneDisplay &display) override;
     void sceneOpen(qint64 scene) override;
+    void releaseCaches() override;
     void sceneRefresh() override;
     void updateScale(qint64 level) override;
     void updateGray(qint64 level) override;

@@ -1,5 +1,7 @@
 #include "overlays/OverlayPlatform.h"
 
+#include "platform/ScreenCapture.h"
+
 #include <QAudioDevice>
 #include <QGuiApplication>
 #include <QMediaDevices>
@@ -26,7 +28,35 @@ QImage QtOverlayPlatform::captureDisplay(const SceneDisplay &display)
 {
     if (!display.screen)
         return {};
+    if (m_capture) {
+        QImage picture = m_capture->capture(*display.screen);
+        if (!picture.isNull())
+            return picture;
+    }
     return display.screen->grabWindow(0).toImage();
+}
+
+bool QtOverlayPlatform::compositorRunning()
+{
+    return !m_shaping || m_shaping->compositorRunning();
+}
+
+void QtOverlayPlatform::setWindowShape(QWidget &window, const std::optional<QRegion> &shape)
+{
+    if (m_shaping)
+        m_shaping->setWindowShape(window, shape);
+}
+
+void QtOverlayPlatform::addWindowShape(QWidget &window, const QRegion &more)
+{
+    if (m_shaping)
+        m_shaping->addWindowShape(window, more);
+}
+
+std::unique_ptr<MouseCatcher> QtOverlayPlatform::catchMouse(
+    QWidget &window, const QCursor &cursor, MouseHandler handler)
+{
+    return m_shaping ? m_shaping->catchMouse(window, cursor, std::move(handler)) : nullptr;
 }
 
 int QtOverlayPlatform::windowsAbove(const QWidget &window)

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QCursor>
 #include <QImage>
 #include <QList>
+#include <QPointF>
 #include <QRect>
+#include <QRegion>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QScreen;
 class QWidget;
@@ -38,6 +43,46 @@ public:
     virtual int windowsAbove(const QWidget &window) = 0;
 };
 
+// A mouse event taken by a mouse catcher, in the logical coordinates of the
+// window it lies over.
+struct CaughtMouse
+{
+    enum class Kind { Press, Drag, Release };
+    Kind kind = Kind::Press;
+    QPointF position;
+};
+using MouseHandler = std::function<void(const CaughtMouse &)>;
+
+// Takes the mouse over a whole window while it lives, whatever part of the
+// window is shown.
+class MouseCatcher
+{
+public:
+    virtual ~MouseCatcher() = default;
+    // Puts it back above its window after the window was raised.
+    virtual void raise() = 0;
+};
+
+// What the window system offers the overlays when no compositing manager
+// blends translucent windows with the screen below them.
+class WindowShaping
+{
+public:
+    virtual ~WindowShaping() = default;
+    // Whether a compositing manager runs; asked again each time.
+    virtual bool compositorRunning() = 0;
+    // Limits what window shows of itself to shape, in its logical
+    // coordinates; nullopt shows all of it, an empty shape nothing.
+    virtual void setWindowShape(QWidget &window, const std::optional<QRegion> &shape) = 0;
+    // Adds more to what window shows, leaving the rest of its shape.
+    virtual void addWindowShape(QWidget &window, const QRegion &more) = 0;
+    // Takes the mouse over window for handler, showing cursor; null when
+    // this window system cannot.
+    virtual std::unique_ptr<MouseCatcher> catchMouse(
+        QWidget &window, const QCursor &cursor, MouseHandler handler)
+        = 0;
+};
+
 // Everything the overlays need of the desktop, so that tests can stand in for it.
 class OverlayPlatform
 {
@@ -50,23 +95,46 @@ public:
     virtual int windowsAbove(const QWidget &window) = 0;
     // Starts sound looping; null when it cannot play.
     virtual std::unique_ptr<PlayingSound> playLooping(const QUrl &sound) = 0;
+
+    // Without a compositing manager translucent pixels show black, so the
+    // overlays paint opaque and show only part of their windows. Where the
+    // window system does not tell, translucency is taken to work.
+    virtual bool compositorRunning() { return true; }
+    virtual void setWindowShape(QWidget & /*window*/, const std::optional<QRegion> & /*shape*/) { }
+    virtual void addWindowShape(QWidget & /*window*/, const QRegion & /*more*/) { }
+    virtual std::unique_ptr<MouseCatcher> catchMouse(QWidget &, const QCursor &, MouseHandler)
+    {
+        return nullptr;
+    }
 };
 
-// The real desktop through Qt; stacking comes from the window system layer
-// when one is given.
+class ScreenCapture;
+
+// The real desktop through Qt; stacking, shaping and capture come from the
+// window system layer when it is given, otherwise from Qt alone.
 class QtOverlayPlatform : public OverlayPlatform
 {
 public:
-    explicit QtOverlayPlatform(WindowStacking *stacking = nullptr)
+    explicit QtOverlayPlatform(WindowStacking *stacking = nullptr, WindowShaping *shaping = nullptr,
+        ScreenCapture *capture = nullptr)
         : m_stacking(stacking)
+        , m_shaping(shaping)
+        , m_capture(capture)
     { }
     QList<SceneDisplay> displays() override;
     QImage captureDisplay(const SceneDisplay &display) override;
     int windowsAbove(const QWidget &window) override;
     std::unique_ptr<PlayingSound> playLooping(const QUrl &sound) override;
+    bool compositorRunning() override;
+    void setWindowShape(QWidget &window, const std::optional<QRegion> &shape) override;
+    void addWindowShape(QWidget &window, const QRegion &more) override;
+    std::unique_ptr<MouseCatcher> catchMouse(
+        QWidget &window, const QCursor &cursor, MouseHandler handler) override;
 
 private:
     WindowStacking *m_stacking;
+    WindowShaping *m_shaping;
+    ScreenCapture *m_capture;
 };
 
 } // namespace Presenter

@@ -25,6 +25,43 @@ void OverlayView::updateScreen(const SceneDisplay &display)
     setGeometry(0, 0, display.geometry.width(), display.geometry.height());
 }
 
+void OverlayView::setBackdrop(const QImage &picture)
+{
+    m_backdrop = picture;
+    update();
+}
+
+void OverlayView::paintBackdrop(QPainter &painter, const QRegion &dirty) const
+{
+    if (m_backdrop.isNull())
+        return;
+    const qreal ratio = m_backdrop.devicePixelRatio();
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect &r : dirty) {
+        const QRectF source(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio);
+        painter.drawImage(QRectF(r), m_backdrop, source);
+    }
+    painter.restore();
+}
+
+void OverlayView::setWindowShape(const std::optional<QRegion> &shape)
+{
+    if (m_windowSystem)
+        m_windowSystem->setWindowShape(*window(), shape);
+}
+
+void OverlayView::addWindowShape(const QRegion &more)
+{
+    if (m_windowSystem)
+        m_windowSystem->addWindowShape(*window(), more);
+}
+
+std::unique_ptr<MouseCatcher> OverlayView::catchMouse(const QCursor &cursor, MouseHandler handler)
+{
+    return m_windowSystem ? m_windowSystem->catchMouse(*window(), cursor, std::move(handler)) : nullptr;
+}
+
 QCursor OverlayView::blankCursor()
 {
     return QCursor(QPixmap(QStringLiteral(":/overlays/images/NullCursor.png")), 0, 0);

@@ -35,11 +35,28 @@ public:
     virtual void open(quint32 /*mode*/, quint32 /*lParam*/) { }
     // Named apart from QWidget::close(), which would hide the view.
     virtual void closeMarkup() { }
+    // Drops what was kept for a quick next scene; called a while after the
+    // window was hidden.
+    virtual void releaseCaches() { }
 
     // Paints the part dirty of the view; paintEvent() and the benchmarks use it.
     virtual void paint(QPainter &painter, const QRegion &dirty) = 0;
 
     const SceneDisplay &display() const { return m_display; }
+
+    // How the window reaches the screen. Composited (the default), translucent
+    // pixels blend with the live screen. Opaque, the window shows its own
+    // pixels only: a view either paints the still picture of the display
+    // under itself or limits the window to what it draws, through platform.
+    void setWindowSystem(OverlayPlatform *platform) { m_windowSystem = platform; }
+    virtual void setComposited(bool composited) { m_composited = composited; }
+    bool composited() const { return m_composited; }
+    // The still picture of the display painted under an opaque view, in
+    // device pixels; null while composited.
+    virtual void setBackdrop(const QImage &picture);
+    const QImage &backdrop() const { return m_backdrop; }
+    // The window was raised over others.
+    virtual void windowRaised() { }
 
     // The blank cursor shown over the scene views.
     static QCursor blankCursor();
@@ -58,7 +75,19 @@ protected:
     // along the two edges.
     void repaintDiscMoved(const QRectF &before, const QRectF &after);
 
+    // Paints the still picture over dirty, hiding what was there.
+    void paintBackdrop(QPainter &painter, const QRegion &dirty) const;
+    // Limits the window to shape, or adds more to it (opaque windows only).
+    void setWindowShape(const std::optional<QRegion> &shape);
+    void addWindowShape(const QRegion &more);
+    // Takes the mouse over the whole window, shown or not; null when the
+    // window system cannot.
+    std::unique_ptr<MouseCatcher> catchMouse(const QCursor &cursor, MouseHandler handler);
+
 private:
+    OverlayPlatform *m_windowSystem = nullptr;
+    bool m_composited = true;
+    QImage m_backdrop;
     SceneDisplay m_display;
     bool m_hasDisplay = false;
 };

@@ -66,8 +66,39 @@ void SceneViewController::updateScreen(const SceneDisplay &display)
     forEachView([&display](OverlayView *view) { view->updateScreen(display); });
 }
 
+void SceneViewController::setWindowSystem(OverlayPlatform &platform)
+{
+    m_windowSystem = &platform;
+    forEachView([&platform](OverlayView *view) { view->setWindowSystem(&platform); });
+}
+
+void SceneViewController::setComposited(bool composited)
+{
+    m_composited = composited;
+    forEachView([composited](OverlayView *view) { view->setComposited(composited); });
+}
+
+void SceneViewController::setStillPicture(const QImage &picture)
+{
+    m_stillPicture = picture;
+    m_views.spotlightView->setBackdrop(picture);
+    m_views.magnifierView->setBackdrop(picture);
+}
+
+void SceneViewController::windowRaised()
+{
+    m_views.selfMarkupView->windowRaised();
+}
+
+void SceneViewController::unshapeWindow()
+{
+    if (m_windowSystem)
+        m_windowSystem->setWindowShape(*window(), std::nullopt);
+}
+
 void SceneViewController::sceneOpen(qint64 scene)
 {
+    unshapeWindow();
     m_views.blackScreenView->hide();
     m_views.selfMarkupView->hide();
     OverlayView *chosen = sceneView(scene);
@@ -88,6 +119,7 @@ void SceneViewController::sceneClose()
     m_views.magnifierView->sceneClose();
     m_views.laserView->sceneClose();
     forEachView([](OverlayView *view) { view->hide(); });
+    unshapeWindow();
 }
 
 void SceneViewController::sceneRefresh()
@@ -131,6 +163,7 @@ void SceneViewController::updateColor(const QColor &color)
 
 void SceneViewController::blackScreen(bool on, bool screenTimer, bool immediately)
 {
+    unshapeWindow();
     m_views.blackScreenView->setVisible(on);
     m_blackScreenEnabled = on;
     m_views.blackScreenView->blackScreen(on, screenTimer, immediately);
@@ -143,6 +176,8 @@ void SceneViewController::updateQrCode(bool force)
 
 void SceneViewController::selfMarkupOpen(quint32 mode, quint32 lParam)
 {
+    if (mode == 1)
+        unshapeWindow();
     m_selfMarkupEnabled = true;
     m_views.selfMarkupView->show();
     m_views.selfMarkupView->open(mode, lParam);
@@ -153,6 +188,7 @@ void SceneViewController::selfMarkupClose()
     m_selfMarkupEnabled = false;
     m_views.selfMarkupView->hide();
     m_views.selfMarkupView->closeMarkup();
+    unshapeWindow();
 }
 
 } // namespace Presenter

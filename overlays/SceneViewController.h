@@ -48,6 +48,17 @@ public:
     void selfMarkupOpen(quint32 mode, quint32 lParam);
     void selfMarkupClose();
 
+    // The window system behind this window's shapes and mouse catchers.
+    void setWindowSystem(OverlayPlatform &platform);
+    // Whether what follows is blended by a compositing manager; told before
+    // each opening.
+    void setComposited(bool composited);
+    bool composited() const { return m_composited; }
+    // The still picture of the display under the opaque scenes; null to drop it.
+    void setStillPicture(const QImage &picture);
+    const QImage &stillPicture() const { return m_stillPicture; }
+    void windowRaised();
+
     qint64 scene() const { return m_scene; }
     bool blackScreenEnabled() const { return m_blackScreenEnabled; }
     bool selfMarkupEnabled() const { return m_selfMarkupEnabled; }
@@ -57,11 +68,16 @@ private:
     // The effect view of a scene number, null for any other number.
     OverlayView *sceneView(qint64 scene) const;
     void forEachView(const std::function<void(OverlayView *)> &call) const;
+    // The whole window shows again; a view that shows less says so itself.
+    void unshapeWindow();
 
     SceneViews m_views;
     qint64 m_scene = 0;
     bool m_blackScreenEnabled = false;
     bool m_selfMarkupEnabled = false;
+    bool m_composited = true;
+    QImage m_stillPicture;
+    OverlayPlatform *m_windowSystem = nullptr;
 };
 
 } // namespace Presenter

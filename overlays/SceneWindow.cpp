@@ -1,5 +1,7 @@
 #include "overlays/SceneWindow.h"
 
+#include "overlays/OverlayView.h"
+
 #include <QWindow>
 
 namespace Presenter {
@@ -21,6 +23,9 @@ SceneWindow::SceneWindow(const QRect &frame)
     // The native window must exist so that input pass-through can be switched
     // while the window is hidden.
     winId();
+    m_release.setSingleShot(true);
+    m_release.setInterval(ReleaseAfterMs);
+    connect(&m_release, &QTimer::timeout, this, &SceneWindow::releaseBuffers);
 }
 
 void SceneWindow::setIgnoresMouseEvents(bool ignore)
@@ -36,6 +41,33 @@ void SceneWindow::setContent(QWidget *content)
     content->setParent(this);
     content->setGeometry(rect());
     content->show();
+}
+
+void SceneWindow::showEvent(QShowEvent *event)
+{
+    m_release.stop();
+    m_holdsBuffers = true;
+    QWidget::showEvent(event);
+}
+
+void SceneWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_release.start();
+}
+
+void SceneWindow::releaseBuffers()
+{
+    if (isVisible())
+        return;
+    // The backing store, a whole display of pixels, goes with the native
+    // window; a new native window gets one only when it is shown again.
+    destroy();
+    winId();
+    setIgnoresMouseEvents(m_ignoresMouseEvents);
+    for (OverlayView *view : findChildren<OverlayView *>())
+        view->releaseCaches();
+    m_holdsBuffers = false;
 }
 
 void SceneWindow::resizeEvent(QResizeEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 namespace Presenter {
@@ -20,12 +21,25 @@ public:
     void setContent(QWidget *content);
     QWidget *content() const { return m_content; }
 
+    // How long a hidden window keeps its screen-sized buffers, so that scenes
+    // in quick succession do not pay for them again.
+    static constexpr int ReleaseAfterMs = 3000;
+    void setReleaseDelay(int ms) { m_release.setInterval(ms); }
+    // False once a hidden window has given its buffers back.
+    bool holdsBuffers() const { return m_holdsBuffers; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void releaseBuffers();
+
     QWidget *m_content = nullptr;
     bool m_ignoresMouseEvents = false;
+    bool m_holdsBuffers = false;
+    QTimer m_release;
 };
 
 } // namespace Presenter

@@ -46,6 +46,7 @@ void SceneWindowController::setContentViewController(SceneViewController *conten
 {
     m_content = content;
     window()->setContent(content);
+    content->setWindowSystem(m_platform);
 }
 
 void SceneWindowController::updateScreen(const SceneDisplay &display)
@@ -149,6 +150,8 @@ void SceneWindowController::makeKeyAndOrderFront(QObject *)
     SceneWindow *w = window();
     w->show();
     w->raise();
+    if (m_content)
+        m_content->windowRaised();
 }
 
 void SceneWindowController::topmostCheck(QObject *)
@@ -157,8 +160,23 @@ void SceneWindowController::topmostCheck(QObject *)
     // One window above is tolerated; two or more mean ours was covered.
     // Raising alone puts it back on top without unmapping it, which would
     // flash the desktop through the overlay.
-    if (w->isVisible() && m_platform.windowsAbove(*w) >= 2)
+    if (w->isVisible() && m_platform.windowsAbove(*w) >= 2) {
         w->raise();
+        if (m_content)
+            m_content->windowRaised();
+    }
+}
+
+void SceneWindowController::setComposited(bool composited)
+{
+    if (m_content)
+        m_content->setComposited(composited);
+}
+
+void SceneWindowController::setStillPicture(const QImage &picture)
+{
+    if (m_content)
+        m_content->setStillPicture(picture);
 }
 
 void SceneWindowController::close()

@@ -51,6 +51,9 @@ public:
     void makeKeyAndOrderFront(QObject *sender);
     void topmostCheck(QObject *sender);
     void close();
+    // How the next opening is drawn: see SceneViewController.
+    void setComposited(bool composited);
+    void setStillPicture(const QImage &picture);
 
     const SceneDisplay &winScreen() const { return m_winScreen; }
     bool winCreated() const { return m_winCreated; }

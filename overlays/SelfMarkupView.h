@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPolygonF>
 
+#include <memory>
 #include <optional>
 
 namespace Presenter {
@@ -41,6 +42,14 @@ public:
     void mouseDragged(QPointF at);
     void mouseUp();
 
+    // In an opaque window: the pixels of one straight piece of a stroke,
+    // which the window shows and the view paints.
+    static QRegion segmentShape(QPointF from, QPointF to);
+    // Every piece drawn since the last clear, in order.
+    const QList<QRegion> &segmentShapes() const { return m_segmentShapes; }
+    bool catchesMouse() const { return m_catcher != nullptr; }
+    void windowRaised() override;
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -55,6 +64,8 @@ private:
     std::optional<QPolygonF> m_markupPath;
     QCursor m_cursorMarkup;
     QCursor m_cursorDefault;
+    QList<QRegion> m_segmentShapes;
+    std::unique_ptr<MouseCatcher> m_catcher;
 };
 
 } // namespace Presenter

@@ -70,6 +70,10 @@ void SpotlightView::paint(QPainter &painter, const QRegion &dirty)
 {
     QColor shade(0, 0, 0);
     shade.setAlphaF(float(OverlayGeometry::darknessAlpha(m_gray)));
+    // Opaque, the shade darkens the still picture as the compositor would
+    // darken the screen.
+    if (!composited())
+        paintBackdrop(painter, dirty & rect());
     m_sprite.paint(painter, dirty & rect(), m_circle, shade);
 }
 

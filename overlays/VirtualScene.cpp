@@ -1,6 +1,9 @@
 #include "overlays/VirtualScene.h"
 
+#include "overlays/SceneWindow.h"
 #include "overlays/SceneWindowController.h"
+
+#include <QTimer>
 
 namespace Presenter {
 
@@ -29,16 +32,47 @@ void VirtualScene::buildWindows()
 
 void VirtualScene::updateScreen()
 {
+    m_frontPending = false;
     for (const auto &controller : m_sceneWindows)
         controller->close();
     m_sceneWindows.clear();
     buildWindows();
 }
 
+bool VirtualScene::prepareOpening(bool needsPicture)
+{
+    const bool composited = m_platform.compositorRunning();
+    bool shown = false;
+    for (const auto &w : m_sceneWindows)
+        shown = shown || w->window()->isVisible();
+    for (const auto &w : m_sceneWindows) {
+        w->setComposited(composited);
+        if (composited)
+            w->setStillPicture({});
+        // Taken while the windows are not on the screen, so the picture never
+        // holds them; a scene switched while they show keeps its picture.
+        else if (needsPicture && !shown)
+            w->setStillPicture(m_platform.captureDisplay(w->winScreen()));
+    }
+    return composited;
+}
+
+void VirtualScene::showPendingFront()
+{
+    if (!m_frontPending)
+        return;
+    m_frontPending = false;
+    for (const auto &w : m_sceneWindows)
+        w->makeKeyAndOrderFront(this);
+}
+
 void VirtualScene::sceneOpen(qint64 scene, quint32 topApp)
 {
+    // Every scene takes the picture: one may switch into another while shown.
+    prepareOpening(scene >= 1 && scene <= 3);
     for (const auto &w : m_sceneWindows)
         w->sceneOpen(scene, topApp);
+    showPendingFront();
 }
 
 void VirtualScene::sceneClose()
@@ -57,6 +91,7 @@ void VirtualScene::blackScreen(bool on, bool screenTimer, bool immediately)
 {
     for (const auto &w : m_sceneWindows)
         w->blackScreen(on, screenTimer, immediately);
+    showPendingFront();
 }
 
 void VirtualScene::updateQrCode(bool force)
@@ -67,8 +102,11 @@ void VirtualScene::updateQrCode(bool force)
 
 void VirtualScene::selfMarkupOpen(quint32 mode, quint32 lParam)
 {
+    if (mode == 1)
+        prepareOpening(false);
     for (const auto &w : m_sceneWindows)
         w->selfMarkupOpen(mode, lParam);
+    showPendingFront();
 }
 
 void VirtualScene::selfMarkupClose()
@@ -109,12 +147,26 @@ void VirtualScene::updateColor(const QColor &color)
 
 void VirtualScene::orderOut(QObject *sender)
 {
+    m_frontPending = false;
     for (const auto &w : m_sceneWindows)
         w->orderOut(sender);
 }
 
 void VirtualScene::makeKeyAndOrderFront(QObject *sender)
 {
+    // Without a compositing manager an opening may need a still picture of
+    // the screen, taken before the windows map. The opening that follows at
+    // once shows them; nothing else following, the end of this turn does.
+    bool hidden = false;
+    for (const auto &w : m_sceneWindows)
+        hidden = hidden || !w->window()->isVisible();
+    if (hidden && !m_platform.compositorRunning()) {
+        if (!m_frontPending) {
+            m_frontPending = true;
+            QTimer::singleShot(0, this, [this] { showPendingFront(); });
+        }
+        return;
+    }
     for (const auto &w : m_sceneWindows)
         w->makeKeyAndOrderFront(sender);
 }

@@ -48,13 +48,20 @@ public:
 
     const std::vector<std::unique_ptr<SceneWindowController>> &sceneWindows() const { return m_sceneWindows; }
 
+    // Whether the windows wait to be shown by the opening that follows.
+    bool frontPending() const { return m_frontPending; }
+
 private:
     void buildWindows();
+    void showPendingFront();
+    // Tells every window how the opening that follows is drawn.
+    bool prepareOpening(bool needsPicture);
 
     OverlaySource &m_source;
     OverlayPlatform &m_platform;
     SceneViewFactory m_views;
     std::vector<std::unique_ptr<SceneWindowController>> m_sceneWindows;
+    bool m_frontPending = false;
 };
 
 } // namespace Presenter

@@ -158,6 +158,10 @@ QSettings &LocalConfig::deviceData()
 
 void LocalConfig::openDeviceStore(const QString &deviceId)
 {
+    for (const SettingEntry &entry : settingsTable()) {
+        if (entry.store == SettingStore::Device)
+            m_damageLogged.reset(std::size_t(entry.id));
+    }
     m_deviceId = deviceId;
     m_device = std::make_unique<SettingsDomain>(m_configDir + u'/' + deviceId + QStringLiteral(".conf"));
     setDefault();
@@ -203,9 +207,23 @@ SettingsDomain &LocalConfig::domainOf(Setting id) const
     return settingEntry(id).store == SettingStore::Global ? *m_global : *m_device;
 }
 
+// A value the store holds but cannot use is logged once per opening of its
+// store: flags are read on every call, the share mode on every redraw.
+void LocalConfig::reportDamage(Setting id) const
+{
+    if (m_damageLogged.test(std::size_t(id)))
+        return;
+    m_damageLogged.set(std::size_t(id));
+    logWrite("配置%@的值无效，改用默认值：%@", keyOf(id), printable(domainOf(id).storedText(keyOf(id))));
+}
+
 bool LocalConfig::readBool(Setting id) const
 {
-    return domainOf(id).readBool(keyOf(id));
+    bool unusable = false;
+    const bool value = domainOf(id).readBool(keyOf(id), &unusable);
+    if (unusable)
+        reportDamage(id);
+    return value;
 }
 
 void LocalConfig::writeBool(Setting id, bool value)
@@ -218,17 +236,35 @@ qint64 LocalConfig::readInt(Setting id) const
     // Kept after the first read: the black screen reads several of these on
     // every redraw. The share mode alone is read afresh each time.
     if (id == Setting::QrMode)
-        return domainOf(id).readInt(keyOf(id));
+        return readStoredInt(id);
     qint64 &copy = m_intCopies[std::size_t(id)];
     if (copy == 0)
-        copy = domainOf(id).readInt(keyOf(id));
+        copy = readStoredInt(id);
     return copy;
+}
+
+// The one place where stored numbers come into their range: whatever a file
+// holds, every reader gets a value it can compute with.
+qint64 LocalConfig::readStoredInt(Setting id) const
+{
+    const SettingEntry &entry = settingEntry(id);
+    bool unusable = false;
+    const qint64 stored = domainOf(id).readInt(keyOf(id), &unusable);
+    if (unusable)
+        reportDamage(id);
+    const qint64 value = entry.bounded(stored);
+    if (value != stored && !m_damageLogged.test(std::size_t(id))) {
+        m_damageLogged.set(std::size_t(id));
+        logWrite("配置%@的值%lld超出范围，改用%lld", keyOf(id), stored, value);
+    }
+    return value;
 }
 
 void LocalConfig::writeInt(Setting id, qint64 value)
 {
+    // The copy is what reads answer: in range, like a value read back.
     if (id != Setting::QrMode)
-        m_intCopies[std::size_t(id)] = value;
+        m_intCopies[std::size_t(id)] = settingEntry(id).bounded(value);
     // A zero here means "not running" or "unknown": keep the last real value.
     if (value == 0
         && (id == Setting::TimerDuration || id == Setting::TimerStart || id == Setting::LastUpdateTime))
@@ -238,7 +274,11 @@ void LocalConfig::writeInt(Setting id, qint64 value)
 
 QString LocalConfig::readString(Setting id) const
 {
-    return domainOf(id).readString(keyOf(id));
+    bool unusable = false;
+    QString value = domainOf(id).readString(keyOf(id), &unusable);
+    if (unusable)
+        reportDamage(id);
+    return value;
 }
 
 void LocalConfig::writeString(Setting id, const QString &value)

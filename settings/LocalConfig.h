@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -179,6 +180,8 @@ private:
     bool readBool(Setting id) const;
     void writeBool(Setting id, bool value);
     qint64 readInt(Setting id) const;
+    qint64 readStoredInt(Setting id) const;
+    void reportDamage(Setting id) const;
     void writeInt(Setting id, qint64 value);
     QString readString(Setting id) const;
     void writeString(Setting id, const QString &value);
@@ -205,6 +208,8 @@ private:
 
     // In-memory copies; see the class comment. A zero integer counts as unread.
     mutable std::array<qint64, settingCount> m_intCopies{};
+    // Damaged stored values already logged since their store was opened.
+    mutable std::bitset<settingCount> m_damageLogged;
     mutable QString m_qrLocalPath;
     QString m_qrUrl;
     QString m_qrPassword;

@@ -5,20 +5,19 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 
 #include <functional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace Presenter {
 
+class HttpClient;
+class HttpReply;
+
 // Downloads and decodes one image at a time without blocking the caller.
-// The address comes from a remote service, so only HTTPS is fetched (plain
-// HTTP only from this machine, also after redirects), within a time limit
-// and a size cap, and the decoded picture is bounded in pixels.
+// The address comes from a remote service: it goes through the one HTTP
+// layer (address rule on every hop, time limit, size cap), and the decoded
+// picture is bounded in pixels.
 class LogoFetcher : public QObject
 {
     Q_OBJECT
@@ -35,10 +34,8 @@ public:
     using Done = std::function<void(const QImage &image, const QString &error)>;
 
     explicit LogoFetcher(QObject *parent = nullptr);
+    LogoFetcher(HttpClient &client, QObject *parent = nullptr);
     ~LogoFetcher() override;
-
-    // Answers false with the reason when the address may not be fetched.
-    static bool isAllowedAddress(const QUrl &url, QString *reason);
 
     // Cancels a fetch still running (its callback is never called) and
     // starts this one. A refused address starts nothing: false and the reason.
@@ -47,13 +44,10 @@ public:
     bool isRunning() const { return bool(m_done); }
 
 private:
-    void fail(const QString &reason);
-    void finish();
+    void finish(const QByteArray &body);
 
-    QNetworkAccessManager *m_network = nullptr;
-    QPointer<QNetworkReply> m_reply;
-    QTimer m_deadline;
-    QByteArray m_body;
+    HttpClient &m_client;
+    QPointer<HttpReply> m_reply;
     Limits m_limits{};
     Done m_done;
 };

@@ -2,38 +2,74 @@
 
 #include "diagnostics/Log.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace Presenter {
 
+namespace {
+
+const QString &setAsideIfOversized(const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    if (!info.isFile() || info.size() <= SettingsDomain::largestFile)
+        return filePath;
+    const QString aside = filePath + QStringLiteral(".damaged");
+    // rename() replaces an older copy set aside the same way.
+    if (::rename(QFile::encodeName(filePath).constData(), QFile::encodeName(aside).constData()) == 0)
+        logWrite("配置文件过大（%lld字节），已移到%@，改用默认值", qint64(info.size()), aside);
+    else
+        logWrite("配置文件过大（%lld字节），无法移开：%@", qint64(info.size()), filePath);
+    return filePath;
+}
+
+} // namespace
+
 SettingsDomain::SettingsDomain(const QString &filePath)
-    : m_settings(filePath, QSettings::IniFormat)
+    : m_settings(setAsideIfOversized(filePath), QSettings::IniFormat)
 { }
 
 template <typename T>
-T SettingsDomain::read(const QString &key, std::optional<T> (*convert)(const QVariant &), T fallback) const
+T SettingsDomain::read(
+    const QString &key, std::optional<T> (*convert)(const QVariant &), T fallback, bool *unusable) const
 {
-    if (auto stored = convert(m_settings.value(key)))
+    const QVariant value = m_settings.value(key);
+    if (auto stored = convert(value))
         return *stored;
+    if (unusable)
+        *unusable = value.isValid();
     if (auto registered = convert(m_defaults.value(key)))
         return *registered;
     return fallback;
 }
 
-bool SettingsDomain::readBool(const QString &key) const
+bool SettingsDomain::readBool(const QString &key, bool *unusable) const
 {
-    return read<bool>(key, &toBool, false);
+    return read<bool>(key, &toBool, false, unusable);
 }
 
-qint64 SettingsDomain::readInt(const QString &key) const
+qint64 SettingsDomain::readInt(const QString &key, bool *unusable) const
 {
-    return read<qint64>(key, &toInt, 0);
+    return read<qint64>(key, &toInt, 0, unusable);
 }
 
-QString SettingsDomain::readString(const QString &key) const
+QString SettingsDomain::readString(const QString &key, bool *unusable) const
 {
-    return read<QString>(key, &toString, QString());
+    return read<QString>(key, &toString, QString(), unusable);
+}
+
+QString SettingsDomain::storedText(const QString &key) const
+{
+    const QVariant value = m_settings.value(key);
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", "));
+    if (value.canConvert<QString>())
+        return value.toString();
+    return QStringLiteral("@") + QString::fromLatin1(value.typeName());
 }
 
 void SettingsDomain::write(const QString &key, const QVariant &value)

@@ -14,24 +14,29 @@ const QVariant none;
 const std::array<SettingEntry, settingCount> &table()
 {
     // "QrLocalSource" is true: the share tab opens on uploading the
-    // presentation file itself, the main use of sharing.
+    // presentation file itself, the main use of sharing. The ranges are what
+    // the application itself can store: levels 0-100, the four zoom factors
+    // the General tab offers (any other reads as 2, the one the tab then
+    // marks), colour indexes up to black (300). The scene and
+    // the share mode are names, not amounts, and keep the whole int range:
+    // an unknown scene opens the spotlight, any share mode but 2 shows the code.
     static const std::array<SettingEntry, settingCount> entries{{
         {Setting::AutoStart, "AutoStart", Bool, G, true},
         {Setting::LastDeviceId, "LastDeviceId", String, G, QStringLiteral("0")},
         {Setting::FirstLaunch, "FirstLaunch", Bool, D, 1},
         {Setting::LossPrevention, "LossPrevention", Bool, D, true},
         {Setting::TimerEnable, "TimerEnable", Bool, D, true},
-        {Setting::TimerDuration, "TimerDuration", Int, D, 420},
-        {Setting::TimerStart, "TimerStart", Int, D, 0},
-        {Setting::GrayLevelSpotlight, "GrayLevelSpotlight", Int, D, 75},
-        {Setting::ScaleLevelSpotlight, "ScaleLevelSpotlight", Int, D, 50},
-        {Setting::ScaleLevelMagnifier, "ScaleLevelMagnifier", Int, D, 50},
-        {Setting::ScaleLevelLaser, "ScaleLevelLaser", Int, D, 25},
-        {Setting::Maginification, "Maginification", Int, D, 2.0},
-        {Setting::SpeedLevel, "SpeedLevel", Int, D, 50},
+        {Setting::TimerDuration, "TimerDuration", Int, D, 420, 0, longestTimerDuration},
+        {Setting::TimerStart, "TimerStart", Int, D, 0, 0, latestStoredTime},
+        {Setting::GrayLevelSpotlight, "GrayLevelSpotlight", Int, D, 75, 0, 100},
+        {Setting::ScaleLevelSpotlight, "ScaleLevelSpotlight", Int, D, 50, 0, 100},
+        {Setting::ScaleLevelMagnifier, "ScaleLevelMagnifier", Int, D, 50, 0, 100},
+        {Setting::ScaleLevelLaser, "ScaleLevelLaser", Int, D, 25, 0, 100},
+        {Setting::Maginification, "Maginification", Int, D, 2.0, 2, 5, true},
+        {Setting::SpeedLevel, "SpeedLevel", Int, D, 50, 0, 100},
         {Setting::LastScene, "LastScene", Int, D, 0u},
-        {Setting::LaserColor, "LaserColor", Int, D, none},
-        {Setting::LastUpdateTime, "LastUpdateTime", Int, D, none},
+        {Setting::LaserColor, "LaserColor", Int, D, none, 0, 300},
+        {Setting::LastUpdateTime, "LastUpdateTime", Int, D, none, 0, latestStoredTime},
         {Setting::DigiLaserKeyFunc, "DigiLaserKeyFunc", Bool, D, none},
         {Setting::DigiLaserKeyDClickFunc, "DigiLaserKeyDClickFunc", Bool, D, none},
         {Setting::Shortcut0, "Shortcut0", String, D, QStringLiteral("None")},
@@ -47,7 +52,7 @@ const std::array<SettingEntry, settingCount> &table()
         {Setting::QrOnlinePassword, "QrOnlinePassword", String, D, QStringLiteral("")},
         {Setting::QrOnlinePasswordEnabled, "QrOnlinePasswordEnabled", Bool, D, none},
         {Setting::QrLogo, "QrLogo", String, D, none},
-        {Setting::QrExpired, "QrExpired", Int, D, none},
+        {Setting::QrExpired, "QrExpired", Int, D, none, 0, latestStoredTime},
     }};
     return entries;
 }

@@ -3,6 +3,7 @@
 #include <QVariant>
 
 #include <cstddef>
+#include <limits>
 #include <span>
 
 namespace Presenter {
@@ -60,7 +61,29 @@ struct SettingEntry
     // Registered when the store opens; an invalid QVariant registers nothing
     // and the key then reads false, 0 or a null string.
     QVariant defaultValue;
+    // Integers only: a stored value outside [minimum, maximum] reads as the
+    // nearest bound, or as the default when outsideReadsDefault, so a
+    // hand-edited or damaged file cannot push arithmetic elsewhere past its
+    // limits.
+    qint64 minimum = std::numeric_limits<int>::min();
+    qint64 maximum = std::numeric_limits<int>::max();
+    bool outsideReadsDefault = false;
+
+    qint64 bounded(qint64 value) const
+    {
+        if (value >= minimum && value <= maximum)
+            return value;
+        if (outsideReadsDefault)
+            return defaultValue.toLongLong();
+        return value < minimum ? minimum : maximum;
+    }
 };
+
+// The latest time a stored Unix time may name: the end of the year 9999,
+// as far as dates are written with four digits.
+inline constexpr qint64 latestStoredTime = 253'402'300'799;
+// The longest screen timer the General tab offers: 999 minutes.
+inline constexpr qint64 longestTimerDuration = 999 * 60;
 
 std::span<const SettingEntry> settingsTable();
 const SettingEntry &settingEntry(Setting id);

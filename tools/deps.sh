@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Presenter needs, when any is missing.
-# Usage: tools/deps.sh build|test
+# Usage: tools/deps.sh build|test|bench
 # As root it runs apt-get (with one 'apt-get update' first); as anyone else
 # it prints the exact install line and fails, so nothing half-works.
 set -euo pipefail
@@ -9,7 +9,7 @@ build_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
-    libqrencode-dev libudev-dev libx11-dev libxcb1-dev libxfixes-dev libxi-dev
+    libqrencode-dev libudev-dev libx11-dev libxcb1-dev libxext-dev libxfixes-dev libxi-dev libxrender-dev
     libarchive-dev zlib1g-dev
     fonts-dejavu-core fonts-wqy-microhei
 )
@@ -21,10 +21,14 @@ test_packages=(
     imagemagick dbus-x11 zbar-tools
 )
 
+# The end-to-end motion benchmark reads the screen and damage from Python.
+bench_packages=(python3-xlib python3-numpy)
+
 case "${1:-build}" in
     build) wanted=("${build_packages[@]}") ;;
     test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-    *) echo "usage: $0 build|test" >&2; exit 2 ;;
+    bench) wanted=("${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+    *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
 esac
 
 missing=()

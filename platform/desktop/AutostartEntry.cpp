@@ -56,8 +56,20 @@ QByteArray AutostartEntry::contents(bool on) const
     return text.toUtf8();
 }
 
+bool AutostartEntry::isBuildTree(const QString &executable)
+{
+    for (QDir dir = QFileInfo(executable).absoluteDir();;) {
+        if (dir.exists(QStringLiteral("CMakeCache.txt")))
+            return true;
+        if (!dir.cdUp())
+            return false;
+    }
+}
+
 bool AutostartEntry::write(bool on) const
 {
+    if (m_path.isEmpty())
+        return false;
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!QDir().mkpath(folder))
         return false;

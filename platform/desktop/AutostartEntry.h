@@ -13,7 +13,12 @@ public:
     // $XDG_CONFIG_HOME/autostart/<application id>.desktop
     static QString defaultPath();
 
+    // An empty path writes nothing.
     AutostartEntry(QString path, QString executable);
+
+    // Whether the executable lies in a CMake build tree: started from there it
+    // is tried, not installed, and its path would not last.
+    static bool isBuildTree(const QString &executable);
 
     // Replaces the entry atomically; false when it could not be written.
     bool write(bool on) const;

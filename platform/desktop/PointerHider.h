@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+
 namespace Presenter {
 
 // Hides the system pointer everywhere, also over other programs' windows.
@@ -12,6 +14,10 @@ public:
     virtual bool hidePointer() = 0;
     // Undoes one successful hide; never call it more often than hide succeeded.
     virtual void showPointer() = 0;
+    // Moves the pointer to a point in the toolkit's global coordinates
+    // without waiting for an answer; false when this desktop cannot, and the
+    // caller moves it the slow way.
+    virtual bool warpPointer(const QPoint &) { return false; }
 };
 
 } // namespace Presenter

@@ -12,7 +12,8 @@ namespace Presenter {
 
 namespace {
 
-const QByteArray request("activate\n");
+const QByteArray activateRequest("activate\n");
+const QByteArray commandPrefix("command ");
 const QByteArray answer("ok\n");
 
 QString runtimeFolder()
@@ -42,9 +43,20 @@ SingleInstance::~SingleInstance()
         m_server->close();
 }
 
-bool SingleInstance::claim()
+bool SingleInstance::isValidVerb(QStringView verb)
 {
-    if (!m_lock->tryLock(0))
+    if (verb.isEmpty() || verb.size() > 32)
+        return false;
+    for (const QChar c : verb) {
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-'))
+            return false;
+    }
+    return true;
+}
+
+bool SingleInstance::claim(int waitMs)
+{
+    if (!m_lock->tryLock(waitMs))
         return false;
     // Holding the lock, any socket file left is from an instance that died.
     QLocalServer::removeServer(m_socketPath);
@@ -66,10 +78,17 @@ void SingleInstance::serveConnection()
                 return;
             }
             const QByteArray line = socket->readLine(64);
-            if (line == request) {
+            if (line == activateRequest) {
                 socket->write(answer);
                 socket->flush();
                 emit activationRequested();
+            } else if (line.startsWith(commandPrefix) && line.endsWith('\n')) {
+                const QString verb = QString::fromLatin1(line.mid(commandPrefix.size()).chopped(1));
+                if (isValidVerb(verb)) {
+                    socket->write(answer);
+                    socket->flush();
+                    emit commandReceived(verb);
+                }
             }
             socket->disconnectFromServer();
         });
@@ -77,6 +96,18 @@ void SingleInstance::serveConnection()
 }
 
 bool SingleInstance::activateFirst(int timeoutMs)
+{
+    return exchange(activateRequest, timeoutMs);
+}
+
+bool SingleInstance::sendCommand(const QString &verb, int timeoutMs)
+{
+    if (!isValidVerb(verb))
+        return false;
+    return exchange(commandPrefix + verb.toLatin1() + '\n', timeoutMs);
+}
+
+bool SingleInstance::exchange(const QByteArray &request, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {

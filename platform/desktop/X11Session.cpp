@@ -1,5 +1,7 @@
 #include "platform/desktop/X11Session.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -151,6 +153,15 @@ struct X11Session::Connection
     }
 };
 
+bool X11Session::displayReachable(const QByteArray &displayName)
+{
+    Display *display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
+    if (!display)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
+
 std::unique_ptr<X11Session> X11Session::open(const QByteArray &displayName)
 {
     auto connection = std::make_unique<Connection>();
@@ -256,6 +267,24 @@ void X11Session::showPointer()
         return;
     XFixesShowCursor(m_x->display, m_x->root);
     XFlush(m_x->display);
+}
+
+bool X11Session::warpPointer(const QPoint &position)
+{
+    // The toolkit's own warp asks where the pointer is first: a round trip
+    // per motion report. Ours is one request, flushed, never awaited.
+    const QScreen *screen = QGuiApplication::screenAt(position);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    // Scaled screens keep their native top-left corner; only the distance
+    // from it scales.
+    const QPoint origin = screen->geometry().topLeft();
+    const QPoint native = origin + (position - origin) * screen->devicePixelRatio();
+    XWarpPointer(m_x->display, None, m_x->root, 0, 0, 0, 0, native.x(), native.y());
+    XFlush(m_x->display);
+    return true;
 }
 
 quint64 X11Session::readWindowProperty(quint64 window, const char *atomName)

@@ -25,6 +25,9 @@ public:
     // Nothing when no X display can be opened (Wayland without XWayland,
     // headless runs).
     static std::unique_ptr<X11Session> open(const QByteArray &displayName = {});
+    // Whether an X display ($DISPLAY when no name is given) accepts a
+    // connection; asked before the toolkit tries one.
+    static bool displayReachable(const QByteArray &displayName = {});
     ~X11Session() override;
 
     bool hasXInput2() const { return m_xiOpcode >= 0; }
@@ -38,6 +41,7 @@ public:
 
     bool hidePointer() override;
     void showPointer() override;
+    bool warpPointer(const QPoint &position) override;
 
     ActiveApplication activeApplication() override;
     bool activate(const ActiveApplication &application) override;

@@ -53,7 +53,7 @@
     </message>
     <message>
         <source>InfoNoCompositor</source>
-        <translation>No compositing manager is running, so the screen around the spotlight and the magnifier turns completely black. Please start one (for example picom).</translation>
+        <translation>No compositing manager is running, so scenes show a still picture of the screen: the spotlight and the magnifier show the screen as it was when they opened, and the laser dot and markup draw straight onto the screen. Once a compositing manager (for example picom) runs, the next scene is see-through again.</translation>
     </message>
     <message>
         <source>PromptOk</source>
@@ -382,6 +382,298 @@
     <message>
         <source>HotkeyNone</source>
         <translation>None</translation>
+    </message>
+    <message>
+        <source>LabelQRShow</source>
+        <translation>Share code on black screen</translation>
+    </message>
+    <message>
+        <source>QrShowDark</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>QrShowCancel</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>QrShowImmediately</source>
+        <translation>Show now</translation>
+    </message>
+    <message>
+        <source>LabelQRLocal</source>
+        <translation>Local file</translation>
+    </message>
+    <message>
+        <source>LabelQROnline</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>LabelLocalFile</source>
+        <translation>Local file</translation>
+    </message>
+    <message>
+        <source>LabelOnlineFile</source>
+        <translation>Online material</translation>
+    </message>
+    <message>
+        <source>CheckBoxLocalPassword</source>
+        <translation>Access code</translation>
+    </message>
+    <message>
+        <source>ToolTipCheckBoxLocalPassword</source>
+        <translation>A change takes effect the next time you press &quot;Share&quot;.</translation>
+    </message>
+    <message>
+        <source>CheckBoxOnlinePassword</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>ButtonLocalFileShare</source>
+        <translation>Share</translation>
+    </message>
+    <message>
+        <source>ButtonOnlineFileShare</source>
+        <translation>Share</translation>
+    </message>
+    <message>
+        <source>ShareFileDone</source>
+        <translation>Shared / share again</translation>
+    </message>
+    <message>
+        <source>ShareFileUpload</source>
+        <translation>Uploading... (%d)</translation>
+    </message>
+    <message>
+        <source>ShareLocalHelp</source>
+        <translation>Sharing a file from this computer
+1. Choose a file smaller than 10 MB and press Share.
+2. The share code on the black screen then leads to its download.</translation>
+    </message>
+    <message>
+        <source>ShareOnlineHelp</source>
+        <translation>Sharing online material
+1. Enter its address, and a password if it needs one, and press Share.
+2. The share code on the black screen then leads to that address.</translation>
+    </message>
+    <message>
+        <source>ToolTipImageCloudFile</source>
+        <translation>Shared now:  </translation>
+    </message>
+    <message>
+        <source>ToolTipImageNoCloudFile</source>
+        <translation>Nothing shared</translation>
+    </message>
+    <message>
+        <source>PromptOpenFile</source>
+        <translation>Choose a file to share</translation>
+    </message>
+    <message>
+        <source>ShareFileEmpty</source>
+        <translation>The file is empty.</translation>
+    </message>
+    <message>
+        <source>ShareFileTooLarge</source>
+        <translation>The file is too large (10 MB at most).</translation>
+    </message>
+    <message>
+        <source>ShareWarning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>ShareFileFirst</source>
+        <translation>Share a file first.</translation>
+    </message>
+    <message>
+        <source>ShareFileNotExist</source>
+        <translation>The shared file does not exist.</translation>
+    </message>
+    <message>
+        <source>ShareFileMimeUnknow</source>
+        <translation>This type of file is not supported.</translation>
+    </message>
+    <message>
+        <source>ShareFileError</source>
+        <translation>The file could not be shared.</translation>
+    </message>
+    <message>
+        <source>UpgradeTitle</source>
+        <translation>Presenter</translation>
+    </message>
+    <message>
+        <source>PromptLast</source>
+        <translation>This is the newest version.</translation>
+    </message>
+    <message>
+        <source>PromptUpgradeInfo</source>
+        <translation>Looking for the newest release, please wait…</translation>
+    </message>
+    <message>
+        <source>PromptInvalidate</source>
+        <translation>Could not read the release information from the server.</translation>
+    </message>
+    <message>
+        <source>PromptNetworkError</source>
+        <translation>Network error: please check the connection.</translation>
+    </message>
+    <message>
+        <source>PromptUpgradeDownload</source>
+        <translation>Downloading the newest version, please be patient…</translation>
+    </message>
+    <message>
+        <source>PromptServerError</source>
+        <translation>The server failed; trying again shortly.</translation>
+    </message>
+    <message>
+        <source>PromptInstall</source>
+        <translation>Installing the new version, please wait…</translation>
+    </message>
+    <message>
+        <source>PromptInstallError</source>
+        <translation>The update failed.</translation>
+    </message>
+    <message>
+        <source>PromptRelaunch</source>
+        <translation>Restarting…</translation>
+    </message>
+    <message>
+        <source>PromptLaunch</source>
+        <translation>Please quit and start Presenter again from the applications menu.</translation>
+    </message>
+    <message>
+        <source>PromptAutoStart</source>
+        <translation>Start at login</translation>
+    </message>
+    <message>
+        <source>PromptVersion</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>ButtonUpdate</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <source>PromptDownload</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>HyperLinkDownload</source>
+        <translation>Download the release</translation>
+    </message>
+    <message>
+        <source>PromptVendee</source>
+        <translation>Developer</translation>
+    </message>
+    <message>
+        <source>LabelVendee</source>
+        <translation>The Presenter developers</translation>
+    </message>
+    <message>
+        <source>PromptAddress</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>LabelAddress</source>
+        <translation>See the website</translation>
+    </message>
+    <message>
+        <source>PromptMail</source>
+        <translation>Contact</translation>
+    </message>
+    <message>
+        <source>HyperLinkMail</source>
+        <translation>Send a mail</translation>
+    </message>
+    <message>
+        <source>LabelDemoTitle</source>
+        <translation>Demo clicker</translation>
+    </message>
+    <message>
+        <source>LabelDemoPadIdle</source>
+        <translation>Hold: laser and motion; wheel: aperture</translation>
+    </message>
+    <message>
+        <source>LabelDemoPadHeld</source>
+        <translation>Laser held: wheel or +/− changes the aperture</translation>
+    </message>
+    <message>
+        <source>ButtonDemoLaser</source>
+        <translation>&amp;Hold for laser</translation>
+    </message>
+    <message>
+        <source>ButtonDemoNextScene</source>
+        <translation>&amp;Next scene</translation>
+    </message>
+    <message>
+        <source>ButtonDemoApertureUp</source>
+        <translation>Aperture +</translation>
+    </message>
+    <message>
+        <source>ButtonDemoApertureDown</source>
+        <translation>Aperture −</translation>
+    </message>
+    <message>
+        <source>ButtonDemoBlackScreen</source>
+        <translation>&amp;Black screen</translation>
+    </message>
+    <message>
+        <source>ButtonDemoMarkupOn</source>
+        <translation>&amp;Markup on</translation>
+    </message>
+    <message>
+        <source>ButtonDemoMarkupOff</source>
+        <translation>Markup &amp;off</translation>
+    </message>
+    <message>
+        <source>ButtonDemoMarkupErase</source>
+        <translation>&amp;Erase markup</translation>
+    </message>
+    <message>
+        <source>ButtonDemoPowerOff</source>
+        <translation>&amp;Switch off</translation>
+    </message>
+    <message>
+        <source>ButtonDemoPowerOn</source>
+        <translation>&amp;Switch on</translation>
+    </message>
+    <message>
+        <source>ButtonDemoBatteryFull</source>
+        <translation>Battery &amp;full</translation>
+    </message>
+    <message>
+        <source>ButtonDemoBatteryLow</source>
+        <translation>Battery &amp;low</translation>
+    </message>
+    <message>
+        <source>ButtonDemoReceiverOut</source>
+        <translation>Pull out &amp;receiver</translation>
+    </message>
+    <message>
+        <source>ButtonDemoReceiverIn</source>
+        <translation>Plug in &amp;receiver</translation>
+    </message>
+    <message>
+        <source>LabelDemoState</source>
+        <translation>Clicker %1, receiver %2</translation>
+    </message>
+    <message>
+        <source>LabelDemoOn</source>
+        <translation>on</translation>
+    </message>
+    <message>
+        <source>LabelDemoOff</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>LabelDemoIn</source>
+        <translation>in</translation>
+    </message>
+    <message>
+        <source>LabelDemoOut</source>
+        <translation>out</translation>
+    </message>
+    <message>
+        <source>ToolTipDemoClose</source>
+        <translation>End the demo</translation>
     </message>
 </context>
 </TS>

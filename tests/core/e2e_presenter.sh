@@ -36,16 +36,24 @@ eventually() { # eventually CMD...: true once CMD succeeds within 5 s
     return 1
 }
 
-# Without any display it says so and keeps the device link running.
+rm -rf "$XDG_CONFIG_HOME/autostart"
+
+# Without any display it says so in one line and ends; the headless
+# platform, asked for by name, keeps the device link running.
 touch idle.txt
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$presenter" --receiver sim:idle.txt >headless.out 2>&1 &
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$presenter" --receiver sim:idle.txt >nodisplay.out 2>&1
+status=$?
+((status == 1)) || fail "presenter without a display ended with status $status"
+[[ $(cat nodisplay.out) == "presenter: no X display; start it in a desktop session" ]] ||
+    fail "presenter without a display said: $(cat nodisplay.out)"
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$presenter" --receiver sim:idle.txt >headless.out 2>&1 &
 headless=$!
 pids+=($headless)
 wait_log "没有可用的图形显示"
 sleep 0.5
-kill -0 "$headless" 2>/dev/null || fail "presenter ended without a display"
+kill -0 "$headless" 2>/dev/null || fail "presenter on the headless platform ended"
 kill -TERM "$headless"
-wait "$headless" || fail "presenter without a display did not end in order"
+wait "$headless" || fail "presenter on the headless platform did not end in order"
 wait_log "应用程序退出"
 rm -f "$XDG_CACHE_HOME"/presenter/*.log
 
@@ -57,18 +65,18 @@ white_at_pointer() {
         -format '%[fx:mean>0?1:0]' info:
 }
 
-# A receiver already in at start: the log starts with the start-up lines, the
-# receiver comes after them, and it is asked for its state at once, before
-# the clicker has said anything.
+# A receiver already in at start: it is logged after the start-up lines and
+# asked for its state at once, before the clicker has said anything.
 mkfifo in.fifo
 exec 3<>in.fifo
 "$script" attach >&3
 start app "$presenter" --receiver sim:in.fifo,out.txt
 presenter_pid=${pids[-1]}
 wait_log "接收器插入"
-first=$(log | grep -v "创建日志文件" | head -1)
-[[ $first == *"启动应用程序"* ]] || fail "the log starts with '$first'"
-log | sed -n '/启动应用程序/,$p' | grep -qF "接收器插入" || fail "the receiver was logged before the start-up lines"
+# Only the log's own first line and the crash-log collection, which starts
+# first, come before the start-up lines.
+early=$(log | sed '/启动应用程序/,$d' | grep -v -e "创建日志文件" -e "日志收集")
+[[ -z $early ]] || fail "logged before the start-up lines: $early"
 eventually test -s out.txt || fail "no status request at start"
 [[ $(wc -l <out.txt) == 1 ]] || fail "more than the start-up request before any report"
 "$script" status identity status >&3
@@ -204,4 +212,8 @@ wait "$presenter_pid"
 status=$?
 ((status == 0)) || fail "presenter ended with status $status on SIGTERM"
 wait_log "应用程序退出"
+# Run from the build tree it is tried, not installed: no start at login.
+[[ -e $XDG_CONFIG_HOME/autostart ]] && fail "a run from the build tree wrote an autostart entry"
+# A normal run keeps the terminal quiet; what it has to say is in the log.
+[[ -s app.out ]] && fail "presenter wrote to the terminal: $(head -5 app.out)"
 echo "PASS"

@@ -1,7 +1,10 @@
 #include "base/Version.h"
 #include "core/CommandLine.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using Presenter::CommandLine;
@@ -12,13 +15,29 @@ class TestCommandLine : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void parse_data();
     void parse();
     void demo_data();
     void demo();
     void binary_data();
     void binary();
+    void help();
+
+private:
+    // The simulated receiver's input must exist; the tests run in here.
+    QTemporaryDir m_dir;
 };
+
+void TestCommandLine::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    for (const char *name : {"in", "in.fifo"}) {
+        QFile file(QString::fromLatin1(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+}
 
 void TestCommandLine::parse_data()
 {
@@ -42,9 +61,8 @@ void TestCommandLine::parse_data()
                              << ""
                              << ""
                              << "";
-    QTest::newRow("sim in only") << QStringList{"--receiver", "sim:/tmp/in"} << run << ""
-                                 << "/tmp/in"
-                                 << ""
+    const QString in = m_dir.filePath(QStringLiteral("in"));
+    QTest::newRow("sim in only") << QStringList{"--receiver", "sim:" + in} << run << "" << in << ""
                                  << "";
     QTest::newRow("sim in and out") << QStringList{"--receiver=sim:in.fifo,out.txt"} << run << ""
                                     << "in.fifo"
@@ -87,6 +105,10 @@ void TestCommandLine::parse_data()
                                      << ""
                                      << ""
                                      << "";
+    QTest::newRow("sim input missing") << QStringList{"--receiver", "sim:absent.txt"} << err << "absent.txt"
+                                       << ""
+                                       << ""
+                                       << "";
     QTest::newRow("empty services") << QStringList{"--services="} << err << "services"
                                     << ""
                                     << ""
@@ -154,11 +176,20 @@ void TestCommandLine::binary_data()
 
     QTest::newRow("version") << QStringList{"--version"} << 0 << Presenter::runningVersion() + "\n"
                              << "";
+    const QString tryHelp = QStringLiteral("Try 'presenter --help'.\n");
     QTest::newRow("unknown") << QStringList{"--nope"} << 2 << ""
-                             << "presenter: Unknown option 'nope'.\n";
+                             << "presenter: Unknown option 'nope'.\n" + tryHelp;
     QTest::newRow("malformed")
         << QStringList{"--receiver", "usb"} << 2 << ""
-        << "presenter: Malformed value 'usb' for option '--receiver': expected sim:IN[,OUT].\n";
+        << "presenter: Malformed value 'usb' for option '--receiver': expected sim:IN[,OUT].\n" + tryHelp;
+    QTest::newRow("sim input missing") << QStringList{"--receiver", "sim:absent.txt"} << 2 << ""
+                                       << "presenter: No such file 'absent.txt' for option '--receiver'.\n";
+    // Checked before the toolkit starts: one line, not an unseen process.
+    QTest::newRow("no display") << QStringList{} << 1 << ""
+                                << "presenter: no X display; start it in a desktop session\n";
+    QTest::newRow("no display, simulated receiver")
+        << QStringList{"--receiver", "sim:in"} << 1 << ""
+        << "presenter: no X display; start it in a desktop session\n";
 }
 
 // The real executable: exit status and one-line messages, with no display.
@@ -170,6 +201,7 @@ void TestCommandLine::binary()
     QFETCH(QString, stderrText);
 
     QProcess process;
+    process.setWorkingDirectory(m_dir.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -180,6 +212,22 @@ void TestCommandLine::binary()
     QCOMPARE(process.exitCode(), exitCode);
     QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), stdoutText);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()), stderrText);
+}
+
+// The help names the program, though no application object exists yet.
+void TestCommandLine::help()
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(PRESENTER_BINARY), {QStringLiteral("--help")});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(text.startsWith(QLatin1String("Usage: presenter [options]\n")), qPrintable(text));
+    for (const char *option : {"--demo", "--receiver", "--services", "--version"})
+        QVERIFY2(text.contains(QLatin1String(option)), option);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

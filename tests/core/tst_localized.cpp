@@ -11,6 +11,8 @@ class TestLocalized : public QObject
 private slots:
     void lookup_data();
     void lookup();
+    void installedTable_data();
+    void installedTable();
 };
 
 void TestLocalized::lookup_data()
@@ -46,6 +48,36 @@ void TestLocalized::lookup()
     }
     QCOMPARE(Presenter::localized(key.constData(), defaultText), expected);
     QCoreApplication::removeTranslator(&translator);
+}
+
+void TestLocalized::installedTable_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("defaultText");
+    QTest::addColumn<QString>("expected");
+
+    // English texts that read like their keys are translations all the same.
+    QTest::newRow("Quit") << "en" << QByteArray("Quit") << "退出"
+                          << "Quit";
+    QTest::newRow("Warning") << "en" << QByteArray("Warning") << "警告"
+                             << "Warning";
+    QTest::newRow("other english") << "en" << QByteArray("HotkeyCopy") << ""
+                                   << "Copy";
+    QTest::newRow("untranslated key") << "en" << QByteArray("PromptNoSuchThing") << "好"
+                                      << "好";
+    QTest::newRow("chinese default kept") << "zh_CN" << QByteArray("Quit") << "退出"
+                                          << "退出";
+}
+
+void TestLocalized::installedTable()
+{
+    QFETCH(QString, language);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, defaultText);
+    QFETCH(QString, expected);
+    QVERIFY(Presenter::installLocalizableTable(QStringLiteral(":/i18n/presenter_%1.qm").arg(language)));
+    QCOMPARE(Presenter::localized(key.constData(), defaultText), expected);
 }
 
 QTEST_GUILESS_MAIN(TestLocalized)

@@ -43,17 +43,18 @@ private slots:
         const QList<QAction *> items = menu->actions();
         QCOMPARE(items.size(), 3);
         QCOMPARE(items[0]->text(), QStringLiteral("翻页笔配置"));
-        QCOMPARE(items[0]->shortcut(), QKeySequence(QStringLiteral("R")));
+        // No key letters: tray menus take no shortcuts on Linux.
+        QVERIFY(items[0]->shortcut().isEmpty());
         QVERIFY(items[1]->menu());
         QCOMPARE(items[1]->menu()->isEnabled(), storesEnabled);
         const QList<QAction *> stores = items[1]->menu()->actions();
         QCOMPARE(stores.size(), 2);
         QCOMPARE(stores[0]->isEnabled(), !taobao.isEmpty());
-        QCOMPARE(stores[0]->shortcut(), QKeySequence(QStringLiteral("T")));
+        QVERIFY(stores[0]->shortcut().isEmpty());
         QCOMPARE(stores[1]->isEnabled(), !jd.isEmpty());
-        QCOMPARE(stores[1]->shortcut(), QKeySequence(QStringLiteral("J")));
+        QVERIFY(stores[1]->shortcut().isEmpty());
         QCOMPARE(items[2]->text(), QStringLiteral("退出"));
-        QCOMPARE(items[2]->shortcut(), QKeySequence(QStringLiteral("Q")));
+        QVERIFY(items[2]->shortcut().isEmpty());
     }
 };
 

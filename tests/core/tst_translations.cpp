@@ -159,6 +159,51 @@ QList<Lookup> keysFromRows(const QString &file, const QString &fileText, const Q
     return found;
 }
 
+// Texts the user sees, written into the code instead of looked up: tr()
+// calls, and literals with a letter in them passed straight to a text
+// setter, an alert or a labelled control. Each is "line: excerpt".
+QStringList textsBypassingLookup(const QString &text)
+{
+    // Abbreviations that read the same in every language.
+    static const QStringList neutral = {QStringLiteral("ID:")};
+    static const QRegularExpression trCall(QStringLiteral("\\btr\\s*\\("));
+    static const QRegularExpression textSink(QStringLiteral(
+        "\\b(?:setText|setWindowTitle|setToolTip|setStatusTip|setWhatsThis|setPlaceholderText|setTitle|"
+        "setInformativeText|setDetailedText|setContent|addAction|addMenu|addItem|addButton|showMessage|"
+        "(?:QMessageBox|QPushButton|QLabel|QAction|QCheckBox|QRadioButton|QGroupBox)(?:\\s+\\w+)?)\\s*\\("));
+    static const QRegularExpression lookup(QStringLiteral("\\blocalized\\s*\\("));
+    static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
+    QStringList found;
+    const auto where = [&text](qsizetype at) {
+        return QString::number(text.left(at).count(u'\n') + 1) + QStringLiteral(": ")
+            + text.mid(at, 60).section(u'\n', 0, 0);
+    };
+    for (const auto &m : trCall.globalMatch(text))
+        found << where(m.capturedStart());
+    for (const auto &m : textSink.globalMatch(text)) {
+        for (QString argument : arguments(text, m.capturedEnd() - 1)) {
+            // The key and default of a lookup are no bypass.
+            for (auto call = lookup.match(argument); call.hasMatch(); call = lookup.match(argument)) {
+                const QStringList inner = arguments(argument, call.capturedEnd() - 1);
+                qsizetype length = call.capturedLength();
+                for (const QString &piece : inner)
+                    length += piece.size() + 1;
+                argument.remove(call.capturedStart(), length);
+            }
+            for (const auto &l : literal.globalMatch(argument)) {
+                const QString body = unescape(l.capturedView(1));
+                if (neutral.contains(body))
+                    continue;
+                if (std::any_of(body.cbegin(), body.cend(), [](QChar c) { return c.isLetter(); })) {
+                    found << where(m.capturedStart());
+                    break;
+                }
+            }
+        }
+    }
+    return found;
+}
+
 QStringList hotKeyNames()
 {
     QTemporaryDir dir;
@@ -259,6 +304,9 @@ private slots:
     void chinese();
     void tableForLanguages_data();
     void tableForLanguages();
+    void bypassFound_data();
+    void bypassFound();
+    void everyTextLookedUp();
 
 private:
     void keyRows();
@@ -403,6 +451,44 @@ void TestTranslations::tableForLanguages()
     QCOMPARE(localizableTable(languages), table);
     QTranslator translator;
     QVERIFY(translator.load(localizableTable(languages)));
+}
+
+void TestTranslations::bypassFound_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("bypass");
+    QTest::newRow("tr") << R"(button->setText(tr("&Next scene"));)" << true;
+    QTest::newRow("literal text") << R"(label->setText(QStringLiteral("Clicker on"));)" << true;
+    QTest::newRow("chinese literal") << R"(setWindowTitle(QStringLiteral("演示"));)" << true;
+    QTest::newRow("alert") << R"(QMessageBox box(QMessageBox::Warning, "Warning", text);)" << true;
+    QTest::newRow("menu item") << R"(menu->addAction(QStringLiteral("Quit"));)" << true;
+    QTest::newRow("button") << R"(auto *b = new QPushButton("Hold for laser", this);)" << true;
+    QTest::newRow("looked up") << R"(menu->addAction(localized("Quit", QStringLiteral("退出")));)" << false;
+    QTest::newRow("looked up with arg")
+        << R"(label->setText(localized("LabelDemoState", QStringLiteral("%1")).arg(QStringLiteral("x"))))"
+        << true;
+    QTest::newRow("symbols only") << R"(label->setText(QStringLiteral("−"));)" << false;
+    QTest::newRow("neutral") << R"(label->setText(QStringLiteral("ID:") + id);)" << false;
+    QTest::newRow("variable") << R"(label->setText(html);)" << false;
+}
+
+void TestTranslations::bypassFound()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, bypass);
+    QCOMPARE(!textsBypassingLookup(code).isEmpty(), bypass);
+}
+
+// One language at a time: every text the user sees comes from the table.
+void TestTranslations::everyTextLookedUp()
+{
+    const QDir root(QStringLiteral(PRESENTER_SOURCE_DIR));
+    QStringList problems;
+    for (const QString &file : applicationSources(root)) {
+        for (const QString &hit : textsBypassingLookup(readFile(root.filePath(file))))
+            problems << file + u':' + hit;
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestTranslations)

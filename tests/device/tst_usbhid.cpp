@@ -36,6 +36,8 @@ class TestUsbHid : public QObject
     Q_OBJECT
 
 private slots:
+    void apertureKeys_data();
+    void apertureKeys();
     void creation_data();
     void creation();
     void initialState_data();
@@ -212,6 +214,32 @@ void TestUsbHid::statusBeforeIdentity()
     QVERIFY(!hid.isDeviceOpen());
     QCOMPARE(rig.sent().size(), 2);
     QCOMPARE(hex(rig.sent()[1]), QStringLiteral("5A 60 00 00 32 01"));
+}
+
+void TestUsbHid::apertureKeys_data()
+{
+    QTest::addColumn<bool>("laserHeld");
+    QTest::addColumn<QString>("messages");
+    // A press alone changes the size; the release closes what it opened.
+    QTest::newRow("alone") << false << "6/0/0 1/1/1 1/2/1";
+    // With the laser held the scene stays open.
+    QTest::newRow("laser held") << true << "6/0/0 1/0/0 1/0/0";
+}
+
+// The clicker's aperture key: a report with its bit, then one without.
+void TestUsbHid::apertureKeys()
+{
+    QFETCH(bool, laserHeld);
+    QFETCH(QString, messages);
+    Rig rig;
+    UsbHid &hid = rig.start();
+    rig.bringUp();
+    if (laserHeld)
+        rig.clicker.pressLaser();
+    rig.sink.take();
+    rig.clicker.aperture(true);
+    QCOMPARE(rig.sink.take(), messages);
+    QCOMPARE(hid.isSceneOpen(), laserHeld);
 }
 
 void TestUsbHid::replug()

@@ -1,6 +1,8 @@
 #include "device/ReportProtocol.h"
 #include "device/VirtualClicker.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Presenter;
@@ -57,6 +59,9 @@ private slots:
     void answers();
     void refusesBadOutput();
     void storesKeyAnswer();
+    void bindingsSurviveRestart();
+    void memoryFile_data();
+    void memoryFile();
     void redLaserIsSilent();
     void overtimeAcknowledged();
 };
@@ -176,6 +181,72 @@ void TestVirtualClicker::storesKeyAnswer()
     outputReportEncode(answer, 0x99);
     clicker.receiveOutput(answer.data(), answer.size());
     QVERIFY(clicker.bindings() == (VirtualClicker::Bindings{0x1B, {0x06, 0x00}, {0xEA, 0x00}}));
+}
+
+// A demo clicker keeps what the desktop wrote, as the real one does in its
+// memory: a new clicker on the same file answers the stored-keys query
+// with it.
+void TestVirtualClicker::bindingsSurviveRestart()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("state/presenter/demo-clicker"));
+    const VirtualClicker::Bindings written{0x1B, {0x06, 0x00}, {0xEA, 0x00}};
+    {
+        VirtualClicker clicker;
+        clicker.setBindings(ClickerMemory::load(path));
+        QVERIFY(clicker.bindings() == VirtualClicker::Bindings{});
+        int saves = 0;
+        clicker.setBindingsListener([&](const VirtualClicker::Bindings &bindings) {
+            ++saves;
+            QVERIFY(ClickerMemory::save(path, bindings));
+        });
+        std::vector<quint8> answer = keyConfigurationBuild({0x0B, 0x06, 0x00, 0xEA, 0x00}, true, false, 8);
+        outputReportEncode(answer, 0x99);
+        clicker.receiveOutput(answer.data(), answer.size());
+        // The same bindings again change nothing.
+        clicker.receiveOutput(answer.data(), answer.size());
+        QCOMPARE(saves, 1);
+    }
+    VirtualClicker restarted;
+    restarted.setBindings(ClickerMemory::load(path));
+    QVERIFY(restarted.bindings() == written);
+    Capture capture(restarted);
+    const auto report = request(0x40, 0x21);
+    restarted.receiveOutput(report.data(), report.size());
+    restarted.flush();
+    QCOMPARE(capture.plain().size(), 1);
+    const InputReportBuffer keys = capture.plain().first();
+    QCOMPARE(keys[0], quint8(ReportCustomerKey));
+    QCOMPARE(keys[1], quint8(0x1B));
+    QCOMPARE(keys[4], quint8(0x06));
+    QCOMPARE(keys[6], quint8(0xEA));
+}
+
+void TestVirtualClicker::memoryFile_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("five bytes") << QByteArray("1B 06 00 EA 00\n") << true;
+    QTest::newRow("four bytes") << QByteArray("1B 06 00 EA\n") << false;
+    QTest::newRow("not hexadecimal") << QByteArray("1B 06 00 EA ZZ\n") << false;
+    QTest::newRow("too large") << QByteArray("1B 06 00 EA 100\n") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+// A damaged file gives the clicker's factory bindings, never garbage.
+void TestVirtualClicker::memoryFile()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("demo-clicker"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+    const VirtualClicker::Bindings expected
+        = read ? VirtualClicker::Bindings{0x1B, {0x06, 0x00}, {0xEA, 0x00}} : VirtualClicker::Bindings{};
+    QVERIFY(ClickerMemory::load(path) == expected);
 }
 
 void TestVirtualClicker::redLaserIsSilent()

@@ -65,6 +65,33 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(formatted, expected);
     }
+
+    void longValuesAreCut_data()
+    {
+        QTest::addColumn<QString>("formatted");
+        QTest::addColumn<QString>("expected");
+        const QString a256(256, u'a');
+        const QString wide(300, QChar(0x4E2D)); // three bytes each in UTF-8
+        const QString emoji = QString(255, u'b') + QString::fromUtf8("😀😀");
+        const std::string big(1 << 20, 'x');
+        QTest::newRow("256 characters stay") << formatMessage("v=%@.", a256) << "v=" + a256 + ".";
+        QTest::newRow("257 are cut") << formatMessage("v=%@.", a256 + u'z')
+                                     << "v=" + a256 + "…(1 more characters).";
+        QTest::newRow("wide characters count as one")
+            << formatMessage("%@", wide) << wide.left(256) + "…(44 more characters)";
+        QTest::newRow("a character outside the basic plane stays whole")
+            << formatMessage("%@", emoji) << QString(255, u'b') + QString::fromUtf8("😀…(1 more characters)");
+        QTest::newRow("byte strings too") << formatMessage("无法获取快捷键%s配置数据",
+            big) << "无法获取快捷键" + QString(256, u'x') + "…(1048320 more characters)配置数据";
+        QTest::newRow("each value on its own") << formatMessage("%@ %@", a256 + u'z', QStringLiteral("short"))
+                                               << a256 + "…(1 more characters) short";
+    }
+    void longValuesAreCut()
+    {
+        QFETCH(QString, formatted);
+        QFETCH(QString, expected);
+        QCOMPARE(formatted, expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLogFormat)

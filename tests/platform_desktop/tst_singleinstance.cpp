@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 using namespace Presenter;
 
 // Two real processes: this test is the first instance, the peer program the
@@ -15,10 +17,10 @@ class TestSingleInstance : public QObject
     Q_OBJECT
 
 private:
-    static QString runPeer(const QString &name, int *exitCode)
+    static QString runPeer(const QString &name, int *exitCode, const QStringList &more = {})
     {
         QProcess peer;
-        peer.start(QStringLiteral(PEER_BINARY), {name});
+        peer.start(QStringLiteral(PEER_BINARY), QStringList{name} + more);
         // The peer blocks in its own wait while we serve it: keep our event
         // loop running meanwhile.
         QElapsedTimer timer;
@@ -40,6 +42,68 @@ private slots:
             runPeer(QStringLiteral("presenter-test-a"), &exitCode), QStringLiteral("second: first answered"));
         QCOMPARE(exitCode, 3);
         QCOMPARE(activations.size(), 1);
+    }
+
+    // A command reaches the first instance as its verb; a bare activation
+    // stays what it was.
+    void commandsReachFirst_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("check for updates") << "check-update" << true;
+        QTest::newRow("digits") << "verb2" << true;
+        QTest::newRow("upper case") << "Check" << false;
+        QTest::newRow("blank inside") << "check update" << false;
+    }
+
+    void commandsReachFirst()
+    {
+        QFETCH(QString, verb);
+        QFETCH(bool, taken);
+        SingleInstance first(QStringLiteral("presenter-test-e"));
+        QVERIFY(first.claim());
+        QSignalSpy commands(&first, &SingleInstance::commandReceived);
+        QSignalSpy activations(&first, &SingleInstance::activationRequested);
+        int exitCode = 0;
+        const QString said
+            = runPeer(QStringLiteral("presenter-test-e"), &exitCode, {QStringLiteral("command"), verb});
+        QCOMPARE(said, taken ? QStringLiteral("second: command taken") : QStringLiteral("second: no answer"));
+        QCOMPARE(commands.size(), taken ? 1 : 0);
+        if (taken)
+            QCOMPARE(commands.first().first().toString(), verb);
+        QCOMPARE(activations.size(), 0);
+    }
+
+    // A malformed command line over the socket is not taken.
+    void malformedCommandRefused()
+    {
+        SingleInstance first(QStringLiteral("presenter-test-f"));
+        QVERIFY(first.claim());
+        QSignalSpy commands(&first, &SingleInstance::commandReceived);
+        QLocalSocket socket;
+        socket.connectToServer(first.socketPath());
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write("command ../../x\n");
+        socket.flush();
+        QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(commands.size(), 0);
+    }
+
+    // A process that waits for the lock takes over once the first ends,
+    // instead of calling itself the second.
+    void awaitTakesOverWhenFirstEnds()
+    {
+        auto first = std::make_unique<SingleInstance>(QStringLiteral("presenter-test-g"));
+        QVERIFY(first->claim());
+        QProcess peer;
+        peer.start(QStringLiteral(PEER_BINARY),
+            {QStringLiteral("presenter-test-g"), QStringLiteral("await"), QStringLiteral("10000")});
+        QTRY_VERIFY(peer.canReadLine());
+        QCOMPARE(peer.readLine().trimmed(), QByteArray("waiting"));
+        first.reset();
+        QVERIFY(peer.waitForFinished(15000));
+        QCOMPARE(peer.readAllStandardOutput().trimmed(), QByteArray("first"));
+        QCOMPARE(peer.exitCode(), 0);
     }
 
     void instanceFreedWhenFirstEnds()

@@ -1,5 +1,6 @@
 #include "platform/desktop/X11Session.h"
 
+#include <QCursor>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
@@ -95,6 +96,25 @@ private slots:
         QVERIFY(m_session->hidePointer());
         m_session->showPointer();
         m_session->showPointer();
+    }
+
+    void warpPointer_data()
+    {
+        QTest::addColumn<QPoint>("target");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("inside") << QPoint(300, 200) << QPoint(300, 200);
+        QTest::newRow("corner") << QPoint(0, 0) << QPoint(0, 0);
+        QTest::newRow("last pixel") << QPoint(1023, 767) << QPoint(1023, 767);
+        // The server keeps the pointer on the screen.
+        QTest::newRow("beyond") << QPoint(5000, -40) << QPoint(1023, 0);
+    }
+
+    void warpPointer()
+    {
+        QFETCH(QPoint, target);
+        QFETCH(QPoint, expected);
+        QVERIFY(m_session->warpPointer(target));
+        QTRY_COMPARE(QCursor::pos(), expected);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "settings/SettingsTable.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 #include <functional>
@@ -143,6 +144,11 @@ private slots:
 
     void damagedFileKeepsWhatItCan();
     void unreadableFileAnswersDefaults();
+    void storedNumbersComeIntoRange_data();
+    void storedNumbersComeIntoRange();
+    void unusableValueLoggedOnce();
+    void oversizedFileSetAside_data();
+    void oversizedFileSetAside();
 };
 
 void tst_LocalConfig::tableMatchesProperties()
@@ -568,6 +574,142 @@ void tst_LocalConfig::unreadableFileAnswersDefaults()
     const QStringList logged = messagesLoggedBy([&] { config->setTimerEnable(false); });
     QCOMPARE(logged.size(), 1);
     QVERIFY(logged.first().contains(folders.domainFile("0")));
+}
+
+void tst_LocalConfig::storedNumbersComeIntoRange_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<qint64>("expected");
+    QTest::addColumn<bool>("logged");
+    const qint64 latest = QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC).toSecsSinceEpoch();
+    const QByteArray most = "9223372036854775807";
+    const QByteArray least = "-9223372036854775808";
+    QTest::newRow("timer start far ahead") << "TimerStart" << most << latest << true;
+    QTest::newRow("timer start before 1970") << "TimerStart" << least << qint64(0) << true;
+    QTest::newRow("timer start in range")
+        << "TimerStart" << QByteArray("1700000000") << qint64(1'700'000'000) << false;
+    QTest::newRow("negative duration") << "TimerDuration" << QByteArray("-60") << qint64(0) << true;
+    QTest::newRow("endless duration") << "TimerDuration" << most << qint64(999 * 60) << true;
+    QTest::newRow("longest duration") << "TimerDuration" << QByteArray("59940") << qint64(59940) << false;
+    QTest::newRow("spotlight size") << "ScaleLevelSpotlight" << most << qint64(100) << true;
+    QTest::newRow("magnifier size") << "ScaleLevelMagnifier" << most << qint64(100) << true;
+    QTest::newRow("laser size below") << "ScaleLevelLaser" << least << qint64(0) << true;
+    QTest::newRow("laser size at the top") << "ScaleLevelLaser" << QByteArray("100") << qint64(100) << false;
+    QTest::newRow("darkness") << "GrayLevelSpotlight" << QByteArray("-1") << qint64(0) << true;
+    QTest::newRow("zoom too strong") << "Maginification" << QByteArray("1000") << qint64(2) << true;
+    QTest::newRow("zoom none") << "Maginification" << QByteArray("0") << qint64(2) << true;
+    QTest::newRow("speed") << "SpeedLevel" << QByteArray("255") << qint64(100) << true;
+    QTest::newRow("scene") << "LastScene" << most << qint64(std::numeric_limits<int>::max()) << true;
+    QTest::newRow("colour below") << "LaserColor" << QByteArray("-5") << qint64(0) << true;
+    QTest::newRow("colour beyond black") << "LaserColor" << QByteArray("100000") << qint64(300) << true;
+    QTest::newRow("update time") << "LastUpdateTime" << least << qint64(0) << true;
+    QTest::newRow("expiry") << "QrExpired" << most << latest << true;
+    QTest::newRow("share mode") << "QrMode" << most << qint64(std::numeric_limits<int>::max()) << true;
+}
+
+void tst_LocalConfig::storedNumbersComeIntoRange()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, stored);
+    QFETCH(qint64, expected);
+    QFETCH(bool, logged);
+    const auto c = std::find_if(propertyCases().begin(), propertyCases().end(),
+        [&](const PropertyCase &p) { return key == QLatin1String(p.key); });
+    QVERIFY(c != propertyCases().end());
+
+    ConfigFolders folders;
+    QDir().mkpath(folders.configDir());
+    QFile file(folders.domainFile("0"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\n" + key.toLatin1() + '=' + stored + '\n');
+    file.close();
+
+    auto config = folders.open();
+    QList<qint64> reads;
+    const QStringList messages = messagesLoggedBy([&] {
+        for (int read = 0; read < 3; ++read)
+            reads << c->get(*config).toLongLong();
+    });
+    QCOMPARE(reads, QList<qint64>(3, expected));
+    if (!logged) {
+        QCOMPARE(messages, QStringList());
+        return;
+    }
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(key) && messages.first().contains(QString::number(expected)),
+        qPrintable(messages.first()));
+    // The file keeps what it held until something else is stored.
+    QCOMPARE(folders.onDisk("0", key).toByteArray(), stored);
+}
+
+void tst_LocalConfig::unusableValueLoggedOnce()
+{
+    ConfigFolders folders;
+    QDir().mkpath(folders.configDir());
+    QFile file(folders.domainFile("0"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nTimerEnable=maybe\nQrMode=often\n");
+    file.close();
+
+    auto config = folders.open();
+    QList<int> reads;
+    const QStringList messages = messagesLoggedBy([&] {
+        for (int read = 0; read < 3; ++read)
+            reads << config->timerEnable() << config->qrMode();
+    });
+    QCOMPARE(reads, QList<int>({1, 0, 1, 0, 1, 0}));
+    QCOMPARE(messages.size(), 2);
+    QVERIFY2(messages[0].contains("TimerEnable") && messages[0].contains("maybe"), qPrintable(messages[0]));
+    QVERIFY2(messages[1].contains("QrMode") && messages[1].contains("often"), qPrintable(messages[1]));
+}
+
+void tst_LocalConfig::oversizedFileSetAside_data()
+{
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("setAside");
+    QTest::newRow("clicker file of 1 MiB is kept") << "0" << qint64(1 << 20) << false;
+    QTest::newRow("clicker file over 1 MiB") << "0" << qint64((1 << 20) + 1) << true;
+    QTest::newRow("clicker file of 50 MB") << "0" << qint64(50'000'000) << true;
+    QTest::newRow("global file over 1 MiB") << "presenter" << qint64((1 << 20) + 1) << true;
+}
+
+void tst_LocalConfig::oversizedFileSetAside()
+{
+    QFETCH(QString, domain);
+    QFETCH(qint64, size);
+    QFETCH(bool, setAside);
+    ConfigFolders folders;
+    QDir().mkpath(folders.configDir());
+    const QString path = folders.domainFile(domain);
+    QByteArray text = "[General]\nScaleLevelSpotlight=10\nAutoStart=false\nShortcut0=";
+    text += QByteArray(size - text.size() - 1, 'x') + '\n';
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), size);
+    file.close();
+
+    std::unique_ptr<LocalConfig> config;
+    const QStringList messages = messagesLoggedBy([&] { config = folders.open(); });
+    if (!setAside) {
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(config->scaleLevelSpotlight(), 10);
+        return;
+    }
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(path + ".damaged"), qPrintable(messages.first()));
+    QCOMPARE(QFileInfo(path + ".damaged").size(), size);
+    QCOMPARE(config->scaleLevelSpotlight(), 50);
+    QCOMPARE(config->autoStart(), true);
+
+    // The defaults serve as for a fresh file, and the next change writes a small one.
+    config->setLastScene(2);
+    config->setAutoStart(false);
+    QVERIFY(QFileInfo(path).size() < 1024);
+    const QStringList locks
+        = QDir(folders.configDir()).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(locks, QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_LocalConfig)

@@ -205,11 +205,11 @@ void tst_QrLogo::failedFetchKeepsTheCache_data()
 
     QTest::newRow("not found") << "/missing" << 3000 << "Not Found" << true;
     QTest::newRow("plain HTTP to another host")
-        << "http://logo.example/l.png" << 3000 << "refusing plain HTTP from logo.example" << false;
+        << "http://logo.example/l.png" << 3000 << "refusing plain HTTP to logo.example" << false;
     QTest::newRow("local file") << "file:///etc/passwd" << 3000 << "not a web address" << false;
     QTest::newRow("other scheme") << "ftp://logo.example/l.png" << 3000 << "refusing the ftp scheme" << false;
     QTest::newRow("redirect to plain HTTP elsewhere")
-        << "/away" << 3000 << "refusing plain HTTP from logo.example" << true;
+        << "/away" << 3000 << "refusing plain HTTP to logo.example" << true;
     QTest::newRow("announced too large") << "/big" << 3000 << "more than 65536" << true;
     QTest::newRow("too large without length") << "/stream" << 3000 << "larger than 65536 bytes" << true;
     QTest::newRow("not an image") << "/text" << 3000 << "not a readable image" << true;

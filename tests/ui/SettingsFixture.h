@@ -54,12 +54,30 @@ public:
     QList<qint64> scales, grays, magnifications;
     QList<QColor> colors;
     int screenTimers = 0;
+    struct QrCall
+    {
+        std::optional<Presenter::QrCodeData> response;
+        bool immediately;
+    };
+    QList<QrCall> qrCodes;
+    int upgradeWindows = 0;
+    QList<bool> launchAgents;
 
     void updateScale(qint64 level) override { scales << level; }
     void updateGray(qint64 level) override { grays << level; }
     void updateMagnification(qint64 factor) override { magnifications << factor; }
+    void upgradeApplication() override { ++upgradeWindows; }
+    bool setUserLaunchAgents(bool on) override
+    {
+        launchAgents << on;
+        return true;
+    }
     void updateColor(const QColor &color) override { colors << color; }
     void openScreenTimer() override { ++screenTimers; }
+    void setQrCode(const std::optional<Presenter::QrCodeData> &response, bool immediately) override
+    {
+        qrCodes << QrCall{response, immediately};
+    }
 };
 
 // A fresh settings store in a folder of its own, a clock standing still,

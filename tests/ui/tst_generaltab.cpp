@@ -10,7 +10,10 @@
 #include "tests/support/LogFile.h"
 #include "ui_GeneralTabViewController.h"
 
+#include <QSettings>
 #include <QTest>
+
+#include <limits>
 
 using namespace Presenter;
 
@@ -28,7 +31,9 @@ private slots:
     void timerSwitch_data();
     void timerSwitch();
     void timerThatRanOutIsOff();
+    void damagedNumbersLoad();
     void slidersPushLive();
+    void zoomButtons_data();
     void zoomButtons();
     void antiLossSwitch();
     void screenTimerButton();
@@ -187,6 +192,32 @@ void GeneralTabTest::timerThatRanOutIsOff()
     QCOMPARE(running.device.alarms.first(), FakeDeviceLink::Alarm({true, SettingsFixture::now - 60, 420}));
 }
 
+void GeneralTabTest::damagedNumbersLoad()
+{
+    // As a hand-edited file may hold them: every number at an end of its type.
+    SettingsFixture fixture;
+    QSettings &stored = fixture.config->deviceData();
+    const qint64 most = std::numeric_limits<qint64>::max();
+    const qint64 least = std::numeric_limits<qint64>::min();
+    stored.setValue("TimerEnable", true);
+    stored.setValue("TimerStart", most);
+    stored.setValue("TimerDuration", most);
+    stored.setValue("GrayLevelSpotlight", most);
+    stored.setValue("SpeedLevel", least);
+    stored.setValue("LaserColor", most);
+    stored.setValue("Maginification", least);
+    fixture.config->setDefault();
+
+    GeneralTabViewController page(fixture.context());
+    Ui::GeneralTabViewController &ui = page.ui();
+    const qint64 latest = QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC).toSecsSinceEpoch();
+    QCOMPARE(fixture.device.alarms.first(), FakeDeviceLink::Alarm({true, latest, 999 * 60}));
+    QCOMPARE(ui.textAlarmDuration->text(), "999");
+    QCOMPARE(ui.sliderGray->value(), 100);
+    QCOMPARE(ui.sliderSpeed->value(), 0);
+    QCOMPARE(ui.sliderColor->value(), ui.sliderColor->maximum());
+}
+
 void GeneralTabTest::slidersPushLive()
 {
     Testing::LogTail log;
@@ -219,23 +250,47 @@ void GeneralTabTest::slidersPushLive()
     QVERIFY(lines.contains(QStringLiteral("当前移动速度系数: 80")));
 }
 
+void GeneralTabTest::zoomButtons_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("marked"); // index of the marked button
+    QTest::newRow("2x") << 2 << 0;
+    QTest::newRow("3x") << 3 << 1;
+    QTest::newRow("4x") << 4 << 2;
+    QTest::newRow("5x") << 5 << 3;
+    QTest::newRow("out of range") << 9 << 0;
+}
+
 void GeneralTabTest::zoomButtons()
 {
+    QFETCH(int, stored);
+    QFETCH(int, marked);
     Testing::LogTail log;
     SettingsFixture fixture;
-    fixture.config->setMagnification(4);
-    GeneralTabViewController page(fixture.context());
-    Ui::GeneralTabViewController &ui = page.ui();
-    // The page opens with factor 2 marked, whatever is stored.
-    QVERIFY(ui.buttonMaginifer0->isChecked());
-    QVERIFY(!ui.buttonMaginifer2->isChecked());
+    fixture.config->setMagnification(stored);
+    auto page = std::make_unique<GeneralTabViewController>(fixture.context());
+    const auto buttons = [&page] {
+        Ui::GeneralTabViewController &ui = page->ui();
+        return QList<QPushButton *>{
+            ui.buttonMaginifer0, ui.buttonMaginifer1, ui.buttonMaginifer2, ui.buttonMaginifer3};
+    };
+    // The page opens with the stored factor marked.
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(buttons()[i]->isChecked(), i == marked);
 
-    QTest::mouseClick(ui.buttonMaginifer3, Qt::LeftButton);
-    QVERIFY(ui.buttonMaginifer3->isChecked());
-    QVERIFY(!ui.buttonMaginifer0->isChecked());
-    QCOMPARE(fixture.config->magnification(), 5);
-    QCOMPARE(fixture.delegate.magnifications, QList<qint64>({5}));
-    QVERIFY(log.take().contains(QStringLiteral("放大倍数: 5")));
+    const int other = (marked + 1) % 4;
+    QTest::mouseClick(buttons()[other], Qt::LeftButton);
+    QCOMPARE(fixture.config->magnification(), other + 2);
+    QCOMPARE(fixture.delegate.magnifications, QList<qint64>({other + 2}));
+    QVERIFY(log.take().contains(QStringLiteral("放大倍数: %1").arg(other + 2)));
+
+    // After a restart: a new store on the same folder, a new page.
+    page.reset();
+    fixture.config = std::make_unique<LocalConfig>(fixture.folder.filePath(QStringLiteral("config")),
+        fixture.folder.filePath(QStringLiteral("cache")), fixture.clock);
+    page = std::make_unique<GeneralTabViewController>(fixture.context());
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(buttons()[i]->isChecked(), i == other);
 }
 
 void GeneralTabTest::antiLossSwitch()

@@ -5,7 +5,10 @@
 
 #include "SettingsFixture.h"
 
+#include <QSettings>
 #include <QTest>
+
+#include <limits>
 
 using namespace Presenter;
 
@@ -148,25 +151,35 @@ void SettingWindowTest::batteryWarningBlinks()
 void SettingWindowTest::sizeLevelSteps_data()
 {
     QTest::addColumn<qint64>("scene");
-    QTest::addColumn<int>("start");
+    QTest::addColumn<qint64>("start");
     QTest::addColumn<bool>("increase");
     QTest::addColumn<int>("stored");
+    // Set through the store's file instead of its setter.
+    QTest::addColumn<bool>("inFile");
 
-    QTest::newRow("spotlight up at 100 stays") << qint64(1) << 100 << true << 100;
-    QTest::newRow("spotlight down at 0 stays") << qint64(1) << 0 << false << 0;
-    QTest::newRow("spotlight up") << qint64(1) << 50 << true << 51;
-    QTest::newRow("magnifier down") << qint64(2) << 50 << false << 49;
-    QTest::newRow("magnifier up at 100") << qint64(2) << 100 << true << 100;
-    QTest::newRow("laser down at 0") << qint64(3) << 0 << false << 0;
-    QTest::newRow("laser up at 99") << qint64(3) << 99 << true << 100;
+    const qint64 most = std::numeric_limits<qint64>::max();
+    const qint64 least = std::numeric_limits<qint64>::min();
+    QTest::newRow("spotlight up at 100 stays") << qint64(1) << qint64(100) << true << 100 << false;
+    QTest::newRow("spotlight down at 0 stays") << qint64(1) << qint64(0) << false << 0 << false;
+    QTest::newRow("spotlight up") << qint64(1) << qint64(50) << true << 51 << false;
+    QTest::newRow("magnifier down") << qint64(2) << qint64(50) << false << 49 << false;
+    QTest::newRow("magnifier up at 100") << qint64(2) << qint64(100) << true << 100 << false;
+    QTest::newRow("laser down at 0") << qint64(3) << qint64(0) << false << 0 << false;
+    QTest::newRow("laser up at 99") << qint64(3) << qint64(99) << true << 100 << false;
+    QTest::newRow("damaged spotlight up") << qint64(1) << most << true << 100 << true;
+    QTest::newRow("damaged magnifier up") << qint64(2) << most << true << 100 << true;
+    QTest::newRow("damaged magnifier down") << qint64(2) << most << false << 99 << true;
+    QTest::newRow("damaged laser down") << qint64(3) << least << false << 0 << true;
+    QTest::newRow("damaged laser up") << qint64(3) << least << true << 1 << true;
 }
 
 void SettingWindowTest::sizeLevelSteps()
 {
     QFETCH(qint64, scene);
-    QFETCH(int, start);
+    QFETCH(qint64, start);
     QFETCH(bool, increase);
     QFETCH(int, stored);
+    QFETCH(bool, inFile);
 
     SettingsFixture fixture;
     LocalConfig &config = *fixture.config;
@@ -174,12 +187,18 @@ void SettingWindowTest::sizeLevelSteps()
         return scene == 1 ? config.scaleLevelSpotlight()
                           : (scene == 2 ? config.scaleLevelMagnifier() : config.scaleLevelLaser());
     };
-    if (scene == 1)
-        config.setScaleLevelSpotlight(start);
-    else if (scene == 2)
-        config.setScaleLevelMagnifier(start);
-    else
-        config.setScaleLevelLaser(start);
+    if (inFile) {
+        const char *key
+            = scene == 1 ? "ScaleLevelSpotlight" : (scene == 2 ? "ScaleLevelMagnifier" : "ScaleLevelLaser");
+        config.deviceData().setValue(key, start);
+        config.setDefault();
+    } else if (scene == 1) {
+        config.setScaleLevelSpotlight(int(start));
+    } else if (scene == 2) {
+        config.setScaleLevelMagnifier(int(start));
+    } else {
+        config.setScaleLevelLaser(int(start));
+    }
 
     SettingViewController view(fixture.context());
     view.updateScale(increase, scene);

@@ -113,13 +113,14 @@ void support(QPainter &p, const QColor &c)
 
 // --- switches, radio and check buttons -----------------------------------
 
-void switchPicture(QPainter &p, QSizeF s, bool on)
+// A two-way switch is lit in both positions; an on/off switch only when on.
+void switchPicture(QPainter &p, QSizeF s, bool on, bool lit)
 {
     const QRectF track(1, 1, s.width() - 2, s.height() - 2);
     const qreal r = track.height() / 2;
     QPainterPath path;
     path.addRoundedRect(track, r, r);
-    if (on)
+    if (lit)
         p.fillPath(path, accent(track.topLeft(), track.topRight()));
     else
         p.fillPath(path, QColor(0x5A, 0x61, 0x78));
@@ -128,8 +129,49 @@ void switchPicture(QPainter &p, QSizeF s, bool on)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 60));
     p.drawEllipse(centre + QPointF(0, 0.6), knob / 2, knob / 2);
-    p.setBrush(on ? QColor(Qt::white) : QColor(0xC8, 0xCD, 0xDA));
+    p.setBrush(lit ? QColor(Qt::white) : QColor(0xC8, 0xCD, 0xDA));
     p.drawEllipse(centre, knob / 2, knob / 2);
+}
+
+// --- the share page's cloud, 96 x 72 --------------------------------------
+
+void cloudPicture(QPainter &p, bool haveFile)
+{
+    QPainterPath cloud;
+    cloud.setFillRule(Qt::WindingFill);
+    cloud.addEllipse(QPointF(34, 38), 16, 16);
+    cloud.addEllipse(QPointF(54, 30), 20, 20);
+    cloud.addEllipse(QPointF(72, 42), 13, 13);
+    cloud.addRoundedRect(QRectF(18, 40, 68, 18), 9, 9);
+    cloud = cloud.simplified();
+    if (haveFile) {
+        p.fillPath(cloud, accent(QPointF(18, 10), QPointF(86, 58)));
+        // A page with a folded corner and an arrow going up into the cloud.
+        QPainterPath page;
+        page.moveTo(44, 26);
+        page.lineTo(56, 26);
+        page.lineTo(62, 32);
+        page.lineTo(62, 52);
+        page.lineTo(44, 52);
+        page.closeSubpath();
+        p.fillPath(page, Qt::white);
+        p.setPen(QPen(blue, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(56, 26), QPointF(56, 32), QPointF(62, 32)}));
+        p.drawLine(QPointF(53, 48), QPointF(53, 36));
+        p.drawPolyline(QPolygonF({QPointF(49, 40), QPointF(53, 36), QPointF(57, 40)}));
+        p.setPen(Qt::NoPen);
+        p.setBrush(cyan);
+        p.drawEllipse(QPointF(80, 60), 7, 7);
+        p.setPen(QPen(panel, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(76.8, 60.2), QPointF(79.2, 62.6), QPointF(83.4, 57.6)}));
+    } else {
+        p.setPen(QPen(muted, 2, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(cloud);
+        p.setPen(QPen(muted, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(46, 36), QPointF(60, 50));
+        p.drawLine(QPointF(60, 36), QPointF(46, 50));
+    }
 }
 
 void radioPicture(QPainter &p, bool on)
@@ -393,8 +435,14 @@ int main(int argc, char **argv)
             [&](QPainter &p, QSizeF) { tab.paint(p, Qt::white); });
     }
 
-    draw(QStringLiteral("SwitchOn"), {36, 20}, [](QPainter &p, QSizeF s) { switchPicture(p, s, true); });
-    draw(QStringLiteral("SwitchOff"), {36, 20}, [](QPainter &p, QSizeF s) { switchPicture(p, s, false); });
+    draw(
+        QStringLiteral("SwitchOn"), {36, 20}, [](QPainter &p, QSizeF s) { switchPicture(p, s, true, true); });
+    draw(QStringLiteral("SwitchOff"), {36, 20},
+        [](QPainter &p, QSizeF s) { switchPicture(p, s, false, false); });
+    draw(QStringLiteral("SwitchOnline"), {36, 20},
+        [](QPainter &p, QSizeF s) { switchPicture(p, s, false, true); });
+    draw(QStringLiteral("ImgCloudHaveFile"), {96, 72}, [](QPainter &p, QSizeF) { cloudPicture(p, true); });
+    draw(QStringLiteral("ImgCloudNoFile"), {96, 72}, [](QPainter &p, QSizeF) { cloudPicture(p, false); });
     draw(QStringLiteral("RadioButtonOn"), icon, [](QPainter &p, QSizeF) { radioPicture(p, true); });
     draw(QStringLiteral("RadioButtonOff"), icon, [](QPainter &p, QSizeF) { radioPicture(p, false); });
     draw(QStringLiteral("CheckButtonOn"), icon, [](QPainter &p, QSizeF) { checkPicture(p, true); });

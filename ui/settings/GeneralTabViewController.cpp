@@ -70,7 +70,8 @@ void GeneralTabViewController::loadResource()
 
     m_ui->buttonLossPrevent->setIcon(
         uiPixmap(config.lossPrevention() ? QStringLiteral("SwitchOn") : QStringLiteral("SwitchOff")));
-    radioButtonInit(m_ui->buttonMaginifer0);
+    // The stored factor is the one in use; 2 stands for one out of range.
+    radioButtonInit(zoomButtons().value(config.magnification() - 2, m_ui->buttonMaginifer0));
 
     const struct
     {

@@ -41,11 +41,11 @@ SettingViewController::SettingViewController(const SettingsContext &context, QWi
     m_ui->bgView->setClickAction([this](BackgroundView *) { bgClick(); }, this);
     m_ui->buttonHelp->setIcon(uiPixmap(QStringLiteral("Help")));
     m_ui->buttonMinimum->setIcon(uiPixmap(QStringLiteral("TitleMinimize")));
-    m_ui->buttonFullscreen->setIcon(uiPixmap(QStringLiteral("TitleFullscreen")));
+    // The pages have a fixed size: nothing to gain from full screen.
+    m_ui->buttonFullscreen->hide();
     m_ui->buttonClose->setIcon(uiPixmap(QStringLiteral("TitleClose")));
     connect(m_ui->buttonHelp, &QPushButton::clicked, this, &SettingViewController::showHelp);
     connect(m_ui->buttonMinimum, &QPushButton::clicked, this, &SettingViewController::minimizeRequested);
-    connect(m_ui->buttonFullscreen, &QPushButton::clicked, this, &SettingViewController::fullScreenRequested);
     connect(m_ui->buttonClose, &QPushButton::clicked, this, &SettingViewController::closeRequested);
 
     const struct
@@ -313,12 +313,11 @@ void SettingViewController::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // The title strip's buttons keep to the right edge and the pages fill
-    // the work area, also in full screen.
+    // the work area.
     const int w = width();
     m_ui->buttonClose->move(w - 32, 12);
-    m_ui->buttonFullscreen->move(w - 56, 12);
-    m_ui->buttonMinimum->move(w - 80, 12);
-    m_ui->buttonHelp->move(w - 120, 10);
+    m_ui->buttonMinimum->move(w - 56, 12);
+    m_ui->buttonHelp->move(w - 96, 10);
     m_ui->tabView->setGeometry(SettingBackgroundView::navigateWidth, SettingBackgroundView::titleHeight,
         w - SettingBackgroundView::navigateWidth, height() - SettingBackgroundView::titleHeight);
 }

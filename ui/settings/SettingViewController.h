@@ -76,7 +76,6 @@ public:
 signals:
     void closeRequested();
     void minimizeRequested();
-    void fullScreenRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -45,11 +45,11 @@ void SettingWindowController::windowDidLoad()
 
     connect(m_content, &SettingViewController::closeRequested, this, &SettingWindowController::hideWindow);
     connect(m_content, &SettingViewController::minimizeRequested, this, &QWidget::showMinimized);
-    connect(m_content, &SettingViewController::fullScreenRequested, this,
-        &SettingWindowController::toggleFullScreen);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationInactive && m_hidesOnDeactivate && isVisible() && !isMinimized()
-            && !QApplication::activeModalWidget())
+        // The window manager takes the keyboard while it moves the window;
+        // that is no turning elsewhere.
+        if (state == Qt::ApplicationInactive && m_hidesOnDeactivate && !m_systemMove && isVisible()
+            && !isMinimized() && !QApplication::activeModalWidget())
             hide();
     });
     addEventListener();
@@ -69,6 +69,7 @@ bool SettingWindowController::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
+    case QEvent::Enter:
         break;
     default:
         return false;
@@ -79,6 +80,15 @@ bool SettingWindowController::eventFilter(QObject *watched, QEvent *event)
     if (widget->window() != this)
         return false;
 
+    // The pointer is back with us: the window manager's move is over.
+    if (m_systemMove
+        && (event->type() == QEvent::Enter
+            || (event->type() == QEvent::MouseMove
+                && static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)))
+        m_systemMove = false;
+    if (event->type() == QEvent::Enter)
+        return false;
+
     if (event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
             return false;
@@ -87,12 +97,13 @@ bool SettingWindowController::eventFilter(QObject *watched, QEvent *event)
     }
 
     // Dragging any background moves the window.
-    if (qobject_cast<BackgroundView *>(widget) && !isFullScreen()) {
+    if (qobject_cast<BackgroundView *>(widget)) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             if (mouse->button() == Qt::LeftButton) {
-                m_manualDrag = !(windowHandle() && windowHandle()->startSystemMove());
+                m_systemMove = windowHandle() && windowHandle()->startSystemMove();
+                m_manualDrag = !m_systemMove;
                 m_dragOffset = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
             }
             break;
@@ -102,6 +113,7 @@ bool SettingWindowController::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::MouseButtonRelease:
             m_manualDrag = false;
+            m_systemMove = false;
             break;
         default:
             break;
@@ -112,21 +124,11 @@ bool SettingWindowController::eventFilter(QObject *watched, QEvent *event)
 
 bool SettingWindowController::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
+    if (event->type() == QEvent::WindowActivate) {
         m_hidesOnDeactivate = true;
-    return QWidget::event(event);
-}
-
-void SettingWindowController::toggleFullScreen()
-{
-    if (isFullScreen()) {
-        setFixedSize(m_content->minimumSize());
-        showNormal();
-    } else {
-        setMinimumSize(m_content->minimumSize());
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        showFullScreen();
+        m_systemMove = false;
     }
+    return QWidget::event(event);
 }
 
 void SettingWindowController::showWindow()

@@ -51,13 +51,13 @@ protected:
 private:
     void windowDidLoad();
     void addEventListener();
-    void toggleFullScreen();
 
     std::unique_ptr<Ui::SettingWindowController> m_ui;
     SettingViewController *m_content = nullptr;
     bool m_hidesOnDeactivate = true;
     QPoint m_dragOffset;
     bool m_manualDrag = false;
+    bool m_systemMove = false; // the window manager moves the window
 };
 
 } // namespace Presenter

@@ -1,12 +1,25 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace Presenter {
 
+// A share code as the share service handed it out.
+struct QrCodeData
+{
+    QString downloadUrl;
+    QString securityCode;
+    QString logoUrl;
+    qint64 expired = 0; // Unix seconds
+};
+
 // The live pushes of the settings pages, implemented by the application
-// delegate, which forwards them to the overlays.
+// delegate, which forwards them to the overlays, and what the pages ask of
+// the application.
 class SettingsDelegate
 {
 public:
@@ -18,6 +31,13 @@ public:
     virtual void updateColor(const QColor &color) = 0;
     // The black screen with the screen timer.
     virtual void openScreenTimer() = 0;
+    // Stores a new share code when given one and refreshes the code on the
+    // black screen; immediately also opens the black screen with it.
+    virtual void setQrCode(const std::optional<QrCodeData> &response, bool immediately) = 0;
+    // Shows the upgrade window, which checks for a newer release.
+    virtual void upgradeApplication() = 0;
+    // Registers start at login, or not; false when that failed.
+    virtual bool setUserLaunchAgents(bool on) = 0;
 };
 
 } // namespace Presenter

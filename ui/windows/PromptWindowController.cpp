@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -105,6 +106,15 @@ void PromptWindowController::mousePressEvent(QMouseEvent *event)
     // Movable by its background.
     if (event->button() == Qt::LeftButton && windowHandle())
         windowHandle()->startSystemMove();
+}
+
+void PromptWindowController::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace Presenter

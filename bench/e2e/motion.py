@@ -1,0 +1,354 @@
+#!/usr/bin/python3
+"""The motion path end to end: report -> spot -> pointer -> overlay frame.
+
+Starts a private X display (Xvfb, openbox, picom with xrender, trayer) per
+screen size, runs the application on the simulated receiver, feeds it a laser
+press that circles the spot at a fixed report rate, and prints per case:
+frames/s and the longest gap between frames (damage on our overlay windows),
+how far the spot trails the pointer (screen and pointer read under a server
+grab, the disc located in the picture), CPU of the application, X server and
+compositor, RSS idle / during / 5 s after, and for the fast rate the backlog
+left when the last report was written.
+
+Run on demand:  /usr/bin/python3 bench/e2e/motion.py [--build build]
+                [--sizes 1920x1080,3840x2160] [--rates 125,1000]
+                [--scenes spotlight,magnifier,laser] [--seconds 10]
+Needs what `tools/deps.sh bench` installs.
+"""
+import argparse
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+import numpy
+from Xlib import X, display as xdisplay
+from Xlib.ext import damage
+
+SCENES = {"spotlight": 1, "magnifier": 2, "laser": 3}
+CLICKER_ID = "305441741"  # the virtual clicker's default identity, as "%d"
+RADIUS = 150
+BACKDROP = 0x80
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime + stime
+
+
+def rss_mib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024.0
+    return float("nan")
+
+
+class Stack:
+    """Xvfb + openbox + picom + trayer, each stopped by its PID."""
+
+    def __init__(self, width, height, work):
+        self.procs = []
+        self.work = work
+        r, w = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{width}x{height}x24",
+             "-noreset", "-nolisten", "tcp"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(r, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(r)
+        self.procs.append(xvfb)
+        self.xserver = xvfb.pid
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), QT_QPA_PLATFORM="xcb")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.run(["xsetroot", "-solid", "#808080"])
+        self.spawn(["openbox"])
+        self.wait_for(lambda: self.prop_set("_NET_SUPPORTING_WM_CHECK"), "window manager")
+        self.compositor = self.spawn(["picom", "--backend", "xrender"]).pid
+        self.wait_for(lambda: self.selection_owned("_NET_WM_CM_S0"), "compositor")
+        self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                    "--width", "64", "--height", "24"])
+        self.wait_for(lambda: self.selection_owned("_NET_SYSTEM_TRAY_S0"), "tray host")
+
+    def run(self, argv):
+        subprocess.run(argv, env=self.env, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+    def spawn(self, argv, **kw):
+        kw.setdefault("stdout", subprocess.DEVNULL)
+        kw.setdefault("stderr", subprocess.DEVNULL)
+        p = subprocess.Popen(argv, env=kw.pop("env", self.env), **kw)
+        self.procs.append(p)
+        return p
+
+    def prop_set(self, name):
+        d = xdisplay.Display(self.env["DISPLAY"])
+        try:
+            return d.screen().root.get_full_property(d.intern_atom(name), X.AnyPropertyType) is not None
+        finally:
+            d.close()
+
+    def selection_owned(self, name):
+        d = xdisplay.Display(self.env["DISPLAY"])
+        try:
+            return d.get_selection_owner(d.intern_atom(name)) != X.NONE
+        finally:
+            d.close()
+
+    @staticmethod
+    def wait_for(condition, what, seconds=10):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if condition():
+                return
+            time.sleep(0.05)
+        raise RuntimeError(f"{what} did not come up")
+
+    def stop(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+
+class DamageCounter(threading.Thread):
+    """Times every new frame of the application's overlay windows."""
+
+    def __init__(self, env, pid):
+        super().__init__(daemon=True)
+        self.d = xdisplay.Display(env["DISPLAY"])
+        self.d.damage_query_version()
+        self.pid = pid
+        self.frames = []
+        self.counting = False
+        self.done = False
+        self.watched = set()
+
+    def overlays(self):
+        root = self.d.screen().root
+        pid_atom = self.d.intern_atom("_NET_WM_PID")
+        found = []
+        for w in root.query_tree().children:
+            try:
+                attrs = w.get_attributes()
+                prop = w.get_full_property(pid_atom, X.AnyPropertyType)
+            except Exception:
+                continue
+            if attrs.override_redirect and prop and prop.value and prop.value[0] == self.pid:
+                found.append(w)
+        return found
+
+    def watch(self):
+        for w in self.overlays():
+            if w.id not in self.watched:
+                w.damage_create(damage.DamageReportNonEmpty)
+                self.watched.add(w.id)
+        self.d.flush()
+
+    def run(self):
+        last = 0.0
+        while not self.done:
+            if not self.d.pending_events():
+                time.sleep(0.0005)
+                continue
+            ev = self.d.next_event()
+            if ev.type == self.d.extension_event.DamageNotify:
+                now = time.monotonic()
+                self.d.damage_subtract(ev.damage)
+                self.d.flush()
+                # Several uploads of one frame land within a millisecond.
+                if self.counting and now - last > 0.002:
+                    self.frames.append(now)
+                last = now
+
+
+def locate(picture, scene):
+    """Centre of the effect in an RGB picture, or None."""
+    grey = picture.mean(axis=2)
+    if scene == "spotlight":
+        mask = numpy.abs(grey - BACKDROP) <= 2  # the clear disc; outside is darker
+    elif scene == "magnifier":
+        mask = grey < 24  # the black ring
+    else:
+        spread = picture.max(axis=2).astype(int) - picture.min(axis=2).astype(int)
+        mask = spread > 40  # the coloured dot on a grey backdrop
+    ys, xs = numpy.nonzero(mask)
+    if len(xs) < 20:
+        return None
+    return (xs.mean(), ys.mean())
+
+
+def sample_lag(d, scene, box):
+    root = d.screen().root
+    d.grab_server()
+    try:
+        pointer = root.query_pointer()
+        width, height = d.screen().width_in_pixels, d.screen().height_in_pixels
+        x0 = max(0, pointer.root_x - box // 2)
+        y0 = max(0, pointer.root_y - box // 2)
+        w = min(box, width - x0)
+        h = min(box, height - y0)
+        image = root.get_image(x0, y0, w, h, X.ZPixmap, 0xFFFFFFFF)
+    finally:
+        d.ungrab_server()
+        d.flush()
+    data = numpy.frombuffer(image.data, dtype=numpy.uint8).reshape(h, w, 4)[:, :, 2::-1]
+    centre = locate(data, scene)
+    if centre is None:
+        return None
+    return ((centre[0] + x0 - pointer.root_x) ** 2 + (centre[1] + y0 - pointer.root_y) ** 2) ** 0.5
+
+
+def run_case(stack, build, scene, rate, seconds, width, height, work):
+    home = tempfile.mkdtemp(dir=work)
+    env = dict(stack.env, HOME=home, XDG_CACHE_HOME=f"{home}/cache",
+               XDG_CONFIG_HOME=f"{home}/config", XDG_DATA_HOME=f"{home}/data",
+               XDG_STATE_HOME=f"{home}/state", XDG_RUNTIME_DIR=f"{home}/runtime")
+    os.makedirs(f"{home}/config/presenter", mode=0o700)
+    os.makedirs(f"{home}/runtime", mode=0o700)
+    for name in ("presenter", "0", CLICKER_ID):
+        with open(f"{home}/config/presenter/{name}.conf", "w") as f:
+            f.write(f"[General]\nLastScene={SCENES[scene]}\nFirstLaunch=false\n")
+    # One turn per 2 s at 125 reports/s; four per 2 s at 1000, so each report still moves.
+    per_turn = 250 if rate <= 125 else rate // 2
+    turns = max(1, round(seconds * rate / per_turn))
+    lines = subprocess.run([f"{build}/bench/e2e/bench_motion_stream", str(RADIUS), str(per_turn),
+                            str(turns)], check=True, capture_output=True, text=True).stdout.splitlines()
+    head = lines[:lines.index("# motion")]
+    motion = lines[lines.index("# motion") + 1:lines.index("# release")]
+    tail = lines[lines.index("# release") + 1:]
+
+    fifo = f"{home}/in"
+    os.mkfifo(fifo)
+    start = (width // 2, height // 2 - RADIUS)
+    stack.run(["xdotool", "mousemove", str(start[0]), str(start[1])])
+    app = stack.spawn([f"{build}/presenter", "--receiver", f"sim:{fifo}"], env=env)
+    feed = open(fifo, "w", buffering=1)
+    d = xdisplay.Display(stack.env["DISPLAY"])
+    counter = DamageCounter(stack.env, app.pid)
+    try:
+        time.sleep(4)  # start-up: the splash (3 s) has gone; its end resets the windows
+        rss_idle = rss_mib(app.pid)
+        for line in head:
+            feed.write(line + "\n")
+        # The windows exist hidden from start-up; watch them before the
+        # counter's thread takes over its connection.
+        Stack.wait_for(lambda: counter.overlays(), "overlay windows")
+        counter.watch()
+        counter.start()
+        time.sleep(0.5)  # the scene opens; the magnifier takes its picture
+        cpu0 = {p: cpu_ticks(p) for p in (app.pid, stack.xserver, stack.compositor)}
+        t0 = time.monotonic()
+        counter.counting = True
+        lags = []
+        interval = 1.0 / rate
+        # Reading the screen grabs the server and stalls every client, so
+        # frames and CPU are counted first and the trail measured after.
+        split = int(0.7 * len(motion))
+        t_split = None
+        next_sample = 0.0
+        box = int((0.05 + 0.95 * 0.5) * height * 1.6)
+        for i, line in enumerate(motion):
+            due = t0 + i * interval
+            now = time.monotonic()
+            if due > now:
+                time.sleep(due - now)
+            feed.write(line + "\n")
+            if i == split:
+                t_split = time.monotonic()
+                counter.counting = False
+                cpu = {p: 100.0 * (cpu_ticks(p) - cpu0[p]) / CLK_TCK / (t_split - t0) for p in cpu0}
+            if i >= split and now >= next_sample:
+                lag = sample_lag(d, scene, box)
+                if lag is not None:
+                    lags.append(lag)
+                next_sample = time.monotonic() + 0.2
+        t_end = time.monotonic()
+        # Whole turns end where they began: the backlog is the time the
+        # pointer needs to get back there.
+        root = d.screen().root
+        backlog = None
+        deadline = t_end + 10
+        while time.monotonic() < deadline:
+            p = root.query_pointer()
+            if (p.root_x, p.root_y) == start:
+                backlog = time.monotonic() - t_end
+                break
+            time.sleep(0.002)
+        rss_during = rss_mib(app.pid)
+        for line in tail:
+            feed.write(line + "\n")
+        time.sleep(5)
+        rss_after = rss_mib(app.pid)
+    finally:
+        counter.done = True
+        feed.close()
+        app.send_signal(signal.SIGTERM)
+        try:
+            app.wait(10)
+        except subprocess.TimeoutExpired:
+            app.kill()
+            app.wait()
+
+    frames = list(counter.frames)
+    gaps = [b - a for a, b in zip(frames, frames[1:])]
+    speed = 2 * 3.141592653589793 * RADIUS / (per_turn / rate)  # px per second
+    lag_ms = sorted(1000.0 * lag / speed for lag in lags)
+    p90 = lag_ms[int(0.9 * (len(lag_ms) - 1))] if lag_ms else float("nan")
+    return {
+        "fps": len(frames) / (t_split - t0) if frames else 0.0,
+        "gap": 1000.0 * max(gaps) if gaps else float("nan"),
+        "lag": statistics.median(lag_ms) if lag_ms else float("nan"),
+        "lag90": p90,
+        "cpu_app": cpu[app.pid], "cpu_x": cpu[stack.xserver], "cpu_comp": cpu[stack.compositor],
+        "rss": (rss_idle, rss_during, rss_after),
+        "backlog": 1000.0 * backlog if backlog is not None else float("inf"),
+    }
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", default=os.path.join(here, "..", "..", "build"))
+    ap.add_argument("--sizes", default="1920x1080,3840x2160")
+    ap.add_argument("--rates", default="125,1000")
+    ap.add_argument("--scenes", default="spotlight,magnifier,laser")
+    ap.add_argument("--seconds", type=float, default=10)
+    a = ap.parse_args()
+    build = os.path.abspath(a.build)
+    print(f"{'size':>9} {'scene':>9} {'rate':>5} {'fps':>6} {'gap ms':>7} {'lag ms':>7} {'p90':>6}"
+          f" {'app %':>6} {'X %':>6} {'comp %':>6} {'RSS idle/during/after MiB':>26} {'backlog ms':>10}")
+    with tempfile.TemporaryDirectory(prefix="presenter-motion-") as work:
+        for size in a.sizes.split(","):
+            width, height = (int(v) for v in size.split("x"))
+            stack = Stack(width, height, work)
+            try:
+                for scene in a.scenes.split(","):
+                    for rate in (int(r) for r in a.rates.split(",")):
+                        r = run_case(stack, build, scene, rate, a.seconds, width, height, work)
+                        rss = "/".join(f"{v:.1f}" for v in r["rss"])
+                        print(f"{size:>9} {scene:>9} {rate:>5} {r['fps']:6.1f} {r['gap']:7.1f}"
+                              f" {r['lag']:7.1f} {r['lag90']:6.1f} {r['cpu_app']:6.1f} {r['cpu_x']:6.1f}"
+                              f" {r['cpu_comp']:6.1f} {rss:>26} {r['backlog']:10.0f}", flush=True)
+            finally:
+                stack.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

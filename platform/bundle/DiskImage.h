@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+namespace Presenter {
+
+// The installer image: a release archive (tar, compressed or not) that is
+// "attached" by extracting it into a fresh private folder and "detached" by
+// removing that folder again. Entries that could land outside the folder
+// (absolute names, "..", links pointing out of it) or that are devices or
+// pipes make the whole attach fail, as does passing the size limits.
+class DiskImage
+{
+public:
+    struct Limits
+    {
+        qint64 maxBytes = qint64(1) << 30; // all regular files together
+        qint64 maxEntries = 20000;
+    };
+
+    // A new folder name under `parent` that does not exist yet.
+    static QString freshMountPoint(const QString &parent);
+    // The user's runtime folder, else the temporary one.
+    static QString defaultMountParent();
+
+    // Extracts `image` into `mountPoint`, which must not exist. On failure
+    // nothing is left at `mountPoint` and `error` says why.
+    static bool attach(const QString &image, const QString &mountPoint, QString *error, Limits limits);
+    static bool attach(const QString &image, const QString &mountPoint, QString *error)
+    {
+        return attach(image, mountPoint, error, Limits());
+    }
+
+    // Removes the folder and everything in it.
+    static bool detach(const QString &mountPoint);
+
+    // Whether a name from the archive stays inside the folder it is
+    // extracted to: relative, no "..", not empty.
+    static bool isSafeEntryName(const QString &name);
+    // Whether a symbolic link at `name` pointing to `target` stays inside.
+    static bool isSafeLinkTarget(const QString &name, const QString &target);
+};
+
+} // namespace Presenter

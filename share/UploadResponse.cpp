@@ -1,0 +1,68 @@
+#include "share/UploadResponse.h"
+
+#include "base/Clock.h"
+#include "diagnostics/Log.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <limits>
+
+namespace Presenter {
+
+namespace {
+
+QString stringOf(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isString() ? value.toString() : QString();
+}
+
+// A whole number from 0 to max, else 0.
+quint64 count(const QJsonObject &object, const char *key, double max)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (!(number >= 0 && number <= max) || number != double(quint64(number)))
+        return 0;
+    return quint64(number);
+}
+
+// The answer as it may stand in one log line.
+QString forLog(const QString &text)
+{
+    constexpr qsizetype shown = 512;
+    QString line = text.left(shown);
+    line.replace(u'\r', u' ').replace(u'\n', u' ');
+    if (text.size() > shown)
+        line += QStringLiteral("…");
+    return line;
+}
+
+} // namespace
+
+UploadResponse UploadResponse::initWithString(const QString &text, const Clock &clock)
+{
+    UploadResponse response;
+    response.expired = quint64(std::max<qint64>(clock.unixSeconds(), 0));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        logWrite("节点状态内容错误: %@", forLog(text));
+        return response;
+    }
+    const QJsonObject object = document.object();
+    response.downloadUrl = stringOf(object, "DownloadUrl");
+    response.logoUrl = stringOf(object, "Logo");
+    response.securityCode = stringOf(object, "SecurityCode");
+    response.fileName = stringOf(object, "FileName");
+    response.fileSize = quint32(count(object, "FileSize", std::numeric_limits<quint32>::max()));
+    // Seconds fit a double exactly far beyond any date that matters.
+    response.expired = count(object, "Expired", 9007199254740992.0);
+    return response;
+}
+
+} // namespace Presenter

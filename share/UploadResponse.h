@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QtGlobal>
+
+namespace Presenter {
+
+class Clock;
+
+// One answer of the share service. Parsing always gives a record; a missing
+// value, or one of an unexpected JSON type, stays empty (0 for numbers).
+struct UploadResponse
+{
+    QString downloadUrl; // "DownloadUrl"; empty means no share
+    QString logoUrl; // "Logo"
+    QString securityCode; // "SecurityCode"
+    QString fileName; // "FileName"
+    quint32 fileSize = 0; // "FileSize"
+    quint64 expired = 0; // "Expired", Unix seconds
+
+    // `expired` starts at now, so an answer that is not a JSON object keeps
+    // it; one without "Expired" has 0 (never expires).
+    static UploadResponse initWithString(const QString &text, const Clock &clock);
+};
+
+} // namespace Presenter
+
+Q_DECLARE_METATYPE(Presenter::UploadResponse)

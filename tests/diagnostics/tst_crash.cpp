@@ -1,0 +1,323 @@
+#include "../support/LocalHttpServer.h"
+#include "base/Version.h"
+#include "diagnostics/CollectProtocol.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMessageAuthenticationCode>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+using namespace Presenter;
+using Testing::LocalHttpServer;
+
+namespace {
+
+const QByteArray TestKey = "crash-test-key-abcdefghi";
+const QString Stamp = QStringLiteral("\\d{4}-\\d\\d-\\d\\d (0[1-9]|1[0-2]):[0-5]\\d:[0-5]\\d ");
+
+QByteArray gunzip(const QByteArray &bytes)
+{
+    z_stream stream = {};
+    if (inflateInit2(&stream, 31) != Z_OK)
+        return {};
+    QByteArray out;
+    char chunk[4096];
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(chunk);
+        stream.avail_out = sizeof chunk;
+        status = inflate(&stream, Z_NO_FLUSH);
+        out.append(chunk, qsizetype(sizeof chunk - stream.avail_out));
+    }
+    inflateEnd(&stream);
+    return status == Z_STREAM_END ? out : QByteArray();
+}
+
+QStringList readLog(const QString &cacheHome)
+{
+    QStringList lines;
+    const QDir dir(cacheHome + u'/' + applicationId());
+    for (const QString &name : dir.entryList({QStringLiteral("Presenter-*.log")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            lines += QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    return lines;
+}
+
+// One report as it reached the log: its lines without the log's own stamps.
+struct LoggedReport
+{
+    QStringList lines;
+};
+
+// The reports in the log, in order. A report starts with its line 1 (a
+// stamp of its own behind the log's); the handler writes all its lines with
+// one log stamp.
+QList<LoggedReport> reportsIn(const QStringList &log)
+{
+    static const QRegularExpression head(
+        u'^' + Stamp + u'(' + Stamp + QStringLiteral("应用程序异常\\((Signal|Exception)\\))$"));
+    QList<LoggedReport> reports;
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        const QRegularExpressionMatch match = head.match(log[i]);
+        if (!match.hasMatch())
+            continue;
+        LoggedReport report;
+        report.lines << match.captured(2);
+        const QString logStamp = log[i].left(20);
+        for (qsizetype j = i + 1;
+             j < log.size() && log[j].startsWith(logStamp) && !head.match(log[j]).hasMatch(); ++j)
+            report.lines << log[j].mid(20);
+        reports << report;
+    }
+    return reports;
+}
+
+QByteArray header(const LocalHttpServer::Request &request, const QByteArray &name)
+{
+    return request.headers.value(name.toLower(), "<absent>");
+}
+
+// The process has ended: reaped here (this test is its new parent) or by
+// the child watcher Qt runs for its own processes.
+bool ended(pid_t pid)
+{
+    if (::waitpid(pid, nullptr, WNOHANG) == pid)
+        return true;
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
+
+class TestCrash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void crash_data();
+    void crash();
+    void normalEndSendsNothing();
+    void withoutCollectorTheLogStillHoldsTheReport();
+
+private:
+    struct Child
+    {
+        int exitCode = -1;
+        bool exitedNormally = false;
+        pid_t helper = -1;
+        QString cacheHome;
+    };
+    Child run(const QString &kind, const QString &collectUrl, QTemporaryDir &home);
+};
+
+void TestCrash::initTestCase()
+{
+    // The helper outlives the crashed child; as its new parent this test can
+    // wait for it and leaves no process behind.
+    QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+}
+
+TestCrash::Child TestCrash::run(const QString &kind, const QString &collectUrl, QTemporaryDir &home)
+{
+    Child result;
+    result.cacheHome = home.filePath(QStringLiteral("cache"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), result.cacheHome);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("COLLECT_URL"), collectUrl);
+    env.insert(QStringLiteral("COLLECT_KEY"), QString::fromLatin1(TestKey));
+    // In the sanitizer build the handlers under test, not the sanitizer's,
+    // must see the faults.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+        QStringLiteral("detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:"
+                       "handle_sigfpe=0:allow_user_segv_handler=1:use_sigaltstack=0"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    QSignalSpy finished(&child, &QProcess::finished);
+    child.start(QStringLiteral(CRASH_CHILD), {kind});
+    if (!child.waitForStarted(10000))
+        return result;
+    // Well below the request time-out: the child must not wait for the
+    // network, even when the collector never answers.
+    if (!finished.wait(10000))
+        child.kill();
+    child.waitForFinished(1000);
+    result.exitedNormally = child.exitStatus() == QProcess::NormalExit;
+    result.exitCode = child.exitCode();
+    const QByteArray out = child.readAllStandardOutput();
+    const QRegularExpressionMatch match
+        = QRegularExpression(QStringLiteral("helper (-?\\d+)")).match(QString::fromLatin1(out));
+    if (match.hasMatch())
+        result.helper = match.captured(1).toInt();
+    return result;
+}
+
+void TestCrash::crash_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<bool>("exception");
+    QTest::addColumn<bool>("silent");
+
+    QTest::newRow("bad pointer") << "segv"
+                                 << "segv" << false << false;
+    QTest::newRow("bad pointer, silent collector") << "segv"
+                                                   << "segv" << false << true;
+    QTest::newRow("uncaught exception") << "exception"
+                                        << "abrt" << true << false;
+    QTest::newRow("uncaught exception, silent collector") << "exception"
+                                                          << "abrt" << true << true;
+    QTest::newRow("closed socket") << "pipe"
+                                   << "pipe" << false << false;
+    QTest::newRow("stack overflow") << "stack"
+                                    << "segv" << false << false;
+    QTest::newRow("bad pointer on a worker thread") << "thread"
+                                                    << "segv" << false << false;
+    QTest::newRow("heap corruption") << "heap"
+                                     << "abrt" << false << false;
+}
+
+void TestCrash::crash()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, signal);
+    QFETCH(bool, exception);
+    QFETCH(bool, silent);
+#ifdef __SANITIZE_ADDRESS__
+    if (kind == QLatin1String("heap"))
+        QSKIP("The address sanitizer reports a double free itself and ends the process its own way");
+#endif
+
+    auto collector = std::make_unique<LocalHttpServer>();
+    QVERIFY(collector->isListening());
+    LocalHttpServer::Answer answer = LocalHttpServer::Answer::ok("{}");
+    answer.hang = silent;
+    collector->route("/public/collect/exception", answer);
+
+    QTemporaryDir home;
+    const Child child = run(kind, collector->url(QStringLiteral("/public/collect/")), home);
+    QVERIFY(child.exitedNormally);
+    QCOMPARE(child.exitCode, 255);
+    QVERIFY(child.helper > 0);
+
+    // The log: the exception report first when there is one, then the
+    // signal report, each line in order.
+    const QList<LoggedReport> reports = reportsIn(readLog(child.cacheHome));
+    QCOMPARE(reports.size(), exception ? 2 : 1);
+    const QString appLine = QStringLiteral("应用程序: Presenter 版本: ") + runningVersion();
+    const QString osLine = QStringLiteral("操作系统: TestOS 版本: 7");
+    for (qsizetype r = 0; r < reports.size(); ++r) {
+        const QStringList &lines = reports[r].lines;
+        const bool isException = exception && r == 0;
+        QVERIFY2(lines.size() >= 5, qPrintable(lines.join(u'\n')));
+        QVERIFY(QRegularExpression(u'^' + Stamp + u'$').match(lines[0].left(20)).hasMatch());
+        QCOMPARE(lines[0].mid(20),
+            isException ? QStringLiteral("应用程序异常(Exception)") : QStringLiteral("应用程序异常(Signal)"));
+        QCOMPARE(lines[1], appLine);
+        QCOMPARE(lines[2], osLine);
+        qsizetype frames = lines.size() - 4;
+        if (isException) {
+            QCOMPARE(lines[3], QStringLiteral("crash test: 未处理的异常"));
+            QCOMPARE(lines[4], QStringLiteral("std::runtime_error"));
+            --frames;
+        } else {
+            QCOMPARE(lines[3], QStringLiteral("异常信号: ") + signal);
+        }
+        QVERIFY(frames >= 1 && frames <= 64);
+        // A deep stack is cut at the most frames a report holds.
+        if (kind == QLatin1String("stack"))
+            QCOMPARE(frames, 64);
+    }
+    // The faulting function is named in the signal report's frames.
+    if (kind == QLatin1String("segv") || kind == QLatin1String("thread"))
+        QVERIFY2(reports.last().lines.join(u'\n').contains(QLatin1String("writeThroughBadPointer")),
+            qPrintable(reports.last().lines.join(u'\n')));
+
+    // The collector: one request per report, the same lines, signed.
+    QTRY_COMPARE_WITH_TIMEOUT(collector->requests.size(), reports.size(), 20000);
+    const qint64 deviceId
+        = CollectProtocol::deviceIdOf(CollectProtocol::readMachineId(CollectProtocol::machineIdPaths()));
+    QList<QStringList> sent;
+    for (const LocalHttpServer::Request &request : std::as_const(collector->requests)) {
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, QByteArray("/public/collect/exception"));
+        QCOMPARE(header(request, "Content-Type"), QByteArray("appliction/octet-stream"));
+        QCOMPARE(header(request, "Origin"), QByteArray("127.0.0.1"));
+        QCOMPARE(header(request, "Content-Length"), QByteArray::number(request.body.size()));
+        const QByteArray token = QByteArray::fromBase64(header(request, "Authorization"));
+        const QByteArray text = token.mid(20);
+        QCOMPARE(token.left(20), QMessageAuthenticationCode::hash(text, TestKey, QCryptographicHash::Sha1));
+        QVERIFY2(QRegularExpression(QStringLiteral("^t=\\d+&s=51&e=180&r=\\d+&u=%1&d=0$").arg(deviceId))
+                     .match(QString::fromLatin1(text))
+                     .hasMatch(),
+            text.constData());
+
+        const bool compressed = request.body.startsWith("\x1f\x8b");
+        const QByteArray json = compressed ? gunzip(request.body) : request.body;
+        QCOMPARE(compressed, json.size() > 511);
+        QStringList lines;
+        for (const QJsonValue &value : QJsonDocument::fromJson(json).array())
+            lines << value.toString();
+        sent << lines;
+    }
+    // The reports travel side by side and may arrive in either order.
+    for (const LoggedReport &report : reports)
+        QVERIFY2(sent.contains(report.lines), qPrintable(report.lines.join(u'\n')));
+
+    // The helper is done once the collector answered; a silent one is
+    // closed here, which ends the helper's wait.
+    if (silent)
+        collector.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(ended(child.helper), 20000);
+}
+
+void TestCrash::normalEndSendsNothing()
+{
+    LocalHttpServer collector;
+    collector.route("/public/collect/exception", LocalHttpServer::Answer::ok("{}"));
+    QTemporaryDir home;
+    const Child child = run(QStringLiteral("exit"), collector.url(QStringLiteral("/public/collect/")), home);
+    QVERIFY(child.exitedNormally);
+    QCOMPARE(child.exitCode, 0);
+    QVERIFY(child.helper > 0);
+    // The helper ends as soon as the application is gone, having sent nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(ended(child.helper), 20000);
+    QCoreApplication::processEvents();
+    QCOMPARE(collector.connections, 0);
+    QVERIFY(reportsIn(readLog(child.cacheHome)).isEmpty());
+}
+
+void TestCrash::withoutCollectorTheLogStillHoldsTheReport()
+{
+    QTemporaryDir home;
+    const Child child = run(QStringLiteral("segv"), QString(), home);
+    QVERIFY(child.exitedNormally);
+    QCOMPARE(child.exitCode, 255);
+    QCOMPARE(child.helper, -1);
+    const QStringList log = readLog(child.cacheHome);
+    QCOMPARE(log.filter(QStringLiteral("未配置日志收集服务")).size(), 1);
+    const QList<LoggedReport> reports = reportsIn(log);
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports[0].lines.value(3), QStringLiteral("异常信号: segv"));
+}
+
+QTEST_GUILESS_MAIN(TestCrash)
+#include "tst_crash.moc"

@@ -1,0 +1,102 @@
+#include "ui/settings/SettingWindowController.h"
+
+#include "SettingsFixture.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+using namespace Presenter;
+
+namespace {
+
+// The pointer driven as the user would, through the X server, while the
+// event loop runs: the window has to answer the press as the drag goes on.
+void xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 10000);
+    QCOMPARE(process.exitCode(), 0);
+}
+
+// The X server's own word on whether the window is on the screen.
+bool viewable(const QWidget &window)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window.winId())});
+    if (!info.waitForFinished(5000))
+        return false;
+    return info.readAllStandardOutput().contains("Map State: IsViewable");
+}
+
+} // namespace
+
+// The settings window under a real window manager (openbox, on the private
+// X display of tests/support/with-xvfb.sh).
+class WindowManagerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void dragByTitleStrip_data();
+    void dragByTitleStrip();
+    void noFullScreenButton();
+};
+
+void WindowManagerTest::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+}
+
+void WindowManagerTest::dragByTitleStrip_data()
+{
+    QTest::addColumn<int>("holdMs"); // how long the button stays down mid-way
+    QTest::newRow("quick") << 0;
+    // Longer than the toolkit waits before it calls a lost focus a change
+    // of the active application.
+    QTest::newRow("slow") << 800;
+}
+
+// The window manager moves it; it stays on the screen.
+void WindowManagerTest::dragByTitleStrip()
+{
+    QFETCH(int, holdMs);
+    SettingsFixture fixture;
+    SettingWindowController window(fixture.context());
+    window.showWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(viewable(window));
+    const QPoint start = window.frameGeometry().topLeft();
+    const QPoint grab = window.mapToGlobal(QPoint(window.width() / 2, 15));
+    const QPoint delta(80, 60);
+    xdotool(
+        {"mousemove", QString::number(grab.x()), QString::number(grab.y()), "mousedown", "1", "sleep", "0.2",
+            "mousemove", QString::number(grab.x() + delta.x() / 2), QString::number(grab.y() + delta.y() / 2),
+            "sleep", QString::number(holdMs / 1000.0), "mousemove", QString::number(grab.x() + delta.x()),
+            QString::number(grab.y() + delta.y()), "sleep", "0.2", "mouseup", "1"});
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE(window.frameGeometry().topLeft(), start + delta);
+    QVERIFY(window.isVisible());
+    QVERIFY(viewable(window));
+}
+
+void WindowManagerTest::noFullScreenButton()
+{
+    SettingsFixture fixture;
+    SettingWindowController window(fixture.context());
+    window.showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPushButton *fullScreen = window.findChild<QPushButton *>(QStringLiteral("buttonFullscreen"));
+    QVERIFY(fullScreen);
+    QVERIFY(!fullScreen->isVisible());
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+}
+
+QTEST_MAIN(WindowManagerTest)
+#include "tst_windowmanager.moc"

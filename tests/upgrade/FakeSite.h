@@ -1,0 +1,55 @@
+#pragma once
+
+#include "upgrade/HttpFetch.h"
+
+#include <QList>
+
+// A scripted update site for the network clients: each fetch takes the next
+// answer (the last one repeats) and is answered when the test says so.
+struct FakeSite
+{
+    QList<Presenter::HttpResult> answers;
+    QList<Presenter::HttpRequest> requests;
+    QList<std::function<void(const Presenter::HttpResult &)>> waiting;
+
+    static Presenter::HttpResult ok(const QByteArray &body)
+    {
+        Presenter::HttpResult result;
+        result.status = 200;
+        result.body = body;
+        return result;
+    }
+    static Presenter::HttpResult status(int code)
+    {
+        Presenter::HttpResult result;
+        result.error = Presenter::HttpResult::Error::Http;
+        result.status = code;
+        return result;
+    }
+    static Presenter::HttpResult networkError()
+    {
+        Presenter::HttpResult result;
+        result.error = Presenter::HttpResult::Error::Network;
+        result.errorText = QStringLiteral("connection refused");
+        return result;
+    }
+
+    Presenter::HttpFetch fetch()
+    {
+        return [this](const Presenter::HttpRequest &request,
+                   std::function<void(const Presenter::HttpResult &)> done) {
+            requests << request;
+            waiting << std::move(done);
+        };
+    }
+
+    // Answers every fetch made so far.
+    void answer()
+    {
+        while (!waiting.isEmpty()) {
+            auto done = waiting.takeFirst();
+            const qsizetype index = qMin(requests.size() - waiting.size() - 1, answers.size() - 1);
+            done(answers.at(index));
+        }
+    }
+};
