@@ -18,6 +18,7 @@ cd "$work" || exit 1
 source "$(dirname "${BASH_SOURCE[0]}")/../support/background.sh"
 fail() {
     echo "FAIL: $*" >&2
+    [[ -e fb/Xvfb_screen0 ]] && convert xwd:fb/Xvfb_screen0 failure.png 2>/dev/null
     echo "--- log" >&2
     cat "$XDG_CACHE_HOME"/presenter/*.log >&2 2>/dev/null
     echo "--- stderr" >&2
@@ -173,15 +174,29 @@ kill -0 "$presenter_pid" 2>/dev/null || fail "the first instance ended"
 
 # A scene over the screen timer that the General tab started: the disc
 # follows the pointer, and the scene's end leaves no black screen behind.
-settings=
-for window in $(xdotool search --onlyvisible --classname presenter 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    ((WIDTH == 680 && HEIGHT == 450)) && settings=$window && break
+settings_geometry() { # the settings window's geometry once it holds still
+    local window previous=
+    for _ in $(seq 20); do
+        for window in $(xdotool search --onlyvisible --classname presenter 2>/dev/null); do
+            eval "$(xdotool getwindowgeometry --shell "$window")"
+            if ((WIDTH == 680 && HEIGHT == 450)); then
+                [[ $previous == "$X,$Y" ]] && return 0
+                previous="$X,$Y"
+                break
+            fi
+        done
+        sleep 0.1
+    done
+    return 1
+}
+# The General tab's screen-timer button; a click that reached the window
+# before it could take one is repeated.
+for _ in 1 2 3; do
+    settings_geometry || fail "no settings window to start the screen timer from"
+    xdotool mousemove $((X + 558)) $((Y + 338)) click 1
+    for _ in $(seq 20); do is_black && break 2; sleep 0.1; done
 done
-[[ -n $settings ]] || fail "no settings window to start the screen timer from"
-# The General tab's screen-timer button.
-xdotool mousemove $((X + 558)) $((Y + 338)) click 1
-eventually is_black || fail "the screen-timer button brought no black screen"
+is_black || fail "the screen-timer button brought no black screen"
 "$script" status press >&3
 wait_log "打开场景1"
 eventually not_black || fail "the scene did not replace the screen timer"
