@@ -16,6 +16,7 @@
 #include "ui/settings/SettingsWindowInterface.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -476,8 +477,14 @@ void AppDelegate::globalButton(int button)
 {
     // A click counts only where it lands on our overlays; where they let it
     // through it belongs to the presentation program below.
-    if (button == 1 && m_eventMonitors && overlaysTakeMouse())
+    if (button == 1 && m_eventMonitors && overlaysTakeMouse() && !onClickerWindow())
         mouseMoved();
+}
+
+bool AppDelegate::onClickerWindow() const
+{
+    return m_clickerWindow && m_clickerWindow->isVisible()
+        && m_clickerWindow->frameGeometry().contains(QCursor::pos());
 }
 
 bool AppDelegate::overlaysTakeMouse() const
@@ -506,7 +513,8 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
             globalKey(KeyStroke{key->key(), key->modifiers()});
         return false;
     }
-    if (event->type() == QEvent::MouseButtonPress && m_eventMonitors) {
+    if (event->type() == QEvent::MouseButtonPress && m_eventMonitors
+        && !(m_clickerWindow && watched == m_clickerWindow->windowHandle())) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
             mouseMoved();

@@ -7,10 +7,12 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -104,6 +106,10 @@ public:
     void quit();
 
     // Input and pointer.
+    // A window that stands in for the clicker in the hand (the demo's):
+    // presses on it are the clicker's keys, never a click that ends what
+    // is shown.
+    void setClickerWindow(QWidget *window) { m_clickerWindow = window; }
     void eventMonitor(bool on);
     void keyDown(const KeyStroke &key);
     // A left-button press that reached one of the application's windows.
@@ -168,6 +174,7 @@ private:
     bool overlaysTakeMouse() const;
     void globalKey(const KeyStroke &key);
     void globalButton(int button);
+    bool onClickerWindow() const;
 
     UsbHid &m_usbHid;
     LocalConfig &m_config;
@@ -196,6 +203,7 @@ private:
     bool m_antiLossSound = false;
     bool m_eventMonitors = false;
     bool m_localFilterInstalled = false;
+    QPointer<QWidget> m_clickerWindow;
     ActiveApplication m_frontmostApp;
     bool m_autoRelaunch = false;
     bool m_sceneKeepLock = false;

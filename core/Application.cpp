@@ -372,6 +372,7 @@ int runApplication(const CommandLine &commandLine)
               });
         // The demo is its window: closing it ends the application in order.
         QObject::connect(demoWindow.get(), &DemoWindow::closed, &delegate, &AppDelegate::quit);
+        delegate.setClickerWindow(demoWindow.get());
         demoWindow->show();
     }
 

@@ -12,9 +12,11 @@
 #include "overlays/SceneWindowController.h"
 #include "overlays/VirtualScene.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWidget>
 #include <QWindow>
 
 #include <unistd.h>
@@ -91,6 +93,15 @@ BlackScreenView *blackView(const SceneWindowController &window)
 
 // Stands in for the settings window: counts the presses that reach it.
 class ProbeWindow : public QWindow
+{
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++presses; }
+};
+
+class PressCounter : public QWidget
 {
 public:
     int presses = 0;
@@ -370,6 +381,38 @@ private slots:
             rig.leave(Leave::Clicker, left);
             rig.check(Mode::Idle);
         }
+    }
+
+    // The demo's window is the clicker in the hand: pressing its keys ends
+    // nothing, whatever is shown.
+    void clickerWindowEndsNothing_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        for (Mode mode : {Mode::Scene1, Mode::Scene3, Mode::ClickerBlack, Mode::TimerBlack, Mode::Markup})
+            QTest::newRow(qPrintable(modeName(mode))) << mode;
+    }
+    void clickerWindowEndsNothing()
+    {
+        QFETCH(Mode, mode);
+        Rig rig;
+        PressCounter pad;
+        pad.setGeometry(900, 100, 100, 200);
+        pad.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pad));
+        rig.f.delegate.setClickerWindow(&pad);
+        rig.enter(mode);
+        QCursor::setPos(pad.frameGeometry().center());
+        // The global monitor's report of the press, then the press itself.
+        rig.f.input.buttons(1);
+        click(pad.windowHandle());
+        QCOMPARE(pad.presses, 1);
+        rig.check(mode);
+        if (QTest::currentTestFailed())
+            return;
+        // Anywhere else the click is the user's.
+        QCursor::setPos(QPoint(20, 20));
+        rig.f.input.buttons(1);
+        rig.check(afterLeaving(mode, Leave::Click));
     }
 };
 
