@@ -477,7 +477,14 @@ void AppDelegate::globalButton(int button)
 {
     // A click counts only where it lands on our overlays; where they let it
     // through it belongs to the presentation program below.
-    if (button == 1 && m_eventMonitors && overlaysTakeMouse() && !onClickerWindow())
+    if (button != 1)
+        return;
+    // The press already reached one of our windows: whatever it did there,
+    // the button that started the black screen above all, is all it does,
+    // however late the desktop reports it.
+    if (m_input.buttonTime() != 0 && m_input.buttonTime() == m_lastOwnPress)
+        return;
+    if (m_eventMonitors && overlaysTakeMouse() && !onClickerWindow())
         mouseMoved();
 }
 
@@ -513,10 +520,10 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
             globalKey(KeyStroke{key->key(), key->modifiers()});
         return false;
     }
-    if (event->type() == QEvent::MouseButtonPress && m_eventMonitors
-        && !(m_clickerWindow && watched == m_clickerWindow->windowHandle())) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        m_lastOwnPress = static_cast<QMouseEvent *>(event)->timestamp();
+        if (m_eventMonitors && !(m_clickerWindow && watched == m_clickerWindow->windowHandle())) {
             mouseMoved();
             return true;
         }

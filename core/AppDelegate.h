@@ -204,6 +204,8 @@ private:
     bool m_eventMonitors = false;
     bool m_localFilterInstalled = false;
     QPointer<QWidget> m_clickerWindow;
+    // The X time of the last left press that reached one of our windows.
+    quint64 m_lastOwnPress = 0;
     ActiveApplication m_frontmostApp;
     bool m_autoRelaunch = false;
     bool m_sceneKeepLock = false;

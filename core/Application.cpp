@@ -168,6 +168,7 @@ public:
     }
     bool setListening(bool on) override { return m_monitor.setListening(on); }
     bool isListening() const override { return m_monitor.isListening(); }
+    quint64 buttonTime() const override { return m_monitor.buttonTime(); }
 
 private:
     InputMonitor &m_monitor;

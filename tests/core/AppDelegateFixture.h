@@ -236,6 +236,9 @@ public:
         return available;
     }
     bool isListening() const override { return listening; }
+    // The time the next button report carries.
+    quint64 time = 0;
+    quint64 buttonTime() const override { return time; }
 };
 
 // Counts like the X server: a show without a hide is an error.

@@ -174,7 +174,7 @@ kill -0 "$presenter_pid" 2>/dev/null || fail "the first instance ended"
 
 # A scene over the screen timer that the General tab started: the disc
 # follows the pointer, and the scene's end leaves no black screen behind.
-settings_geometry() { # the settings window's geometry once it holds still
+settings_window() { # the settings window's geometry in X, Y once it holds still
     local window previous=
     for _ in $(seq 20); do
         for window in $(xdotool search --onlyvisible --classname presenter 2>/dev/null); do
@@ -189,14 +189,23 @@ settings_geometry() { # the settings window's geometry once it holds still
     done
     return 1
 }
-# The General tab's screen-timer button; a click that reached the window
-# before it could take one is repeated.
+settings_shown() {
+    local window
+    for window in $(xdotool search --onlyvisible --classname presenter 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        ((WIDTH == 680 && HEIGHT == 450)) && return 0
+    done
+    return 1
+}
+settings_window || fail "no settings window to start the screen timer from"
+# The General tab's screen-timer button; the black screen hides the window.
+# A click that reached the window before it could take one is repeated.
 for _ in 1 2 3; do
-    settings_geometry || fail "no settings window to start the screen timer from"
     xdotool mousemove $((X + 558)) $((Y + 338)) click 1
-    for _ in $(seq 20); do is_black && break 2; sleep 0.1; done
+    for _ in $(seq 20); do settings_shown || break 2; sleep 0.1; done
+    settings_window || break
 done
-is_black || fail "the screen-timer button brought no black screen"
+eventually is_black || fail "the screen-timer button brought no black screen"
 "$script" status press >&3
 wait_log "打开场景1"
 eventually not_black || fail "the scene did not replace the screen timer"

@@ -110,12 +110,15 @@ protected:
     void mousePressEvent(QMouseEvent *) override { ++presses; }
 };
 
-void click(QWindow *window)
+// A left click; time is the X server time it carries.
+void click(QWindow *window, quint64 time = 0)
 {
     const QPointF at(40, 40);
     QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    press.setTimestamp(time);
     QCoreApplication::sendEvent(window, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    release.setTimestamp(time);
     QCoreApplication::sendEvent(window, &release);
 }
 
@@ -381,6 +384,25 @@ private slots:
             rig.leave(Leave::Clicker, left);
             rig.check(Mode::Idle);
         }
+    }
+
+    // The click on the General tab's button that starts the screen timer
+    // may reach the desktop's monitor only after the black screen is up: it
+    // is the same press, and ends nothing. The next one does.
+    void startingClickReportedLate()
+    {
+        Rig rig;
+        rig.settingsWindow.show();
+        click(&rig.settingsWindow, 4711);
+        rig.enter(Mode::TimerBlack);
+        rig.f.input.time = 4711;
+        rig.f.input.buttons(1);
+        rig.check(Mode::TimerBlack);
+        if (QTest::currentTestFailed())
+            return;
+        rig.f.input.time = 4900;
+        rig.f.input.buttons(1);
+        rig.check(Mode::Idle);
     }
 
     // The demo's window is the clicker in the hand: pressing its keys ends
