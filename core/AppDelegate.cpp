@@ -16,7 +16,6 @@
 #include "ui/settings/SettingsWindowInterface.h"
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -53,12 +52,11 @@ AppDelegate::AppDelegate(const Parts &parts, QObject *parent)
     , m_helpDocument(parts.helpDocument)
     , m_frontAppCodeOf(parts.frontAppCodeOf)
     , m_startupNotes(parts.startupNotes)
+    , m_timerAntiLoss(*parts.clock, [this] { antiLossPlay(); })
+    , m_becomeActiveGuard(*parts.clock, [this] { m_enableBecomeActive = true; })
 {
     m_timerScene.setInterval(SceneCheckIntervalMs);
     connect(&m_timerScene, &QTimer::timeout, this, &AppDelegate::sceneFrontmostCheck);
-    m_timerAntiLoss.setSingleShot(true);
-    m_timerAntiLoss.setTimerType(Qt::PreciseTimer);
-    connect(&m_timerAntiLoss, &QTimer::timeout, this, &AppDelegate::antiLossPlay);
 }
 
 AppDelegate::~AppDelegate()
@@ -484,14 +482,8 @@ void AppDelegate::globalButton(int button)
     // however late the desktop reports it.
     if (m_input.buttonTime() != 0 && m_input.buttonTime() == m_lastOwnPress)
         return;
-    if (m_eventMonitors && overlaysTakeMouse() && !onClickerWindow())
+    if (m_eventMonitors && overlaysTakeMouse())
         mouseMoved();
-}
-
-bool AppDelegate::onClickerWindow() const
-{
-    return m_clickerWindow && m_clickerWindow->isVisible()
-        && m_clickerWindow->frameGeometry().contains(QCursor::pos());
 }
 
 bool AppDelegate::overlaysTakeMouse() const
@@ -520,10 +512,12 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
             globalKey(KeyStroke{key->key(), key->modifiers()});
         return false;
     }
+    // A press on a window that stands for the clicker itself (the demo's)
+    // is the clicker's, not a click on the desktop.
     if (event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         m_lastOwnPress = static_cast<QMouseEvent *>(event)->timestamp();
-        if (m_eventMonitors && !(m_clickerWindow && watched == m_clickerWindow->windowHandle())) {
+        if (m_eventMonitors && !watched->property(ClickerWindowProperty).toBool()) {
             mouseMoved();
             return true;
         }
@@ -647,7 +641,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // A receiver present at start announced itself before the icon existed.
     updateStatusItem(m_usbHid.isDeviceOpen(), m_usbHid.isDeviceInsert());
     m_timerScene.start();
-    QTimer::singleShot(BecomeActiveGuardMs, this, [this] { m_enableBecomeActive = true; });
+    m_becomeActiveGuard.start(BecomeActiveGuardMs);
     setUserLaunchAgents(m_config.autoStart());
     m_hideCount = 0;
 }
@@ -751,6 +745,8 @@ void AppDelegate::storeJd(const QUrl &page)
 void AppDelegate::quit()
 {
     logWrite("应用程序退出");
+    // Nothing the receiver still has queued is acted on after that line.
+    m_usbHid.close();
     antiLossEnable(false);
     m_shell.terminate();
 }

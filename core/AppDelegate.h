@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ClockTimer.h"
 #include "device/DeviceMessageSink.h"
 #include "platform/desktop/ActiveWindows.h"
 #include "platform/desktop/InputMonitor.h"
@@ -7,12 +8,10 @@
 
 #include <QColor>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -55,6 +54,8 @@ public:
         // What start-up found missing or odd before the delegate existed;
         // logged right after the start-up lines.
         QStringList startupNotes;
+        // Times the anti-loss alarm and the start-up guard.
+        const Clock *clock = &Clock::system();
     };
 
     explicit AppDelegate(const Parts &parts, QObject *parent = nullptr);
@@ -106,10 +107,6 @@ public:
     void quit();
 
     // Input and pointer.
-    // A window that stands in for the clicker in the hand (the demo's):
-    // presses on it are the clicker's keys, never a click that ends what
-    // is shown.
-    void setClickerWindow(QWidget *window) { m_clickerWindow = window; }
     void eventMonitor(bool on);
     void keyDown(const KeyStroke &key);
     // A left-button press that reached one of the application's windows.
@@ -148,6 +145,10 @@ public:
     const ActiveApplication &frontmostApp() const { return m_frontmostApp; }
     QTimer &timerScene() { return m_timerScene; }
 
+    // Set true on the QWindow of a window that stands for the clicker: its
+    // presses end no scene and no black screen.
+    static constexpr const char *ClickerWindowProperty = "presenterClickerWindow";
+
     static constexpr int AntiLossDelayMs = 20000;
     static constexpr int SceneCheckIntervalMs = 100;
     static constexpr int BecomeActiveGuardMs = 3000;
@@ -174,7 +175,6 @@ private:
     bool overlaysTakeMouse() const;
     void globalKey(const KeyStroke &key);
     void globalButton(int button);
-    bool onClickerWindow() const;
 
     UsbHid &m_usbHid;
     LocalConfig &m_config;
@@ -199,11 +199,11 @@ private:
     quint32 m_sceneAppType = 0;
     quint32 m_hideCount = 0;
     QTimer m_timerScene;
-    QTimer m_timerAntiLoss;
+    ClockTimer m_timerAntiLoss;
+    ClockTimer m_becomeActiveGuard;
     bool m_antiLossSound = false;
     bool m_eventMonitors = false;
     bool m_localFilterInstalled = false;
-    QPointer<QWidget> m_clickerWindow;
     // The X time of the last left press that reached one of our windows.
     quint64 m_lastOwnPress = 0;
     ActiveApplication m_frontmostApp;

@@ -44,6 +44,7 @@
 #include "upgrade/UpgradeDownload.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -147,14 +148,15 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
         write();
 }
 
-// In the demo the aperture keys typed on the demo window are the clicker's;
-// the desktop must not take them for a key that ends the scene.
+// The desktop's input with what belongs to the demo's clicker taken out.
 class DemoKeyFilter : public InputMonitor
 {
 public:
-    DemoKeyFilter(InputMonitor &monitor, std::function<bool(const KeyStroke &)> clickerKey)
+    DemoKeyFilter(InputMonitor &monitor, std::function<bool(const KeyStroke &)> clickerKey,
+        std::function<bool()> onClicker)
         : m_monitor(monitor)
         , m_clickerKey(std::move(clickerKey))
+        , m_onClicker(std::move(onClicker))
     { }
 
     void setHandlers(KeyHandler keys, ButtonHandler buttons) override
@@ -164,7 +166,10 @@ public:
                 if (!m_clickerKey(key) && keys)
                     keys(key);
             },
-            std::move(buttons));
+            [this, buttons = std::move(buttons)](int button) {
+                if (!m_onClicker() && buttons)
+                    buttons(button);
+            });
     }
     bool setListening(bool on) override { return m_monitor.setListening(on); }
     bool isListening() const override { return m_monitor.isListening(); }
@@ -173,6 +178,7 @@ public:
 private:
     InputMonitor &m_monitor;
     std::function<bool(const KeyStroke &)> m_clickerKey;
+    std::function<bool()> m_onClicker;
 };
 
 } // namespace
@@ -182,9 +188,9 @@ void routeToolkitMessages()
     previousMessageHandler = qInstallMessageHandler(messageHandler);
 }
 
-bool chooseDisplayPlatform()
+bool chooseDisplayPlatform(const QString &platformOption)
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !platformOption.isEmpty())
         return true;
     // The overlays need X11; without it the application would run unseen.
     if (!X11Session::displayReachable())
@@ -250,7 +256,8 @@ int runApplication(const CommandLine &commandLine)
     SettingsContext settingsContext{config, settingsLink, Clock::system(), nullptr, services.help};
     const ShareServiceAddress shareService{services.share.url, services.share.key};
     const SupportTabViewController::Links supportLinks{
-        UpgradeDownload::defaultImageUrl(services.update.url), services.mail};
+        services.update.isOn() ? UpgradeDownload::defaultImageUrl(services.update.url) : QUrl(),
+        services.mail};
     QtAppShell shell(services, [&settingsContext, &shareService, &supportLinks] {
         auto window = std::make_unique<SettingWindowController>(settingsContext);
         window->contentViewController()->installPage(SettingViewController::Share,
@@ -278,9 +285,20 @@ int runApplication(const CommandLine &commandLine)
     // The demo's clicker outlives its window, which outlives the delegate.
     std::unique_ptr<VirtualClicker> clicker;
     std::unique_ptr<DemoWindow> demoWindow;
-    DemoKeyFilter demoKeys(desktop->input(), [&demoWindow](const KeyStroke &key) {
-        return demoWindow && demoWindow->isActiveWindow() && DemoWindow::isApertureKey(key.key);
-    });
+    // In the demo the keys typed on its window and the presses on it are
+    // the clicker's; the desktop must not take them for a key or a click
+    // that ends the scene or the black screen.
+    DemoKeyFilter demoKeys(
+        desktop->input(),
+        [&demoWindow](const KeyStroke &key) {
+            // Keys typed on the demo window (its aperture keys and
+            // mnemonics) are the clicker's; Escape still ends what is shown.
+            return demoWindow && demoWindow->isActiveWindow() && key.key != Qt::Key_Escape;
+        },
+        [&demoWindow] {
+            return demoWindow && demoWindow->isVisible()
+                && demoWindow->frameGeometry().contains(QCursor::pos());
+        });
     InputMonitor &input = commandLine.demo ? static_cast<InputMonitor &>(demoKeys) : desktop->input();
     AppDelegate delegate({usbHid, config, overlays, shell, input, desktop->pointer(), desktop->windows(),
         autostartPath, executable, logCollectStart, {}, {}, startupNotes});
@@ -367,13 +385,18 @@ int runApplication(const CommandLine &commandLine)
                 logWrite("无法保存演示翻页笔的按键设置: %@", memory);
         });
         X11Stacking *stackingOrder = stacking.get();
-        demoWindow
-            = std::make_unique<DemoWindow>(*demoLink, *clicker, [stackingOrder](const QWidget &window) {
-                  return stackingOrder ? stackingOrder->windowsAbove(window) : 0;
-              });
+        // Covered by the overlays only while they show; the application's
+        // own menus and pop-ups may lie over it.
+        demoWindow = std::make_unique<DemoWindow>(
+            *demoLink, *clicker, [stackingOrder, &delegate](const QWidget &window) {
+                const bool overlaysShown = delegate.mode() == AppDelegate::ModeScene
+                    || delegate.isBlackScreenEnabled() || delegate.isSelfMarkupEnabled();
+                return overlaysShown && stackingOrder ? stackingOrder->windowsAbove(window) : 0;
+            });
         // The demo is its window: closing it ends the application in order.
         QObject::connect(demoWindow.get(), &DemoWindow::closed, &delegate, &AppDelegate::quit);
-        delegate.setClickerWindow(demoWindow.get());
+        demoWindow->winId();
+        demoWindow->windowHandle()->setProperty(AppDelegate::ClickerWindowProperty, true);
         demoWindow->show();
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace Presenter {
 
 struct CommandLine;
@@ -7,7 +9,8 @@ struct CommandLine;
 // Chooses the display platform before the QApplication exists: X11 (also
 // through XWayland). False when no X display can be reached and the user
 // chose no platform (QT_QPA_PLATFORM=offscreen runs the device link alone).
-bool chooseDisplayPlatform();
+// A platform named on the command line (-platform) counts as the user's.
+bool chooseDisplayPlatform(const QString &platformOption);
 
 // Sends the toolkit's notes about a missing sound device to the daily log
 // instead of the terminal; everything else goes where it went.

@@ -120,6 +120,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         return result;
     }
     result.runMode = parser.value(runModeOption);
+    result.platform = parser.value(QStringLiteral("platform"));
     result.checkUpdate = parser.isSet(checkUpdateOption);
     result.awaitInstance = parser.isSet(awaitInstanceOption);
     return result;

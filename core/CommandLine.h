@@ -28,6 +28,9 @@ struct CommandLine
     // --services FILE: the services configuration instead of the default one.
     QString servicesFile;
 
+    // Qt's -platform NAME, a choice of the display platform like QT_QPA_PLATFORM.
+    QString platform;
+
     // -runMode VALUE, written into the autostart entry; accepted, never read.
     QString runMode;
 

@@ -86,6 +86,12 @@ void UpgradeController::upgradeRequest()
         logWrite("正在进行软件升级");
         return;
     }
+    if (!m_site.isValid() || m_site.isEmpty()) {
+        // Nothing to ask: say so rather than retry an address that is none.
+        logWrite("未配置更新网站，无法检查软件更新");
+        updatePrompt(localized("PromptInvalidate", QStringLiteral("从服务器获取信息错误")));
+        return;
+    }
     const qint64 now = m_clock.unixSeconds();
     if (!checkAllowed(now, m_config.lastUpdateTime())) {
         logWrite("软件升级检查过于频繁，稍后再试");
@@ -110,6 +116,7 @@ void UpgradeController::infoReady(UpgradeInfo &)
         logWrite("正在准备下载%@版本，更新当前版本%@", version, m_runningVersion);
         updatePrompt(localized("PromptUpgradeDownload", QStringLiteral("正在下载最新版本程序，请耐心等待")));
         m_expectedDigest = m_upgradeInfo->appMD5();
+        m_percentShown = -1;
         QFile::remove(m_imagePath);
         QDir().mkpath(QFileInfo(m_imagePath).absolutePath());
         m_upgradeDownload = UpgradeDownload::create({m_fetch, m_scheduler, m_site, m_imagePath, m_random});
@@ -126,14 +133,24 @@ void UpgradeController::infoAbort(UpgradeInfo &)
     m_upgradeInfo.reset();
 }
 
-void UpgradeController::infoErrorNetwork(UpgradeInfo &)
+void UpgradeController::infoErrorNetwork(UpgradeInfo &info)
 {
     updatePrompt(localized("PromptNetworkError", QStringLiteral("网络出错，请检查网络连接")));
+    checkEnded(info);
 }
 
-void UpgradeController::infoErrorServer(UpgradeInfo &)
+void UpgradeController::infoErrorServer(UpgradeInfo &info)
 {
     updatePrompt(localized("PromptInvalidate", QStringLiteral("从服务器获取信息错误")));
+    checkEnded(info);
+}
+
+void UpgradeController::checkEnded(UpgradeInfo &info)
+{
+    // An unreadable file is not fetched again: the check is over, and a
+    // later request may start another.
+    if (m_upgradeInfo.get() == &info && !info.retryPending())
+        m_upgradeInfo.reset();
 }
 
 void UpgradeController::downloadReady(UpgradeDownload &, const QString &imageFile)
@@ -178,6 +195,20 @@ void UpgradeController::downloadErrorNetwork(UpgradeDownload &)
 void UpgradeController::downloadErrorServer(UpgradeDownload &)
 {
     updatePrompt(localized("PromptServerError", QStringLiteral("服务端出错，稍后将自动重试")));
+}
+
+void UpgradeController::downloadProgress(UpgradeDownload &, qint64 received, qint64 total)
+{
+    // The window only: one step per percent, never a log line.
+    if (total <= 0 || received < 0)
+        return;
+    const int percent = int(qMin<qint64>(100, received * 100 / total));
+    if (percent == m_percentShown)
+        return;
+    m_percentShown = percent;
+    updatePrompt(
+        localized("PromptDownloadProgress", QStringLiteral("正在下载最新版本程序，请耐心等待（%1%）"))
+            .arg(percent));
 }
 
 QString extractDMG(const QString &image, const QString &mountParent, const QString &installPath,

@@ -77,6 +77,7 @@ public:
     void downloadAbort(UpgradeDownload &download) override;
     void downloadErrorNetwork(UpgradeDownload &download) override;
     void downloadErrorServer(UpgradeDownload &download) override;
+    void downloadProgress(UpgradeDownload &download, qint64 received, qint64 total) override;
 
 signals:
     // The installation task's outcome, posted to the main thread.
@@ -87,6 +88,7 @@ private:
     void notifySuccessMain();
     void notifyFailureWithErrorMain(const QString &error);
     void installationFailed(const QString &error);
+    void checkEnded(UpgradeInfo &info);
 
     LocalConfig &m_config;
     const Clock &m_clock;
@@ -110,6 +112,7 @@ private:
     QList<std::weak_ptr<UpgradeInfo>> m_checks;
     QString m_expectedDigest;
     bool m_installing = false;
+    int m_percentShown = -1;
 };
 
 // The installation task: attaches the archive, swaps its bundle in at the

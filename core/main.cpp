@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
         break;
     }
 
-    if (!Presenter::chooseDisplayPlatform()) {
+    if (!Presenter::chooseDisplayPlatform(commandLine.platform)) {
         std::fputs("presenter: no X display; start it in a desktop session\n", stderr);
         return 1;
     }

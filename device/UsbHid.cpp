@@ -135,6 +135,10 @@ void UsbHid::open()
 
 void UsbHid::close()
 {
+    // The end of the application: no receiver comes back, no tick turns the
+    // clicker off after the last line was logged.
+    m_bClosed = true;
+    m_timer.stop();
     if (m_deviceRef && m_managerRef && m_managerRef->closeDevice(m_deviceRef))
         m_deviceRef = 0;
 }
@@ -199,7 +203,7 @@ quint8 *UsbHid::reportInputBuff(quint32 &length)
 
 void UsbHid::hidDeviceMatched(HidDeviceId device)
 {
-    if (m_deviceRef)
+    if (m_deviceRef || m_bClosed)
         return;
     setDeviceRef(device);
 }

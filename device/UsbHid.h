@@ -69,7 +69,9 @@ public:
     // Opens the manager when that has not happened yet, which announces the
     // receivers present; with one attached, asks it for the state it owes us.
     void open();
-    // Closes the attached receiver; the handle is kept when that fails.
+    // Closes the attached receiver (the handle is kept when that fails) for
+    // good: at the end of the application. No receiver is attached after it
+    // and the tick stops.
     void close();
 
     HidDeviceId getDeviceRef() const { return m_deviceRef; }
@@ -190,6 +192,7 @@ private:
     bool m_bSceneOnlyLaser = false;
     bool m_bUnGetPresenterKeys = true;
     bool m_bSelfMarkup = false;
+    bool m_bClosed = false; // close() was called: the application ends
     qint64 curScene = 1;
     quint8 curSpeed = 50;
     quint8 firmwareVersion = 0;

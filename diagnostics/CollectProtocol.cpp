@@ -70,7 +70,8 @@ QUrl address(const QUrl &collectUrl, bool exception)
     return QUrl(collectUrl.toString() + (exception ? QStringLiteral("exception") : QStringLiteral("log")));
 }
 
-HttpRequest request(const QUrl &address, const QByteArray &body, const QByteArray &authorization)
+HttpRequest request(
+    const QUrl &address, const QByteArray &body, const QByteArray &authorization, int timeoutMs)
 {
     HttpRequest request;
     request.service = QStringLiteral("collect");
@@ -83,7 +84,7 @@ HttpRequest request(const QUrl &address, const QByteArray &body, const QByteArra
         {"Content-Length", QByteArray::number(body.size())},
     };
     request.body = body;
-    request.timeoutMs = RequestTimeoutMs;
+    request.timeoutMs = timeoutMs;
     return request;
 }
 

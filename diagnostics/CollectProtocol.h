@@ -36,7 +36,8 @@ std::optional<QByteArray> body(const QStringList &lines);
 // collectUrl + "exception" for a crash report, + "log" for the periodic send.
 QUrl address(const QUrl &collectUrl, bool exception);
 // The POST with every header the service expects.
-HttpRequest request(const QUrl &address, const QByteArray &body, const QByteArray &authorization);
+HttpRequest request(const QUrl &address, const QByteArray &body, const QByteArray &authorization,
+    int timeoutMs = RequestTimeoutMs);
 
 // The low 32 bits of a stable hash of the machine id text; the same text
 // gives the same value on every run and every build.

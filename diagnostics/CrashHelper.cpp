@@ -39,13 +39,16 @@ int runCrashHelper(int argc, char **argv, LogCollect::Sender sender)
 {
     const CrashReport::Records records = CrashReport::decodeRecords(readUntilEnd(STDIN_FILENO));
     // The application ended normally, or never said where to send.
-    if (records.reports.isEmpty() || records.config.size() < 3)
+    if (records.reports.isEmpty() || records.config.size() < 4)
         return 0;
 
     QCoreApplication app(argc, argv);
     LogCollect collect({false, {}});
     collect.setEndpoint(QUrl::fromEncoded(records.config[0]), records.config[1]);
     collect.setDeviceId(records.config[2].toLongLong());
+    const int timeoutMs = records.config[3].toInt();
+    if (timeoutMs > 0)
+        collect.setRequestTimeoutMs(timeoutMs);
     if (sender)
         collect.setSender(std::move(sender));
 
@@ -59,7 +62,7 @@ int runCrashHelper(int argc, char **argv, LogCollect::Sender sender)
 
     // All at once, so a collector that never answers the first report
     // cannot hold back the next; all of them within one time-out.
-    QTimer::singleShot(CollectProtocol::RequestTimeoutMs, &app, &QCoreApplication::quit);
+    QTimer::singleShot(collect.requestTimeoutMs(), &app, &QCoreApplication::quit);
     auto pending = std::make_shared<qsizetype>(reports.size());
     for (const QStringList &lines : std::as_const(reports)) {
         collect.exceptionWriteArray(lines, [pending] {

@@ -75,7 +75,7 @@ struct Report
             lineStart = size;
         }
         // One byte kept for the terminator; a too long line is cut.
-        const size_t room = Capacity - 1 - size;
+        const size_t room = size + 1 < Capacity ? Capacity - 1 - size : 0;
         const size_t lineRoom = LineMax - (size - lineStart);
         size_t n = length < room ? length : room;
         n = n < lineRoom ? n : lineRoom;

@@ -50,7 +50,7 @@ QByteArray signalName(int signal);
 
 // The stream between the application and its helper: tagged records of
 // NUL-terminated fields. One Config record comes first (address, key,
-// device id), then one Report record per crash report (its lines).
+// device id, request time-out in ms), then one Report record per crash report (its lines).
 enum class RecordType : quint32 { Config = 0x47464350, Report = 0x50455250 };
 QByteArray encodeRecord(RecordType type, const QList<QByteArray> &fields);
 struct Records

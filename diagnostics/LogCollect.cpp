@@ -147,7 +147,7 @@ void LogCollect::post(const QByteArray &body, bool exception, std::function<void
         return;
     }
     const QUrl address = CollectProtocol::address(m_collectUrl, exception);
-    m_sender(CollectProtocol::request(address, body, getAuthorization()), std::move(finished));
+    m_sender(CollectProtocol::request(address, body, getAuthorization(), m_timeoutMs), std::move(finished));
 }
 
 std::optional<QByteArray> LogCollect::deflate(const QByteArray &bytes)
@@ -192,13 +192,9 @@ void LogCollect::start()
 {
     m_logEnabled = true;
     m_postTimer.start();
-    if (m_collectUrl.isEmpty()) {
-        if (!m_toldOff)
-            Presenter::logWrite("未配置日志收集服务，崩溃报告只写入日志，不会发送");
-        m_toldOff = true;
-        return;
-    }
-    if (m_handlers && m_helperPid <= 0)
+    // Without an address nothing is sent; the services file's own note
+    // (one line) already says the service is off.
+    if (m_handlers && !m_collectUrl.isEmpty() && m_helperPid <= 0)
         startHelper();
 }
 
@@ -259,7 +255,8 @@ bool LogCollect::startHelper()
     m_helperPid = pid;
     sendAll(m_helperFd,
         CrashReport::encodeRecord(CrashReport::RecordType::Config,
-            {m_collectUrl.toEncoded(), m_key, QByteArray::number(m_deviceId)}));
+            {m_collectUrl.toEncoded(), m_key, QByteArray::number(m_deviceId),
+                QByteArray::number(m_timeoutMs)}));
     CrashReport::setHelperSocket(m_helperFd);
     return true;
 }

@@ -51,6 +51,10 @@ public:
     void setSystem(const QString &name, const QString &version);
     void setSender(Sender sender);
     void setDeviceId(qint64 deviceId) { m_deviceId = deviceId; }
+    // Bounds each request, and the helper's whole run; the service's 100 s
+    // unless a test needs it shorter.
+    void setRequestTimeoutMs(int ms) { m_timeoutMs = ms; }
+    int requestTimeoutMs() const { return m_timeoutMs; }
     // The program started as the helper, with the hidden helper option;
     // this executable unless told otherwise.
     void setHelperProgram(const QString &path) { m_helperProgram = path; }
@@ -93,6 +97,7 @@ private:
     QStringList m_logQueue;
     QTimer m_postTimer;
     qint64 m_deviceId = 0;
+    int m_timeoutMs = CollectProtocol::RequestTimeoutMs;
     QString m_systemName;
     QString m_systemVersion;
     Sender m_sender;
@@ -101,7 +106,6 @@ private:
     pid_t m_helperPid = -1;
     int m_helperRestarts = 0;
     static constexpr int MaxHelperRestarts = 3;
-    bool m_toldOff = false;
 };
 
 } // namespace Presenter

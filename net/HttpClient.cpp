@@ -199,7 +199,7 @@ private:
             return;
         }
         QString reason;
-        if (!isAllowedAddress(target, &reason)) {
+        if (!isAllowedRedirect(m_url, target, &reason)) {
             fail(HttpResult::Error::Refused, QStringLiteral("redirected: %1").arg(reason));
             return;
         }
@@ -288,7 +288,8 @@ private:
     {
         if (m_done)
             return;
-        if (m_request.logFailures)
+        // A caller that cancels knows why; everything else is worth a line.
+        if (m_request.logFailures && error != HttpResult::Error::Aborted)
             logWrite("网络请求失败 [%@]: %@", m_request.service, reason);
         finish(error, reason);
     }
@@ -304,6 +305,7 @@ private:
         result.error = error;
         result.errorText = reason;
         result.finalUrl = m_url.isEmpty() ? m_request.url : m_url;
+        result.status = m_status;
         if (QNetworkReply *reply = m_reply.data()) {
             result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             for (const auto &header : reply->rawHeaderPairs())
@@ -367,6 +369,18 @@ bool isAllowedAddress(const QUrl &url, QString *reason)
     if (isLoopbackHost(url.host()))
         return true;
     return refuse(QStringLiteral("refusing plain HTTP to %1: only HTTPS is used").arg(url.host()));
+}
+
+bool isAllowedRedirect(const QUrl &from, const QUrl &to, QString *reason)
+{
+    if (!isAllowedAddress(to, reason))
+        return false;
+    if (isLoopbackHost(to.host()) && !isLoopbackHost(from.host())) {
+        if (reason)
+            *reason = QStringLiteral("refusing a redirect from %1 to this machine").arg(from.host());
+        return false;
+    }
+    return true;
 }
 
 HttpClient::HttpClient(QObject *parent)

@@ -16,6 +16,10 @@ namespace Presenter {
 // to a literal loopback address (127.0.0.0/8, ::1) or the exact host
 // "localhost". `reason`, when given, says why an address was refused.
 bool isAllowedAddress(const QUrl &url, QString *reason = nullptr);
+// A redirect hop: the target must meet the address rule, and a remote
+// service may not send us to this machine, whose own services never meant
+// to answer it.
+bool isAllowedRedirect(const QUrl &from, const QUrl &to, QString *reason = nullptr);
 
 using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 

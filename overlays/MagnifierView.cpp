@@ -3,9 +3,12 @@
 #include "overlays/OverlayGeometry.h"
 #include "overlays/OverlaySource.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace Presenter {
 
@@ -65,8 +68,10 @@ void MagnifierView::sceneOpen(qint64)
 void MagnifierView::releaseCaches()
 {
     // A whole display of pixels; while a capture is due it is still wanted.
-    if (m_captureStatus != 1)
+    if (m_captureStatus != 1) {
         m_screenView = QImage();
+        m_lens.clear();
+    }
 }
 
 void MagnifierView::sceneRefresh()
@@ -104,6 +109,11 @@ void MagnifierView::screenCapture()
         return; // keep the previous picture, if any
     // Source squares are in picture pixels.
     picture.setDevicePixelRatio(1);
+    // Enlarging reads 32-bit pixels; converting once here, not per step.
+    const QImage::Format format = picture.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+        && format != QImage::Format_ARGB32_Premultiplied)
+        picture = picture.convertToFormat(QImage::Format_RGB32);
     m_screenView = std::move(picture);
 }
 
@@ -120,6 +130,37 @@ void MagnifierView::paint(QPainter &painter, const QRegion &dirty)
         return;
     const OverlayGeometry::MagnifierGeometry g = OverlayGeometry::magnifier(
         m_circle.center(), m_scale, m_magnification, size(), m_screenView.size());
+
+    // A picture taken at the display's own resolution is enlarged by whole
+    // blocks of pixels: exact, and a few times cheaper than smooth scaling.
+    const qreal dpr = painter.device()->devicePixelRatioF();
+    if (m_screenView.size() == size() * dpr) {
+        const QPointF centre = g.destination.center() * dpr;
+        const qreal diameter = g.destination.width() * dpr;
+        const int factor = int(std::max<qint64>(1, m_magnification));
+        const qreal ring = OverlayGeometry::magnifierRingWidth * dpr;
+        // Over a transparent window the box can be written straight into the
+        // backing store: it replaces what is there.
+        const QTransform toDevice = painter.deviceTransform();
+        QImage *target = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster
+            ? dynamic_cast<QImage *>(painter.paintEngine()->paintDevice())
+            : nullptr;
+        if (composited() && target && target->format() == QImage::Format_ARGB32_Premultiplied
+            && toDevice.type() <= QTransform::TxScale && qFuzzyCompare(toDevice.m11(), dpr)
+            && qFuzzyCompare(toDevice.m22(), dpr)) {
+            const QPoint offset(qRound(toDevice.dx()), qRound(toDevice.dy()));
+            const QRect clip = painter.hasClipping()
+                ? toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect()
+                : QRect(offset, size() * dpr);
+            m_lens.renderInto(*target, offset, clip, m_screenView, centre, diameter, factor, ring);
+            return;
+        }
+        m_lens.render(m_screenView, centre, diameter, factor, ring);
+        QImage lens = m_lens.image();
+        lens.setDevicePixelRatio(dpr);
+        painter.drawImage(QPointF(m_lens.topLeft()) / dpr, lens);
+        return;
+    }
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "overlays/MagnifierLens.h"
 #include "overlays/OverlayView.h"
 
 #include <QImage>
@@ -49,6 +50,7 @@ private:
     bool m_cursorShow = false;
     QCursor m_cursorBank;
     QImage m_screenView;
+    MagnifierLens m_lens;
     int m_captureStatus = 0;
     QRectF m_circle;
 };

@@ -33,16 +33,20 @@ void OverlayView::setBackdrop(const QImage &picture)
 
 void OverlayView::paintBackdrop(QPainter &painter, const QRegion &dirty) const
 {
-    if (m_backdrop.isNull())
+    paintPicture(painter, dirty, m_backdrop);
+}
+
+void OverlayView::paintPicture(QPainter &painter, const QRegion &dirty, const QImage &picture)
+{
+    if (picture.isNull())
         return;
-    const qreal ratio = m_backdrop.devicePixelRatio();
-    painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // The picture is opaque: drawn over, it replaces what was there, and
+    // without scaling that is a plain copy of its rows.
+    const qreal ratio = picture.devicePixelRatio();
     for (const QRect &r : dirty) {
         const QRectF source(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio);
-        painter.drawImage(QRectF(r), m_backdrop, source);
+        painter.drawImage(QRectF(r), picture, source);
     }
-    painter.restore();
 }
 
 void OverlayView::setWindowShape(const std::optional<QRegion> &shape)

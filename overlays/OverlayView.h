@@ -77,6 +77,7 @@ protected:
 
     // Paints the still picture over dirty, hiding what was there.
     void paintBackdrop(QPainter &painter, const QRegion &dirty) const;
+    static void paintPicture(QPainter &painter, const QRegion &dirty, const QImage &picture);
     // Limits the window to shape, or adds more to it (opaque windows only).
     void setWindowShape(const std::optional<QRegion> &shape);
     void addWindowShape(const QRegion &more);

@@ -3,6 +3,7 @@
 #include "platform/HidDeviceProperties.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <cctype>
@@ -18,9 +19,14 @@ namespace {
 
 constexpr int PollIntervalMs = 20;
 constexpr int PartialLineMs = 500;
-// Lines handled per turn of the event loop, so a long script without waits
-// still lets timers and painting run between its reports.
+// One turn of the event loop handles at most this many lines, or lines for
+// at most this long, so a long script without waits still lets timers,
+// painting and signals run between its reports.
 constexpr int LinesPerTurn = 256;
+constexpr qint64 TurnBudgetMs = 20;
+// Lines read ahead: the input is read no further while this many wait, so a
+// huge backlog is never held in memory at once.
+constexpr qsizetype LinesAhead = 4 * LinesPerTurn;
 // Bytes without a newline beyond which the input is not a script.
 constexpr qsizetype LongestLine = 1 << 20;
 
@@ -72,6 +78,11 @@ SimulatedReceiver::SimulatedReceiver(const QString &inputPath, const QString &ou
     m_waitTimer.setSingleShot(true);
     m_waitTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_waitTimer, &QTimer::timeout, this, &SimulatedReceiver::processLines);
+    // The next turn of a long script: a timer, which the event loop serves
+    // along with the other timers and descriptors, after them.
+    m_turnTimer.setSingleShot(true);
+    m_turnTimer.setInterval(0);
+    connect(&m_turnTimer, &QTimer::timeout, this, &SimulatedReceiver::readInput);
 }
 
 SimulatedReceiver::~SimulatedReceiver()
@@ -99,10 +110,8 @@ HidManager::OpenResult SimulatedReceiver::open(const HidMatch &match, HidManager
         ++m_lineNumber;
         handleLine(m_lines.takeFirst());
     }
-    if (m_open && !m_lines.isEmpty() && !m_processScheduled) {
-        m_processScheduled = true;
-        QTimer::singleShot(0, this, &SimulatedReceiver::processLines);
-    }
+    if (m_open)
+        m_turnTimer.start();
     return OpenResult::Ok;
 }
 
@@ -168,6 +177,7 @@ bool SimulatedReceiver::close()
     m_pollTimer.stop();
     m_partialTimer.stop();
     m_waitTimer.stop();
+    m_turnTimer.stop();
     m_inputNotifier.reset();
     m_input.reset();
     m_partial.clear();
@@ -231,14 +241,14 @@ bool SimulatedReceiver::closeDevice(HidDeviceId device)
 
 void SimulatedReceiver::readInput()
 {
-    if (readAvailable())
-        processLines();
+    if (!m_input || !m_open)
+        return;
+    readAvailable();
+    processLines();
 }
 
-bool SimulatedReceiver::readAvailable()
+void SimulatedReceiver::readAvailable()
 {
-    if (!m_input)
-        return false;
     if (m_inputIsFile) {
         // Rewritten from the start: follow the new contents.
         struct stat info;
@@ -250,7 +260,7 @@ bool SimulatedReceiver::readAvailable()
     }
     char chunk[65536];
     bool gotBytes = false;
-    for (;;) {
+    while (m_lines.size() < LinesAhead) {
         const ssize_t length = ::read(m_input.get(), chunk, sizeof chunk);
         if (length > 0) {
             m_inputOffset += length;
@@ -268,13 +278,14 @@ bool SimulatedReceiver::readAvailable()
         }
         break;
     }
+    // Stopped for want of room rather than of input.
+    m_inputPending = m_lines.size() >= LinesAhead;
     if (gotBytes) {
         if (m_partial.isEmpty())
             m_partialTimer.stop();
         else
             m_partialTimer.start();
     }
-    return gotBytes;
 }
 
 void SimulatedReceiver::takeLines(QByteArrayView bytes)
@@ -307,18 +318,26 @@ void SimulatedReceiver::finishPartialLine()
 
 void SimulatedReceiver::processLines()
 {
-    m_processScheduled = false;
+    QElapsedTimer turn;
+    turn.start();
     for (int handled = 0; m_open && !m_waitTimer.isActive() && !m_lines.isEmpty(); ++handled) {
-        if (handled == LinesPerTurn) {
-            if (!m_processScheduled) {
-                m_processScheduled = true;
-                QTimer::singleShot(0, this, &SimulatedReceiver::processLines);
-            }
-            return;
+        if (handled == LinesPerTurn || turn.hasExpired(TurnBudgetMs)) {
+            // The rest, and what is still to be read, in the next turn.
+            m_turnTimer.start();
+            break;
         }
         ++m_lineNumber;
         handleLine(m_lines.takeFirst());
     }
+    if (!m_open)
+        return;
+    // A FIFO is read on only once the lines read ahead are worked off; a
+    // regular file is looked at again by the poll timer or the next turn.
+    const bool room = m_lines.size() < LinesAhead;
+    if (m_inputNotifier)
+        m_inputNotifier->setEnabled(room);
+    if (room && (!m_lines.isEmpty() || m_inputPending) && !m_turnTimer.isActive() && !m_waitTimer.isActive())
+        m_turnTimer.start();
 }
 
 void SimulatedReceiver::handleLine(const QByteArray &line)

@@ -51,6 +51,9 @@ public:
     static constexpr quint32 DefaultMaxOutputReportSize = 8;
 
 private:
+    // Hands lines to the script reader directly, for the fuzz target.
+    friend struct SimulatedReceiverProbe;
+
     struct Device
     {
         HidDeviceId id = 0;
@@ -62,8 +65,8 @@ private:
     bool openInput();
     bool openOutput();
     void readInput();
-    // Takes in the lines that have arrived; true when any bytes came.
-    bool readAvailable();
+    // Takes in the lines that have arrived, as many as are read ahead.
+    void readAvailable();
     void takeLines(QByteArrayView bytes);
     void finishPartialLine();
     void processLines();
@@ -87,10 +90,11 @@ private:
     QTimer m_pollTimer; // follows a regular file as it grows
     QTimer m_partialTimer; // ends an unfinished last line
     QTimer m_waitTimer; // "wait MS"
+    QTimer m_turnTimer; // the next turn of a long script
+    bool m_inputPending = false; // reading stopped with lines enough ahead
     QByteArray m_partial;
     QList<QByteArray> m_lines;
     qint64 m_lineNumber = 0;
-    bool m_processScheduled = false;
 
     FileDescriptor m_output;
     SocketNotifierPtr m_outputNotifier;

@@ -110,6 +110,7 @@ void ShareTabViewController::loadResource()
     }
     m_ui->buttonQrMode->sizeToFit();
 
+    m_ui->buttonLocalFile->setToolTip(localized("PromptOpenFile", QStringLiteral("选择一个分享文件")));
     m_ui->buttonDispLocal->setContent(localized("QrShowImmediately", QStringLiteral("立刻显示")));
     m_ui->buttonDispOnline->setContent(localized("QrShowImmediately", QStringLiteral("立刻显示")));
 
@@ -220,7 +221,9 @@ void ShareTabViewController::alert(const QString &message, const QString &inform
         m_alert(message, informativeText);
         return;
     }
-    QMessageBox box(this);
+    // Without a parent: the page's style sheet is for the dark page only.
+    QMessageBox box;
+    box.setWindowModality(Qt::ApplicationModal);
     box.setIcon(QMessageBox::Warning);
     box.setText(message);
     box.setInformativeText(informativeText);
@@ -328,7 +331,8 @@ void ShareTabViewController::buttonLocalFileAction()
     if (m_fileChooser) {
         path = m_fileChooser(message, confirm);
     } else {
-        QFileDialog dialog(this, message);
+        QFileDialog dialog(nullptr, message);
+        dialog.setWindowModality(Qt::ApplicationModal);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::ReadOnly); // no new folders
         dialog.setLabelText(QFileDialog::Accept, confirm);

@@ -32,13 +32,14 @@ QUrl UpgradeInfo::versionFileUrl(const QUrl &site)
 
 void UpgradeInfo::request()
 {
+    m_retryPending = false;
     m_statusCode = 0;
     m_versionData.clear();
     HttpRequest request;
     request.service = QStringLiteral("update");
     request.url = versionFileUrl(m_site);
     request.maxResponseBytes = maxFileBytes;
-    m_fetch(request, [self = shared_from_this()](const HttpResult &result) { self->finished(result); });
+    m_fetch(request, [self = shared_from_this()](const HttpResult &result) { self->finished(result); }, {});
 }
 
 void UpgradeInfo::finished(const HttpResult &result)
@@ -71,6 +72,7 @@ void UpgradeInfo::retry()
     if (n < maxRetries) {
         const qint64 delay = retryDelaySeconds(n, m_random());
         logWrite("%lld秒后重新尝试获取版本信息", delay);
+        m_retryPending = true;
         m_scheduler.after(delay, [self = shared_from_this()] { self->request(); });
         return;
     }
@@ -81,6 +83,7 @@ void UpgradeInfo::retry()
 bool UpgradeInfo::versionParser()
 {
     const QList<VersionFileEvent> events = parseVersionFile(m_versionData, m_release);
+    bool ended = false;
     for (const VersionFileEvent &event : events) {
         switch (event.kind) {
         case VersionFileEvent::Value:
@@ -111,17 +114,26 @@ bool UpgradeInfo::versionParser()
             }
             break;
         case VersionFileEvent::Complete:
+            ended = true;
             logWrite("版本信息提取完成");
             if (m_delegate)
                 m_delegate->infoReady(*this);
             m_scheduler.after(repeatSeconds, [self = shared_from_this()] { self->request(); });
             break;
         case VersionFileEvent::Error:
+            ended = true;
             logWrite("版本信息解析错误");
             if (m_delegate)
                 m_delegate->infoErrorServer(*this);
             break;
         }
+    }
+    // A well-formed file of another kind is as unreadable as a broken one;
+    // left unanswered, the check would hold every later one off.
+    if (!ended) {
+        logWrite("版本信息解析错误");
+        if (m_delegate)
+            m_delegate->infoErrorServer(*this);
     }
     return true;
 }

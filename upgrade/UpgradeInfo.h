@@ -64,6 +64,8 @@ public:
     QString appMD5() const { return m_release.appMD5; }
     qint64 statusCode() const { return m_statusCode; }
     qint64 retryCount() const { return m_retryCount; }
+    // A failed fetch will be tried again.
+    bool retryPending() const { return m_retryPending; }
 
 private:
     explicit UpgradeInfo(const Parts &parts);
@@ -77,6 +79,7 @@ private:
     QByteArray m_versionData;
     qint64 m_statusCode = 0;
     qint64 m_retryCount = 0;
+    bool m_retryPending = false;
     ReleaseInfo m_release;
 };
 

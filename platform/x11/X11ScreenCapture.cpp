@@ -97,8 +97,10 @@ QImage X11ScreenCapture::capture(QScreen &screen)
         s->height = area.height();
         m_segment = std::move(s);
     }
-    if (!XShmGetImage(d, DefaultRootWindow(d), m_segment->image, area.x(), area.y(), AllPlanes))
+    if (!XShmGetImage(d, DefaultRootWindow(d), m_segment->image, area.x(), area.y(), AllPlanes)) {
+        release();
         return {};
+    }
     // The server leaves the unused byte as it likes; the picture is opaque.
     QImage picture(area.size(), QImage::Format_RGB32);
     for (int y = 0; y < area.height(); ++y) {
@@ -109,6 +111,9 @@ QImage X11ScreenCapture::capture(QScreen &screen)
             to[x] = from[x] | 0xff000000u;
     }
     picture.setDevicePixelRatio(ratio);
+    // A whole display of pixels, wanted again only at the next opening: not
+    // worth holding between scenes.
+    release();
     return picture;
 }
 

@@ -8,7 +8,8 @@ namespace Presenter {
 
 // Captures from the X server Qt is connected to through shared memory (the
 // MIT-SHM extension), several times faster than reading the pixels over the
-// connection. The segment is kept for the next capture of the same size.
+// connection. The segment lives for one capture only, so no display-sized
+// buffer stays behind between scenes.
 class X11ScreenCapture : public ScreenCapture
 {
 public:

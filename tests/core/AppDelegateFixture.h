@@ -246,13 +246,17 @@ class FakePointer : public PointerHider
 {
 public:
     int hidden = 0;
+    int hides = 0;
     int shows = 0;
     bool works = true;
     bool unbalanced = false;
+    bool visible() const { return hidden <= 0; }
     bool hidePointer() override
     {
-        if (works)
+        if (works) {
             ++hidden;
+            ++hides;
+        }
         return works;
     }
     void showPointer() override
@@ -295,7 +299,7 @@ enum Device { Off, Attached, On };
 struct Fixture
 {
     QTemporaryDir dir;
-    ManualClock clock{QDateTime::currentDateTime()};
+    ManualClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 30))};
     LocalConfig config{dir.filePath("config"), dir.filePath("cache"), clock};
     ClickerLink link;
     UsbHid usbHid{link, config, clock};
@@ -322,6 +326,7 @@ struct Fixture
                 return FrontAppPowerPoint;
             return frontAppCode(a.instanceName, a.className);
         };
+        made.clock = &clock;
         return made;
     }
 
@@ -340,7 +345,7 @@ struct Fixture
             receiver = link.attach(20, 8, &clicker);
         if (state == Attached && usbHid.isDeviceOpen()) {
             clicker.powerOff();
-            for (quint32 i = 0; i < UsbHid::SilentTicksOff; ++i)
+            for (int i = 0; i < 30; ++i) // 3 s of ticks
                 usbHid.onTimer();
         }
         if (state == On) {

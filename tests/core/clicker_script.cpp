@@ -3,7 +3,7 @@
 // argument is one step:
 //   attach | detach | wait:MS     passed through
 //   status                        one status report
-//   identity                      the identity report (firmware 97)
+//   identity[:FIRMWARE]           the identity report (firmware 97 unless given)
 //   press | release               laser key
 //   move:DX:DY                    motion with the laser key held
 //   black                         black-screen key
@@ -37,6 +37,8 @@ int main(int argc, char *argv[])
         } else if (name == QLatin1String("status")) {
             clicker.advance(VirtualClicker::StatusIntervalMs);
         } else if (name == QLatin1String("identity")) {
+            if (parts.size() == 2)
+                clicker.setFirmwareVersion(quint8(parts[1].toUInt()));
             const quint32 id = clicker.deviceId();
             clicker.sendReport(0xA3,
                 {clicker.firmwareVersion(), 0, quint8(id), quint8(id >> 8), quint8(id >> 16),

@@ -14,6 +14,13 @@ set -u
 presenter=$1 script=$2 work=$3
 mkdir -p "$work"
 cd "$work" || exit 1
+# The presenters read and write below a home of this run's own, never the
+# user's configuration, cache or logs.
+home=$(mktemp -d "$PWD/home.XXXXXX") || exit 1
+mkdir -p "$home"/{cache,config,data,state,runtime}
+chmod 700 "$home/runtime"
+export HOME=$home XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
+    XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/runtime
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/background.sh"
 fail() {
@@ -86,9 +93,9 @@ wait_log "设备电源开启"
 (while sleep 1; do "$script" status; done) >&3 &
 pids+=($!)
 
+pointer_shown() { [[ $(white_at_pointer) == 1 ]]; }
 xdotool mousemove 500 400
-sleep 0.3
-[[ $(white_at_pointer) == 1 ]] || fail "the pointer is not visible before the scene"
+eventually pointer_shown || fail "the pointer is not visible before the scene"
 
 "$script" status press >&3
 wait_log "打开场景1"
@@ -110,7 +117,6 @@ done
 
 "$script" status release >&3
 wait_log "关闭场景1"
-pointer_shown() { [[ $(white_at_pointer) == 1 ]]; }
 eventually pointer_shown || fail "the pointer did not come back after the scene"
 
 kill -0 "$presenter_pid" 2>/dev/null || fail "presenter ended on its own"
@@ -142,34 +148,44 @@ wait_log "退出全时标注模式"
 no_stroke() { [[ $(red_in 60x40+150+145) == 0 ]]; }
 eventually no_stroke || fail "the stroke stayed after markup"
 
-# Past the first three seconds, a request to come forward shows a window.
-sleep 2.5
-shown_before=$(xdotool search --onlyvisible --classname presenter 2>/dev/null | wc -l)
-mkfifo in2.fifo
-"$presenter" --receiver sim:in2.fifo,out2.txt >second.out 2>&1 &
-second=$!
-pids+=($second)
-for _ in $(seq 50); do
-    alert=$(xdotool search --onlyvisible --name '^(Warning|警告)$' 2>/dev/null | head -1)
-    [[ -n $alert ]] && break
-    sleep 0.1
+# A second presenter shows its alert, ends without starting up and asks the
+# first to come forward. The first heeds such requests only once its first
+# three seconds are over, so the request is repeated until it comes forward
+# (bounded), rather than waiting a fixed time.
+second_instance() { # second_instance N: one more presenter, alert dismissed
+    mkfifo "in$1.fifo"
+    "$presenter" --receiver "sim:in$1.fifo,out$1.txt" >"second$1.out" 2>&1 &
+    second=$!
+    pids+=($second)
+    for _ in $(seq 50); do
+        alert=$(xdotool search --onlyvisible --name '^(Warning|警告)$' 2>/dev/null | head -1)
+        [[ -n $alert ]] && break
+        sleep 0.1
+    done
+    [[ -n $alert ]] || fail "the second instance shows no alert"
+    xdotool windowactivate --sync "$alert" key --clearmodifiers Return 2>/dev/null ||
+        xdotool key --window "$alert" Return
+    for _ in $(seq 50); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$second" 2>/dev/null && fail "the second instance did not end after its alert"
+    wait "$second"
+    status=$?
+    ((status == 0)) || fail "the second instance ended with status $status"
+    [[ $(log | grep -c "启动应用程序") == 1 ]] || fail "the second instance started up"
+    [[ -e out$1.txt ]] && fail "the second instance opened its receiver"
+}
+shown() { xdotool search --onlyvisible --classname presenter 2>/dev/null | wc -l; }
+# The splash goes after the same three seconds; then nothing is shown.
+splash_gone() { (($(shown) == 0)); }
+for _ in $(seq 100); do splash_gone && break; sleep 0.1; done
+splash_gone || fail "the splash window stays"
+came_forward() { (($(shown) > 0)); }
+came_forward_soon() { for _ in $(seq 10); do came_forward && return 0; sleep 0.1; done; return 1; }
+forward=0
+for attempt in $(seq 8); do
+    second_instance "$attempt"
+    came_forward_soon && { forward=1; break; }
 done
-[[ -n $alert ]] || fail "the second instance shows no alert"
-xdotool windowactivate --sync "$alert" key --clearmodifiers Return 2>/dev/null ||
-    xdotool key --window "$alert" Return
-for _ in $(seq 50); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$second" 2>/dev/null && fail "the second instance did not end after its alert"
-wait "$second"
-status=$?
-((status == 0)) || fail "the second instance ended with status $status"
-[[ $(log | grep -c "启动应用程序") == 1 ]] || fail "the second instance started up"
-[[ -e out2.txt ]] && fail "the second instance opened its receiver"
-for _ in $(seq 30); do
-    shown=$(xdotool search --onlyvisible --classname presenter 2>/dev/null | wc -l)
-    ((shown > shown_before)) && break
-    sleep 0.1
-done
-((shown > shown_before)) || fail "the first instance did not come forward"
+((forward == 1)) || fail "the first instance did not come forward"
 kill -0 "$presenter_pid" 2>/dev/null || fail "the first instance ended"
 
 # A scene over the screen timer that the General tab started: the disc

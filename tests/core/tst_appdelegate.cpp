@@ -1,9 +1,10 @@
+#include "../support/LogFile.h"
 #include "AppDelegateFixture.h"
-#include "tests/support/LogFile.h"
 
 #include "base/Clock.h"
 #include "core/AppDelegate.h"
 #include "core/AppShell.h"
+#include "core/InstanceCommand.h"
 #include "core/SceneOverlays.h"
 #include "device/ClickerLink.h"
 #include "device/UsbHid.h"
@@ -12,11 +13,14 @@
 #include "platform/desktop/PointerHider.h"
 #include "platform/desktop/PresentationPrograms.h"
 #include "settings/LocalConfig.h"
+#include "tests/support/TestMain.h"
 #include "ui/settings/SettingsWindowInterface.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -161,11 +165,14 @@ private slots:
     {
         Fixture f;
         f.setDevice(On);
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 800, 800)); // offscreen
+        QCursor::setPos(400, 300);
         f.delegate.sceneOpen(1);
         const QPoint start = cursorTarget(f.usbHid.spotPosition());
+        QCOMPARE(start, QPoint(400, 300));
         f.usbHid.spotUpdate(30, -20); // y-up: 20 down
         f.delegate.hidMessage(1, 0, 0);
-        QCOMPARE(f.shell.lastWarp, cursorTarget(f.usbHid.spotPosition()));
+        QCOMPARE(f.shell.lastWarp, QPoint(430, 320));
         QVERIFY(f.shell.lastWarp.x() >= start.x());
         QVERIFY(f.shell.lastWarp.y() >= start.y());
         QVERIFY(f.shell.lastWarp != start || f.usbHid.spotPosition() == QPointF());
@@ -221,6 +228,56 @@ private slots:
         f.delegate.showMouseCursor();
         QCOMPARE(f.pointer.shows - showsBefore, 3);
         QCOMPARE(f.pointer.hidden, 0);
+        QVERIFY(!f.pointer.unbalanced);
+    }
+
+    // However a scene ends, the pointer is visible again afterwards.
+    void sceneEndShowsPointer_data()
+    {
+        QTest::addColumn<qint64>("scene");
+        QTest::addColumn<QString>("end");
+        for (const qint64 scene : {1, 2, 3}) {
+            const QByteArray name = "scene " + QByteArray::number(scene) + ", ";
+            for (const char *end : {"close message", "key", "click", "clicker off", "receiver removed",
+                     "markup", "another scene, then close message", "quit"})
+                QTest::newRow(name + end) << scene << QString::fromLatin1(end);
+        }
+    }
+    void sceneEndShowsPointer()
+    {
+        QFETCH(qint64, scene);
+        QFETCH(QString, end);
+        Fixture f;
+        f.setDevice(On);
+        QVERIFY(f.pointer.visible());
+        f.delegate.sceneOpen(scene);
+        QVERIFY(!f.pointer.visible());
+        if (end == "close message") {
+            f.delegate.hidMessage(1, 2, 1);
+        } else if (end == "key") {
+            f.input.keys(KeyStroke{Qt::Key_P, {}});
+        } else if (end == "click") {
+            f.input.buttons(1);
+        } else if (end == "clicker off") {
+            f.setDevice(Attached);
+            f.delegate.hidMessage(3, 0, 0);
+        } else if (end == "receiver removed") {
+            f.setDevice(Off);
+            f.delegate.hidMessage(4, 0, 0);
+        } else if (end == "markup") {
+            f.delegate.selfMarkup(1, 0);
+        } else if (end == "another scene, then close message") {
+            f.delegate.sceneOpen(scene % 3 + 1);
+            f.delegate.hidMessage(1, 2, 1);
+        } else if (end == "quit") {
+            f.delegate.applicationWillTerminate();
+        }
+        if (end != "quit") // the end of the program shows it in any mode
+            QVERIFY(f.delegate.mode() != AppDelegate::ModeScene);
+        QVERIFY(f.pointer.visible());
+        QCOMPARE(f.pointer.hidden, 0);
+        QCOMPARE(f.pointer.shows, f.pointer.hides);
+        QVERIFY(f.pointer.hides >= 1);
         QVERIFY(!f.pointer.unbalanced);
     }
 
@@ -370,13 +427,17 @@ private slots:
         f.config.setLossPrevention(true);
         f.delegate.hidMessage(3, 0, 0);
         QVERIFY(f.delegate.isAntiLossPending());
-        QVERIFY(f.delegate.antiLossRemainingMs() > AppDelegate::AntiLossDelayMs - 1000);
-        QTest::qWait(300);
-        const int earlier = f.delegate.antiLossRemainingMs();
-        f.delegate.hidMessage(3, 0, 0); // restarts from 20 s
-        QVERIFY(f.delegate.antiLossRemainingMs() > earlier);
+        QCOMPARE(f.delegate.antiLossRemainingMs(), 20000);
         f.shell.calls.take();
-        f.delegate.antiLossPlay();
+        f.clock.advanceMs(19900);
+        QVERIFY(f.delegate.isAntiLossPending());
+        QCOMPARE(f.delegate.antiLossRemainingMs(), 100);
+        f.delegate.hidMessage(3, 0, 0); // restarts from 20 s
+        QCOMPARE(f.delegate.antiLossRemainingMs(), 20000);
+        f.clock.advanceMs(19999);
+        QVERIFY(!f.shell.calls.list.contains("play"));
+        f.shell.calls.take();
+        f.clock.advanceMs(1);
         QCOMPARE(f.shell.calls.take(), QString("play"));
         QVERIFY(!f.delegate.isAntiLossPending());
         QVERIFY(f.delegate.isSoundPlaying());
@@ -444,7 +505,12 @@ private slots:
         // Activation shows a window only after the first three seconds.
         f.delegate.applicationDidBecomeActive();
         QCOMPARE(f.shell.calls.take(), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(f.delegate.enableBecomeActive(), AppDelegate::BecomeActiveGuardMs + 2000);
+        f.clock.advanceMs(2999);
+        QVERIFY(!f.delegate.enableBecomeActive());
+        f.delegate.applicationDidBecomeActive();
+        QCOMPARE(f.shell.calls.take(), QString());
+        f.clock.advanceMs(1);
+        QVERIFY(f.delegate.enableBecomeActive());
         f.delegate.applicationDidBecomeActive();
         QCOMPARE(f.shell.calls.take(), QString("status(0,0);activate;hideSetting;showPrompt"));
         QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModePrompt));
@@ -467,6 +533,23 @@ private slots:
         QCOMPARE(f.link.outputs().size(), sent + 1);
         QVERIFY2(f.shell.calls.take().contains("addStatusItem;status(0,1)"), "the tray shows no receiver");
         f.usbHid.setMessageSink(nullptr);
+    }
+
+    // The crash handlers are in place before the first start-up line.
+    void logCollectionStartsBeforeTheStartUpLines()
+    {
+        Fixture f;
+        Testing::LogTail tail;
+        QStringList loggedBeforeIt = {QStringLiteral("<not started>")};
+        AppDelegate delegate({f.usbHid, f.config, f.overlays, f.shell, f.input, f.pointer, f.windows,
+            f.dir.filePath("autostart/presenter.desktop"), "/usr/bin/presenter",
+            [&] { loggedBeforeIt = tail.lines(); }, {}, {}, {}});
+        delegate.applicationDidFinishLaunching();
+        const auto startUpLines = [](const QStringList &lines) {
+            return lines.filter(QRegularExpression(QStringLiteral("^(启动应用程序|操作系统): "))).size();
+        };
+        QCOMPARE(startUpLines(loggedBeforeIt), 0);
+        QCOMPARE(startUpLines(tail.lines()), 2);
     }
 
     void autostartFollowsSetting_data()
@@ -546,7 +629,29 @@ private slots:
         QCOMPARE(f.windows.activated, QList<quint64>{5});
         QVERIFY(!f.delegate.isEventMonitorOn());
     }
+
+    // A later start hands its verb over; only known verbs act, and the
+    // update check opens the upgrade window as the Support tab does.
+    void instanceCommands_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("check for updates") << "check-update" << true;
+        QTest::newRow("unknown") << "format-disk" << false;
+    }
+
+    void instanceCommands()
+    {
+        QFETCH(QString, verb);
+        QFETCH(bool, known);
+        Fixture f;
+        int upgradeWindows = 0;
+        f.delegate.setUpgradeWindow([&] { ++upgradeWindows; });
+        QCOMPARE(dispatchInstanceCommand(f.delegate, verb), known);
+        QCOMPARE(upgradeWindows, known ? 1 : 0);
+        QCOMPARE(instanceCommandOf(verbOf(InstanceCommand::CheckUpdate)), InstanceCommand::CheckUpdate);
+    }
 };
 
-QTEST_MAIN(TestAppDelegate)
+PRESENTER_TEST_MAIN(TestAppDelegate)
 #include "tst_appdelegate.moc"

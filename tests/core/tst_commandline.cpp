@@ -1,5 +1,6 @@
 #include "base/Version.h"
 #include "core/CommandLine.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,8 @@ private slots:
     void parse();
     void demo_data();
     void demo();
+    void upgradeOptions_data();
+    void upgradeOptions();
     void binary_data();
     void binary();
     void help();
@@ -167,6 +170,32 @@ void TestCommandLine::demo()
         QCOMPARE(line.demo, demo);
 }
 
+void TestCommandLine::upgradeOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("checkUpdate");
+    QTest::addColumn<bool>("awaitInstance");
+    QTest::newRow("neither") << QStringList{} << false << false;
+    QTest::newRow("check for updates") << QStringList{"--check-update"} << true << false;
+    QTest::newRow("restart after an update")
+        << QStringList{"--services", "s.conf", "--await-instance"} << false << true;
+}
+
+void TestCommandLine::upgradeOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, checkUpdate);
+    QFETCH(bool, awaitInstance);
+    args.prepend(QStringLiteral("presenter"));
+    const CommandLine line = CommandLine::parse(args);
+    QCOMPARE(int(line.outcome), int(CommandLine::Outcome::Run));
+    QCOMPARE(line.checkUpdate, checkUpdate);
+    QCOMPARE(line.awaitInstance, awaitInstance);
+    // Only the user's option is in the help.
+    QVERIFY(line.helpText.contains(QLatin1String("--check-update")));
+    QVERIFY(!line.helpText.contains(QLatin1String("--await-instance")));
+}
+
 void TestCommandLine::binary_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -230,5 +259,5 @@ void TestCommandLine::help()
         QVERIFY2(text.contains(QLatin1String(option)), option);
 }
 
-QTEST_GUILESS_MAIN(TestCommandLine)
+PRESENTER_TEST_GUILESS_MAIN(TestCommandLine)
 #include "tst_commandline.moc"

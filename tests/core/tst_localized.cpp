@@ -1,4 +1,5 @@
 #include "base/Localized.h"
+#include "tests/support/TestMain.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -80,5 +81,5 @@ void TestLocalized::installedTable()
     QCOMPARE(Presenter::localized(key.constData(), defaultText), expected);
 }
 
-QTEST_GUILESS_MAIN(TestLocalized)
+PRESENTER_TEST_GUILESS_MAIN(TestLocalized)
 #include "tst_localized.moc"

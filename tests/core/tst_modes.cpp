@@ -11,8 +11,8 @@
 #include "overlays/SceneWindow.h"
 #include "overlays/SceneWindowController.h"
 #include "overlays/VirtualScene.h"
+#include "tests/support/TestMain.h"
 
-#include <QCursor>
 #include <QMouseEvent>
 #include <QStandardPaths>
 #include <QTest>
@@ -406,7 +406,8 @@ private slots:
     }
 
     // The demo's window is the clicker in the hand: pressing its keys ends
-    // nothing, whatever is shown.
+    // nothing, whatever is shown, neither as it reaches the window nor when
+    // the desktop's monitor reports it afterwards.
     void clickerWindowEndsNothing_data()
     {
         QTest::addColumn<Mode>("mode");
@@ -421,22 +422,21 @@ private slots:
         pad.setGeometry(900, 100, 100, 200);
         pad.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pad));
-        rig.f.delegate.setClickerWindow(&pad);
+        pad.windowHandle()->setProperty(AppDelegate::ClickerWindowProperty, true);
         rig.enter(mode);
-        QCursor::setPos(pad.frameGeometry().center());
-        // The global monitor's report of the press, then the press itself.
+        click(pad.windowHandle(), 5000);
+        rig.f.input.time = 5000;
         rig.f.input.buttons(1);
-        click(pad.windowHandle());
         QCOMPARE(pad.presses, 1);
         rig.check(mode);
         if (QTest::currentTestFailed())
             return;
         // Anywhere else the click is the user's.
-        QCursor::setPos(QPoint(20, 20));
+        rig.f.input.time = 5100;
         rig.f.input.buttons(1);
         rig.check(afterLeaving(mode, Leave::Click));
     }
 };
 
-QTEST_MAIN(TestModes)
+PRESENTER_TEST_MAIN(TestModes)
 #include "tst_modes.moc"

@@ -1,4 +1,5 @@
 #include "core/ServicesConfig.h"
+#include "tests/support/TestMain.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +36,7 @@ private slots:
         QTest::newRow("http 127.8.9.1") << "http://127.8.9.1/" << true;
         QTest::newRow("http ::1") << "http://[::1]:5000/" << true;
         QTest::newRow("http host named like loopback") << "http://127.0.0.1.example/" << false;
+        QTest::newRow("http name below localhost") << "http://share.localhost/" << false;
         QTest::newRow("http 10.0.0.1") << "http://10.0.0.1/" << false;
         QTest::newRow("ftp") << "ftp://share.example/" << false;
         QTest::newRow("file") << "file:///etc/passwd" << false;
@@ -116,10 +118,13 @@ private slots:
 
     void defaultPathUnderConfigHome()
     {
-        QVERIFY(ServicesConfig::defaultPath().endsWith(QLatin1String("/presenter/services.conf")));
-        QVERIFY(ServicesConfig::defaultPath().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
+        const QString path = ServicesConfig::defaultPath();
+        qputenv("XDG_CONFIG_HOME", saved);
+        QCOMPARE(path, m_dir.path() + QStringLiteral("/presenter/services.conf"));
     }
 };
 
-QTEST_GUILESS_MAIN(TestServicesConfig)
+PRESENTER_TEST_GUILESS_MAIN(TestServicesConfig)
 #include "tst_servicesconfig.moc"

@@ -1,4 +1,5 @@
 #include "core/QtAppShell.h"
+#include "tests/support/TestMain.h"
 #include "ui/settings/SettingWindowController.h"
 
 #include <QAction>
@@ -58,5 +59,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStatusItem)
+PRESENTER_TEST_MAIN(TestStatusItem)
 #include "tst_statusitem.moc"

@@ -1,6 +1,7 @@
 #include "base/Clock.h"
 #include "base/Localized.h"
 #include "settings/LocalConfig.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -491,5 +492,5 @@ void TestTranslations::everyTextLookedUp()
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 }
 
-QTEST_GUILESS_MAIN(TestTranslations)
+PRESENTER_TEST_GUILESS_MAIN(TestTranslations)
 #include "tst_translations.moc"

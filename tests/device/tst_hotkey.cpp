@@ -1,4 +1,5 @@
 #include "device/HotKey.h"
+#include "tests/support/TestMain.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -317,5 +318,5 @@ void TestHotKey::resourceNameIsKept()
     QCOMPARE(fresh.getResourceName(), QString(""));
 }
 
-QTEST_GUILESS_MAIN(TestHotKey)
+PRESENTER_TEST_GUILESS_MAIN(TestHotKey)
 #include "tst_hotkey.moc"

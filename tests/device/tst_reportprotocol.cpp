@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 #include "diagnostics/Logger.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 
@@ -679,5 +680,5 @@ void TestReportProtocol::receiveNeverWritesPastBuffer()
         QCOMPARE(memory.buffer[i], quint8(0x11));
 }
 
-QTEST_GUILESS_MAIN(TestReportProtocol)
+PRESENTER_TEST_GUILESS_MAIN(TestReportProtocol)
 #include "tst_reportprotocol.moc"

@@ -1,4 +1,5 @@
 #include "device/SpotTracker.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 
@@ -207,5 +208,5 @@ void TestSpotTracker::spotPosition()
     QCOMPARE(factor, 1.0);
 }
 
-QTEST_APPLESS_MAIN(TestSpotTracker)
+PRESENTER_TEST_APPLESS_MAIN(TestSpotTracker)
 #include "tst_spottracker.moc"

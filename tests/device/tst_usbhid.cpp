@@ -1,6 +1,7 @@
 #include "UsbHidRig.h"
 
 #include "device/HotKey.h"
+#include "tests/support/TestMain.h"
 
 #include <QFile>
 #include <QTest>
@@ -911,7 +912,7 @@ void TestUsbHid::storedBindings_data()
                                                << "None" << true << false;
     QTest::newRow("own shortcut, double click")
         << quint8(0x21) << QByteArray::fromHex("05040000") << "Customized"
-        << "None" << QString(QStringLiteral("⌃⌥") + HotKey::keyToString(0x04)) << false << true;
+        << "None" << QStringLiteral("⌃⌥A") << false << true;
     QTest::newRow("unknown function") << quint8(0x0F) << QByteArray::fromHex("63000200") << "None"
                                       << "MouseLeft"
                                       << "None" << false << false;
@@ -1050,5 +1051,5 @@ void TestUsbHid::droppedReports()
     QVERIFY(rig.link.outputs().empty());
 }
 
-QTEST_GUILESS_MAIN(TestUsbHid)
+PRESENTER_TEST_GUILESS_MAIN(TestUsbHid)
 #include "tst_usbhid.moc"

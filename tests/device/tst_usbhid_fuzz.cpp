@@ -6,6 +6,7 @@
 // message must be one of the table's, in an order the application can follow.
 
 #include "UsbHidRig.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 
@@ -455,13 +456,45 @@ private slots:
     void streams();
 };
 
+// Longer runs need no change here: PRESENTER_FUZZ_SEEDS takes a list of
+// seeds and ranges ("1-800" or "7,9,100-120"), PRESENTER_FUZZ_STEPS the steps
+// per seed.
+QList<quint32> fuzzSeeds()
+{
+    const QString text = qEnvironmentVariable("PRESENTER_FUZZ_SEEDS");
+    if (text.isEmpty())
+        return {1u, 2u, 3u, 20261218u, 0xC0FFEEu};
+    QList<quint32> seeds;
+    for (const QString &part : text.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList ends = part.trimmed().split(u'-');
+        bool firstOk = false, lastOk = false;
+        const quint32 first = ends.first().toUInt(&firstOk);
+        const quint32 last = ends.size() == 2 ? ends.last().toUInt(&lastOk) : first;
+        if (!firstOk || (ends.size() == 2 && !lastOk) || ends.size() > 2 || last < first) {
+            qWarning("PRESENTER_FUZZ_SEEDS: '%s' is neither a seed nor a range", qPrintable(part));
+            continue;
+        }
+        for (quint64 seed = first; seed <= last; ++seed)
+            seeds << quint32(seed);
+    }
+    return seeds;
+}
+
+int fuzzSteps()
+{
+    bool ok = false;
+    const int steps = qEnvironmentVariableIntValue("PRESENTER_FUZZ_STEPS", &ok);
+    return ok && steps > 0 ? steps : 3000;
+}
+
 void TestUsbHidFuzz::streams_data()
 {
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<int>("steps");
 
-    for (quint32 seed : {1u, 2u, 3u, 20261218u, 0xC0FFEEu})
-        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << 3000;
+    const int steps = fuzzSteps();
+    for (quint32 seed : fuzzSeeds())
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << steps;
 }
 
 void TestUsbHidFuzz::streams()
@@ -475,10 +508,13 @@ void TestUsbHidFuzz::streams()
     fuzzer.finish();
 
     QVERIFY2(fuzzer.errors().isEmpty(), qPrintable(fuzzer.errors().join(u'\n')));
-    // The streams must reach the state machine, not only its guards.
-    QVERIFY(fuzzer.messages() > 100);
-    QVERIFY(fuzzer.scenes() > 0);
+    // The streams must reach the state machine, not only its guards (short
+    // runs asked for by hand may not get that far).
+    if (steps >= 3000) {
+        QVERIFY(fuzzer.messages() > 100);
+        QVERIFY(fuzzer.scenes() > 0);
+    }
 }
 
-QTEST_GUILESS_MAIN(TestUsbHidFuzz)
+PRESENTER_TEST_GUILESS_MAIN(TestUsbHidFuzz)
 #include "tst_usbhid_fuzz.moc"

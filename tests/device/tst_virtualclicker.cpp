@@ -1,5 +1,6 @@
 #include "device/ReportProtocol.h"
 #include "device/VirtualClicker.h"
+#include "tests/support/TestMain.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -277,5 +278,5 @@ void TestVirtualClicker::overtimeAcknowledged()
     QCOMPARE(plain[1][1] & 0x08, 0);
 }
 
-QTEST_GUILESS_MAIN(TestVirtualClicker)
+PRESENTER_TEST_GUILESS_MAIN(TestVirtualClicker)
 #include "tst_virtualclicker.moc"

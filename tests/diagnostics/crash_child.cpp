@@ -2,7 +2,8 @@
 // fails in the way its argument names. Started with the hidden helper option
 // it is the crash report helper, as the application's own executable is.
 //
-// Environment: COLLECT_URL (empty: no collector), COLLECT_KEY.
+// Environment: COLLECT_URL (empty: no collector), COLLECT_KEY,
+// COLLECT_TIMEOUT_MS (the request time-out, when not the service's).
 // Prints "helper <pid>" once the helper runs.
 
 #include "diagnostics/CrashHelper.h"
@@ -11,14 +12,18 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Presenter;
@@ -37,6 +42,11 @@ volatile int g_sink = 0;
 [[gnu::noinline]] void throwUncaught()
 {
     throw std::runtime_error("crash test: 未处理的异常");
+}
+
+[[gnu::noinline]] void throwLongReason()
+{
+    throw std::length_error(std::string(100000, 'x'));
 }
 
 [[gnu::noinline]] void writeToClosedSocket()
@@ -68,6 +78,34 @@ volatile int g_sink = 0;
     Logger::sharedManager().logWriteUtf8(QByteArrayView(reinterpret_cast<const char *>(address), 64));
 }
 
+// Several threads fault at the same moment.
+void faultOnThreads()
+{
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&ready] {
+            ++ready;
+            while (ready.load() < 4) { }
+            writeThroughBadPointer();
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+// The helper dies; the next tick of the collector starts a new one.
+void replaceHelper(LogCollect &collect)
+{
+    const pid_t first = collect.helperPid();
+    ::kill(first, SIGKILL);
+    siginfo_t info = {};
+    ::waitid(P_PID, id_t(first), &info, WEXITED | WNOWAIT);
+    collect.logPost();
+    std::printf("helper %d\n", int(collect.helperPid()));
+    std::fflush(stdout);
+}
+
 [[gnu::noinline]] void doubleFree()
 {
     void *volatile block = std::malloc(64);
@@ -86,6 +124,8 @@ int main(int argc, char *argv[])
     LogCollect &collect = LogCollect::sharedManager();
     collect.setSystem(QStringLiteral("TestOS"), QStringLiteral("7"));
     collect.setEndpoint(QUrl(qEnvironmentVariable("COLLECT_URL")), qgetenv("COLLECT_KEY"));
+    if (qEnvironmentVariableIsSet("COLLECT_TIMEOUT_MS"))
+        collect.setRequestTimeoutMs(qEnvironmentVariableIntValue("COLLECT_TIMEOUT_MS"));
     collect.start();
     std::printf("helper %d\n", int(collect.helperPid()));
     std::fflush(stdout);
@@ -95,13 +135,20 @@ int main(int argc, char *argv[])
         writeThroughBadPointer();
     else if (kind == "exception")
         throwUncaught();
+    else if (kind == "long")
+        throwLongReason();
     else if (kind == "pipe")
         writeToClosedSocket();
     else if (kind == "stack")
         g_sink = recurse(int(g_sink));
     else if (kind == "thread")
         std::thread(writeThroughBadPointer).join();
-    else if (kind == "logger")
+    else if (kind == "threads")
+        faultOnThreads();
+    else if (kind == "restart") {
+        replaceHelper(collect);
+        writeThroughBadPointer();
+    } else if (kind == "logger")
         faultInsideTheLogger();
     else if (kind == "heap")
         doubleFree();

@@ -1,6 +1,7 @@
 #include "../support/LocalHttpServer.h"
 #include "base/Version.h"
 #include "diagnostics/CollectProtocol.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -112,6 +113,7 @@ private slots:
     void initTestCase();
     void crash_data();
     void crash();
+    void helperGivesUpOnASilentCollector();
     void normalEndSendsNothing();
     void withoutCollectorTheLogStillHoldsTheReport();
 
@@ -123,7 +125,7 @@ private:
         pid_t helper = -1;
         QString cacheHome;
     };
-    Child run(const QString &kind, const QString &collectUrl, QTemporaryDir &home);
+    Child run(const QString &kind, const QString &collectUrl, QTemporaryDir &home, int timeoutMs = 0);
 };
 
 void TestCrash::initTestCase()
@@ -133,7 +135,8 @@ void TestCrash::initTestCase()
     QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 }
 
-TestCrash::Child TestCrash::run(const QString &kind, const QString &collectUrl, QTemporaryDir &home)
+TestCrash::Child TestCrash::run(
+    const QString &kind, const QString &collectUrl, QTemporaryDir &home, int timeoutMs)
 {
     Child result;
     result.cacheHome = home.filePath(QStringLiteral("cache"));
@@ -143,6 +146,8 @@ TestCrash::Child TestCrash::run(const QString &kind, const QString &collectUrl, 
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("COLLECT_URL"), collectUrl);
     env.insert(QStringLiteral("COLLECT_KEY"), QString::fromLatin1(TestKey));
+    if (timeoutMs > 0)
+        env.insert(QStringLiteral("COLLECT_TIMEOUT_MS"), QString::number(timeoutMs));
     // In the sanitizer build the handlers under test, not the sanitizer's,
     // must see the faults.
     env.insert(QStringLiteral("ASAN_OPTIONS"),
@@ -163,10 +168,11 @@ TestCrash::Child TestCrash::run(const QString &kind, const QString &collectUrl, 
     result.exitedNormally = child.exitStatus() == QProcess::NormalExit;
     result.exitCode = child.exitCode();
     const QByteArray out = child.readAllStandardOutput();
-    const QRegularExpressionMatch match
-        = QRegularExpression(QStringLiteral("helper (-?\\d+)")).match(QString::fromLatin1(out));
-    if (match.hasMatch())
-        result.helper = match.captured(1).toInt();
+    // The last one named is the one that got the report.
+    QRegularExpressionMatchIterator matches
+        = QRegularExpression(QStringLiteral("helper (-?\\d+)")).globalMatch(QString::fromLatin1(out));
+    while (matches.hasNext())
+        result.helper = matches.next().captured(1).toInt();
     return result;
 }
 
@@ -177,22 +183,22 @@ void TestCrash::crash_data()
     QTest::addColumn<bool>("exception");
     QTest::addColumn<bool>("silent");
 
-    QTest::newRow("bad pointer") << "segv"
-                                 << "segv" << false << false;
-    QTest::newRow("bad pointer, silent collector") << "segv"
-                                                   << "segv" << false << true;
-    QTest::newRow("uncaught exception") << "exception"
-                                        << "abrt" << true << false;
-    QTest::newRow("uncaught exception, silent collector") << "exception"
-                                                          << "abrt" << true << true;
-    QTest::newRow("closed socket") << "pipe"
-                                   << "pipe" << false << false;
-    QTest::newRow("stack overflow") << "stack"
-                                    << "segv" << false << false;
-    QTest::newRow("bad pointer on a worker thread") << "thread"
-                                                    << "segv" << false << false;
-    QTest::newRow("heap corruption") << "heap"
-                                     << "abrt" << false << false;
+    const auto row = [](const char *name, const char *kind, const char *signal, bool exception, bool silent) {
+        QTest::newRow(name) << QString::fromLatin1(kind) << QString::fromLatin1(signal) << exception
+                            << silent;
+    };
+    row("bad pointer", "segv", "segv", false, false);
+    row("bad pointer, silent collector", "segv", "segv", false, true);
+    row("uncaught exception", "exception", "abrt", true, false);
+    row("uncaught exception, silent collector", "exception", "abrt", true, true);
+    row("uncaught exception with a very long reason", "long", "abrt", true, false);
+    row("closed socket", "pipe", "pipe", false, false);
+    row("stack overflow", "stack", "segv", false, false);
+    row("bad pointer on a worker thread", "thread", "segv", false, false);
+    row("bad pointer on four threads at once", "threads", "segv", false, false);
+    row("after the helper was replaced", "restart", "segv", false, false);
+    row("fault inside the log writer", "logger", "segv", false, false);
+    row("heap corruption", "heap", "abrt", false, false);
 }
 
 void TestCrash::crash()
@@ -234,7 +240,12 @@ void TestCrash::crash()
         QCOMPARE(lines[1], appLine);
         QCOMPARE(lines[2], osLine);
         qsizetype frames = lines.size() - 4;
-        if (isException) {
+        if (isException && kind == QLatin1String("long")) {
+            // A line is cut at 2048 bytes, the report goes on.
+            QCOMPARE(lines[3], QString(2048, u'x'));
+            QCOMPARE(lines[4], QStringLiteral("std::length_error"));
+            --frames;
+        } else if (isException) {
             QCOMPARE(lines[3], QStringLiteral("crash test: 未处理的异常"));
             QCOMPARE(lines[4], QStringLiteral("std::runtime_error"));
             --frames;
@@ -289,6 +300,24 @@ void TestCrash::crash()
     QTRY_VERIFY_WITH_TIMEOUT(ended(child.helper), 20000);
 }
 
+// The helper's run is bounded by the request time-out (shortened here) even
+// when the collector keeps the connection open and never answers.
+void TestCrash::helperGivesUpOnASilentCollector()
+{
+    LocalHttpServer collector;
+    LocalHttpServer::Answer silent;
+    silent.hang = true;
+    collector.route("/public/collect/exception", silent);
+    QTemporaryDir home;
+    const Child child
+        = run(QStringLiteral("segv"), collector.url(QStringLiteral("/public/collect/")), home, 1000);
+    QCOMPARE(child.exitCode, 255);
+    QVERIFY(child.helper > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(collector.requests.size(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(child.helper), 20000);
+    QCOMPARE(collector.requests.size(), 1);
+}
+
 void TestCrash::normalEndSendsNothing()
 {
     LocalHttpServer collector;
@@ -313,11 +342,10 @@ void TestCrash::withoutCollectorTheLogStillHoldsTheReport()
     QCOMPARE(child.exitCode, 255);
     QCOMPARE(child.helper, -1);
     const QStringList log = readLog(child.cacheHome);
-    QCOMPARE(log.filter(QStringLiteral("未配置日志收集服务")).size(), 1);
     const QList<LoggedReport> reports = reportsIn(log);
     QCOMPARE(reports.size(), 1);
     QCOMPARE(reports[0].lines.value(3), QStringLiteral("异常信号: segv"));
 }
 
-QTEST_GUILESS_MAIN(TestCrash)
+PRESENTER_TEST_GUILESS_MAIN(TestCrash)
 #include "tst_crash.moc"

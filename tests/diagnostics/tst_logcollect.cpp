@@ -2,6 +2,7 @@
 #include "diagnostics/CollectProtocol.h"
 #include "diagnostics/CrashReport.h"
 #include "diagnostics/LogCollect.h"
+#include "tests/support/TestMain.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -84,6 +85,7 @@ class TestLogCollect : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void token_data();
     void token();
     void tokensAreFresh();
@@ -108,6 +110,14 @@ private:
     LogCollect::Options quiet() const { return {false, {m_dir.filePath(QStringLiteral("no-machine-id"))}}; }
     QTemporaryDir m_dir;
 };
+
+void TestLogCollect::initTestCase()
+{
+    // The log goes to a folder of this run alone, even when started by hand.
+    QVERIFY(m_dir.isValid());
+    qputenv("XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")).toUtf8());
+    Logger::sharedManager();
+}
 
 void TestLogCollect::token_data()
 {
@@ -310,14 +320,15 @@ void TestLogCollect::withoutCollectorNothingIsSent()
     RecordingSender recorder;
     LogCollect collect(quiet());
     collect.setSender(recorder.sender());
+    // The services file's note is the one line about it; the collector adds
+    // none of its own.
     const QStringList logged = Testing::messagesLoggedBy([&] {
         collect.start();
-        collect.start();
+        collect.logWrite(QStringLiteral("line"));
+        collect.logPost();
+        collect.exceptionWrite(QStringLiteral("report"));
     });
-    QCOMPARE(logged, QStringList{QStringLiteral("未配置日志收集服务，崩溃报告只写入日志，不会发送")});
-    collect.logWrite(QStringLiteral("line"));
-    collect.logPost();
-    collect.exceptionWrite(QStringLiteral("report"));
+    QCOMPARE(logged, QStringList());
     QVERIFY(recorder.requests.isEmpty());
     QCOMPARE(collect.helperPid(), -1);
 }
@@ -419,5 +430,5 @@ void TestLogCollect::records()
     QCOMPARE(records.reports.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestLogCollect)
+PRESENTER_TEST_GUILESS_MAIN(TestLogCollect)
 #include "tst_logcollect.moc"

@@ -1,4 +1,5 @@
 #include "diagnostics/Log.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 
@@ -94,5 +95,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLogFormat)
+PRESENTER_TEST_GUILESS_MAIN(TestLogFormat)
 #include "tst_logformat.moc"

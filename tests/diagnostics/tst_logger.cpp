@@ -1,4 +1,5 @@
 #include "diagnostics/Log.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -256,15 +257,28 @@ private slots:
         QCOMPARE(Logger::sharedManager().directory(), caches + QStringLiteral("/presenter"));
         QCOMPARE(&Logger::sharedManager(), &Logger::sharedManager());
 
-        const QString path = caches + QStringLiteral("/presenter/Presenter-")
-            + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+        // It runs on the machine's clock: its file is that of the latest day
+        // in the folder, whatever the date.
+        const QDir folder(caches + QStringLiteral("/presenter"));
+        auto latest = [&] {
+            const QStringList names
+                = folder.entryList({QStringLiteral("Presenter-*.log")}, QDir::Files, QDir::Name);
+            return names.isEmpty() ? QString() : folder.filePath(names.last());
+        };
+        const QString path = latest();
+        QVERIFY2(QRegularExpression(QStringLiteral("/Presenter-\\d{8}\\.log$")).match(path).hasMatch(),
+            qPrintable(path));
         const QByteArray before = contents(path);
         QVERIFY(before.contains("创建日志文件\n"));
         logWrite(nullptr);
         logWrite("打开场景%d", qint64(2));
-        const QByteArray after = contents(path);
-        QVERIFY(after.startsWith(before));
-        const QByteArray added = after.mid(before.size());
+        const QString pathAfter = latest();
+        const QByteArray after = contents(pathAfter);
+        if (pathAfter == path)
+            QVERIFY(after.startsWith(before));
+        // Past midnight the line opens the next day's file, after its first line.
+        const QByteArray added
+            = pathAfter == path ? after.mid(before.size()) : after.mid(after.indexOf('\n') + 1);
         QVERIFY2(QRegularExpression(
                      QStringLiteral("^\\d{4}-\\d\\d-\\d\\d (0[1-9]|1[0-2]):\\d\\d:\\d\\d 打开场景2\n$"))
                      .match(QString::fromUtf8(added))
@@ -273,5 +287,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLogger)
+PRESENTER_TEST_GUILESS_MAIN(TestLogger)
 #include "tst_logger.moc"

@@ -1,4 +1,5 @@
 #include "diagnostics/Logger.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -289,5 +290,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLoggerLimits)
+PRESENTER_TEST_GUILESS_MAIN(TestLoggerLimits)
 #include "tst_loggerlimits.moc"

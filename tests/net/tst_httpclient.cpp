@@ -2,6 +2,7 @@
 
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,6 +99,36 @@ private slots:
         QFETCH(bool, allowed);
         QString reason;
         QCOMPARE(isAllowedAddress(QUrl(url), &reason), allowed);
+        QCOMPARE(reason.isEmpty(), allowed);
+    }
+
+    void redirectRule_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("remote to remote") << "https://a.example/"
+                                          << "https://b.example/x" << true;
+        QTest::newRow("local to local") << "http://127.0.0.1:1/"
+                                        << "http://localhost:2/" << true;
+        QTest::newRow("local to remote") << "http://127.0.0.1:1/"
+                                         << "https://b.example/" << true;
+        QTest::newRow("remote to plain remote") << "https://a.example/"
+                                                << "http://b.example/" << false;
+        QTest::newRow("remote to loopback") << "https://a.example/"
+                                            << "http://127.0.0.1:8080/admin" << false;
+        QTest::newRow("remote to localhost over HTTPS") << "https://a.example/"
+                                                        << "https://localhost/" << false;
+        QTest::newRow("remote to [::1]") << "https://a.example/"
+                                         << "http://[::1]/" << false;
+    }
+    void redirectRule()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, allowed);
+        QString reason;
+        QCOMPARE(isAllowedRedirect(QUrl(from), QUrl(to), &reason), allowed);
         QCOMPARE(reason.isEmpty(), allowed);
     }
 
@@ -366,7 +397,9 @@ private slots:
         HttpReply *reply = m_client.send(get(m_server->url(QStringLiteral("/hang"))));
         QSignalSpy finished(reply, &HttpReply::finished);
         QTRY_COMPARE(m_server->requests.size(), 1);
+        LogTail log;
         reply->abort();
+        QCOMPARE(log.take(), QStringList()); // no failure of its own
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().value<HttpResult>().error, HttpResult::Error::Aborted);
         QSignalSpy gone(reply, &QObject::destroyed);
@@ -380,5 +413,5 @@ private:
     std::unique_ptr<LocalHttpServer> m_server;
 };
 
-QTEST_GUILESS_MAIN(tst_HttpClient)
+PRESENTER_TEST_GUILESS_MAIN(tst_HttpClient)
 #include "tst_httpclient.moc"

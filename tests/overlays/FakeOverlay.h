@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 namespace Presenter {
 
 // Plain values in place of the settings store and the device link.
@@ -65,12 +68,55 @@ public:
     int soundsStarted = 0;
     int soundsPlaying = 0;
     bool soundAvailable = true;
+    // Without a compositing manager: shapes and catchers as asked for.
+    bool compositor = true;
+    std::function<void()> onCapture;
+    QList<std::optional<QRegion>> shapes; // every shape set, in order
+    QList<QRegion> shapeAdditions;
+    int catchersAlive = 0;
+    MouseHandler caughtMouse;
 
     QList<SceneDisplay> displays() override { return screens; }
     QImage captureDisplay(const SceneDisplay &) override
     {
         ++captures;
+        if (onCapture)
+            onCapture();
         return picture;
+    }
+    bool compositorRunning() override { return compositor; }
+    // What the window shows now: all of it (nullopt) or its shape.
+    std::optional<QRegion> shownPart;
+    void setWindowShape(QWidget &, const std::optional<QRegion> &shape) override
+    {
+        shapes.append(shape);
+        shownPart = shape;
+    }
+    void addWindowShape(QWidget &, const QRegion &more) override
+    {
+        shapeAdditions.append(more);
+        if (shownPart)
+            *shownPart += more;
+    }
+    std::unique_ptr<MouseCatcher> catchMouse(QWidget &, const QCursor &, MouseHandler handler) override
+    {
+        struct Catcher : MouseCatcher
+        {
+            FakePlatform &owner;
+            explicit Catcher(FakePlatform &o)
+                : owner(o)
+            {
+                ++owner.catchersAlive;
+            }
+            ~Catcher() override
+            {
+                --owner.catchersAlive;
+                owner.caughtMouse = {};
+            }
+            void raise() override { }
+        };
+        caughtMouse = std::move(handler);
+        return std::make_unique<Catcher>(*this);
     }
     int windowsAbove(const QWidget &) override { return above; }
     std::unique_ptr<PlayingSound> playLooping(const QUrl &) override

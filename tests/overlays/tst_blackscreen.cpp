@@ -3,6 +3,7 @@
 #include "overlays/BlackScreenView.h"
 #include "overlays/OverlayGeometry.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 
@@ -40,12 +41,36 @@ class TestBlackScreen : public QObject
 {
     Q_OBJECT
 private slots:
-    void opaqueBlackWithNothingToShare()
+    // What the black screen shows of the share link: nothing unless there
+    // is a link that fits into a code and may be shown (or is asked for).
+    void screenStaysBlackUnlessShared_data()
     {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<qint64>("mode");
+        QTest::addColumn<bool>("immediately");
+        QTest::addColumn<bool>("lit");
+        const QString link = QStringLiteral("https://share.example/d/x1");
+        const QString tooLong = QStringLiteral("https://share.example/") + QString(3000, QLatin1Char('q'));
+        QTest::newRow("nothing to share") << QString() << 0LL << false << false;
+        QTest::newRow("nothing to share, asked for") << QString() << 0LL << true << false;
+        QTest::newRow("link") << link << 0LL << false << true;
+        QTest::newRow("link, hidden") << link << qrModeHidden << false << false;
+        QTest::newRow("link, hidden, asked for") << link << qrModeHidden << true << true;
+        QTest::newRow("link too long for a code") << tooLong << 0LL << true << false;
+    }
+    void screenStaysBlackUnlessShared()
+    {
+        QFETCH(QString, url);
+        QFETCH(qint64, mode);
+        QFETCH(bool, immediately);
+        QFETCH(bool, lit);
         Fixture f;
-        f.view.blackScreen(true, false, false);
+        f.source.url = url;
+        f.source.mode = mode;
+        f.view.blackScreen(true, false, immediately);
         const QImage image = f.render();
-        QVERIFY(litArea(image).isNull());
+        QCOMPARE(!litArea(image).isNull(), lit);
+        QCOMPARE(!f.view.qrCode().isNull(), lit);
         QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
     }
 
@@ -119,25 +144,17 @@ private slots:
         QCOMPARE(below.isNull(), password.isEmpty());
     }
 
-    void modeHiddenShowsNothingUnlessForced()
+    void hiddenCodeComesAndGoesWhenForced()
     {
         Fixture f;
         f.source.url = QStringLiteral("https://share.example/d/x1");
         f.source.mode = qrModeHidden;
         f.view.blackScreen(true, false, false);
         QVERIFY(litArea(f.render()).isNull());
-        QVERIFY(f.view.qrCode().isNull());
         f.view.updateQrCode(true);
         QVERIFY(!litArea(f.render()).isNull());
         f.view.updateQrCode(false);
         QVERIFY(f.view.qrCode().isNull());
-    }
-
-    void tooLongLinkLeavesTheScreenBlack()
-    {
-        Fixture f;
-        f.source.url = QStringLiteral("https://share.example/") + QString(3000, QLatin1Char('q'));
-        f.view.blackScreen(true, false, true);
         QVERIFY(litArea(f.render()).isNull());
     }
 
@@ -223,7 +240,11 @@ private slots:
         f.source.remaining = 0;
         f.view.timerRefresh();
         QVERIFY(!f.view.soundPlaying());
-        QCOMPARE(f.view.screenTimerCount(), 0u);
+        QCOMPARE(f.platform.soundsStarted, 0);
+        // The count-down goes on showing, its timer still running.
+        QVERIFY(f.view.timerRunning());
+        f.view.timerRefresh();
+        QVERIFY(f.view.timerRunning());
     }
 
     void alertSoundIsShipped()
@@ -232,5 +253,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBlackScreen)
+PRESENTER_TEST_MAIN(TestBlackScreen)
 #include "tst_blackscreen.moc"

@@ -1,4 +1,5 @@
 #include "overlays/OverlayGeometry.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 
@@ -203,5 +204,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestOverlayGeometry)
+PRESENTER_TEST_APPLESS_MAIN(TestOverlayGeometry)
 #include "tst_overlaygeometry.moc"

@@ -15,6 +15,7 @@
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11Stacking.h"
 #include "platform/x11/X11WindowShaping.h"
+#include "tests/support/TestMain.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -346,8 +347,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(slideShown(), 5000);
     }
 
-    // Runs last: starts the compositing manager.
-    void compositorStartedLaterIsFollowed()
+    // Runs last: starts the compositing manager and stops it again.
+    void compositorStartedAndStoppedLaterIsFollowed()
     {
         QSignalSpy changed(m_shaping.get(), &X11WindowShaping::compositorChanged);
         QVERIFY(theStack->startCompositor());
@@ -377,6 +378,22 @@ private slots:
             (m_slide->update(), near(screenImage().pixel(corner), darkened(slideAt(corner), 0.55), 3)), 5000);
         scene.sceneClose();
         scene.orderOut();
+        retint(0);
+
+        // It stops again: the next scene is drawn over a still picture.
+        theStack->compositor.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_shaping->compositorFollowed(), 5000);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed[1][0].toBool(), false);
+        QTRY_VERIFY_WITH_TIMEOUT((m_slide->update(), slideShown()), 10000);
+        scene.makeKeyAndOrderFront();
+        QVERIFY(scene.frontPending());
+        scene.sceneOpen(1, 0);
+        QVERIFY(!view->composited());
+        QVERIFY(!view->backdrop().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(near(screenImage().pixel(corner), darkened(slideAt(corner), 0.55), 2), 5000);
+        scene.sceneClose();
+        scene.orderOut();
     }
 
     void cleanupTestCase() { m_slide.reset(); }
@@ -384,6 +401,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    PRESENTER_PRIVATE_HOME
     DisplayStack stack;
     theStack = &stack;
     if (!stack.start(false))

@@ -7,6 +7,7 @@
 #include "overlays/SceneWindowController.h"
 #include "overlays/VirtualScene.h"
 #include "platform/x11/X11Stacking.h"
+#include "tests/support/TestMain.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -175,6 +176,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    PRESENTER_PRIVATE_HOME
     DisplayStack stack;
     if (!stack.start())
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -5,6 +5,7 @@
 #include "overlays/OverlayGeometry.h"
 #include "overlays/SpotlightView.h"
 #include "overlays/StaticMethods.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 
@@ -265,5 +266,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOverlayViews)
+PRESENTER_TEST_MAIN(TestOverlayViews)
 #include "tst_overlayviews.moc"

@@ -1,4 +1,5 @@
 #include "overlays/QrCodeGenerator.h"
+#include "tests/support/TestMain.h"
 
 #include <QPainter>
 #include <QProcess>
@@ -137,5 +138,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQrCode)
+PRESENTER_TEST_MAIN(TestQrCode)
 #include "tst_qrcode.moc"

@@ -5,7 +5,9 @@
 #include "overlays/SceneWindow.h"
 #include "overlays/SceneWindowController.h"
 #include "overlays/VirtualScene.h"
+#include "tests/support/TestMain.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QWindow>
 
@@ -321,9 +323,16 @@ private slots:
         FakePlatform platform;
         VirtualScene scene(source, platform, recordingViews());
         QVERIFY(scene.sceneWindows().empty());
+        scene.makeKeyAndOrderFront();
         scene.sceneOpen(1, 0);
+        scene.sceneOpen(2, 0); // the magnifier would capture the display
         scene.sceneRefresh();
         scene.topmostCheck();
+        // No window made or shown, no display captured.
+        QVERIFY(scene.sceneWindows().empty());
+        QCOMPARE(platform.captures, 0);
+        for (const QWidget *widget : QApplication::topLevelWidgets())
+            QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
     }
 
     void topmostCheck_data()
@@ -369,5 +378,5 @@ void TestSceneWindows::distribution()
     QCOMPARE(received(c), expected);
 }
 
-QTEST_MAIN(TestSceneWindows)
+PRESENTER_TEST_MAIN(TestSceneWindows)
 #include "tst_scenewindows.moc"

@@ -6,6 +6,7 @@
 #include "overlays/SelfMarkupView.h"
 #include "overlays/StaticMethods.h"
 #include "overlays/VirtualScene.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 
@@ -122,5 +123,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSelfMarkup)
+PRESENTER_TEST_MAIN(TestSelfMarkup)
 #include "tst_selfmarkup.moc"

@@ -1,4 +1,5 @@
 #include "overlays/StaticMethods.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 
@@ -87,5 +88,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestStaticMethods)
+PRESENTER_TEST_APPLESS_MAIN(TestStaticMethods)
 #include "tst_staticmethods.moc"

@@ -2,12 +2,14 @@
 
 #include "RecordingListener.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -58,7 +60,11 @@ public:
             m_listener = listener;
         return startResult;
     }
-    QStringList present() override { return QDir(m_classDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
+    QStringList present() override
+    {
+        ++scans;
+        return QDir(m_classDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    }
     void stop() override { m_listener = nullptr; }
 
     void add(const QString &name)
@@ -73,6 +79,7 @@ public:
     }
 
     HidManager::OpenResult startResult = HidManager::OpenResult::Ok;
+    int scans = 0; // listings of the devices present
 
 private:
     QString m_classDir;
@@ -99,7 +106,8 @@ private slots:
     void openError();
     void writePrependsReportNumber();
     void closeDevice();
-    void discoveryFailure();
+    void nothingReported_data();
+    void nothingReported();
     void closeDuringTheScan();
 
 private:
@@ -253,7 +261,7 @@ void TestHidrawManager::identity()
     }
 
     QCOMPARE(m_manager->open(receiver, &m_listener), HidManager::OpenResult::Ok);
-    QTest::qWait(20);
+    QCOMPARE(m_discovery->scans, 1); // the start-up scan, inside open()
     QCOMPARE(m_listener.events, matched ? QStringList{QStringLiteral("matched 1")} : QStringList{});
     // A node that does not match is never opened.
     QCOMPARE(m_openedPaths.isEmpty(), !matched);
@@ -262,7 +270,7 @@ void TestHidrawManager::identity()
 void TestHidrawManager::hotPlug()
 {
     QCOMPARE(m_manager->open(receiver, &m_listener), HidManager::OpenResult::Ok);
-    QTest::qWait(20);
+    QCOMPARE(m_discovery->scans, 1);
     QVERIFY(m_listener.events.isEmpty());
 
     const int peer = addNode(QStringLiteral("hidraw2"), vendorDescriptor, ueventFor(0x0C45, 0x8206));
@@ -389,13 +397,32 @@ void TestHidrawManager::closeDevice()
     QCOMPARE(m_listener.events, QStringList{QStringLiteral("matched 1")});
 }
 
-void TestHidrawManager::discoveryFailure()
+// A present device is not reported when the discovery cannot start.
+void TestHidrawManager::nothingReported_data()
 {
+    QTest::addColumn<int>("startResult");
+    QTest::addColumn<int>("openResult");
+    QTest::newRow("discovery cannot start")
+        << int(HidManager::OpenResult::CreateFailed) << int(HidManager::OpenResult::CreateFailed);
+    QTest::newRow("discovery fails to open")
+        << int(HidManager::OpenResult::OpenFailed) << int(HidManager::OpenResult::OpenFailed);
+}
+
+void TestHidrawManager::nothingReported()
+{
+    QFETCH(int, startResult);
+    QFETCH(int, openResult);
     addNode(QStringLiteral("hidraw0"), vendorDescriptor, ueventFor(0x0C45, 0x8206));
-    m_discovery->startResult = HidManager::OpenResult::CreateFailed;
-    QCOMPARE(m_manager->open(receiver, &m_listener), HidManager::OpenResult::CreateFailed);
-    QTest::qWait(20);
+    m_discovery->startResult = HidManager::OpenResult(startResult);
+    QCOMPARE(int(m_manager->open(receiver, &m_listener)), openResult);
+    // Timers due at once fire in the order started: once this one has, any
+    // late scan would have run.
+    bool eventLoopRan = false;
+    QTimer::singleShot(0, this, [&] { eventLoopRan = true; });
+    QTRY_VERIFY(eventLoopRan);
+    QCOMPARE(m_discovery->scans, 0);
     QVERIFY(m_listener.events.isEmpty());
+    QVERIFY(m_openedPaths.isEmpty());
 }
 
 void TestHidrawManager::closeDuringTheScan()
@@ -410,5 +437,5 @@ void TestHidrawManager::closeDuringTheScan()
     QCOMPARE(m_manager->deviceProperty(1, QStringLiteral("VendorID")), std::nullopt);
 }
 
-QTEST_GUILESS_MAIN(TestHidrawManager)
+PRESENTER_TEST_GUILESS_MAIN(TestHidrawManager)
 #include "tst_hidrawmanager.moc"

@@ -1,4 +1,5 @@
 #include "platform/HidReportDescriptor.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 
@@ -106,5 +107,5 @@ void TestHidReportDescriptor::truncated()
         std::span(reinterpret_cast<const quint8 *>(descriptor.constData()), std::size_t(descriptor.size()))));
 }
 
-QTEST_APPLESS_MAIN(TestHidReportDescriptor)
+PRESENTER_TEST_APPLESS_MAIN(TestHidReportDescriptor)
 #include "tst_hidreportdescriptor.moc"

@@ -1,6 +1,9 @@
 #include "platform/ScreenGeometry.h"
+#include "tests/support/TestMain.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -22,6 +25,7 @@ private slots:
     void framesUnion();
     void screenIndexAt_data();
     void screenIndexAt();
+    void liveDisplays_data();
     void liveDisplays();
 };
 
@@ -104,29 +108,69 @@ void TestScreenGeometry::screenIndexAt()
     QCOMPARE(Presenter::screenIndexAt({}, point), qsizetype(-1));
 }
 
+// The test's main sets up three displays (Qt geometries): the primary at
+// the origin, one to its right reaching above it, one to its left reaching
+// below it. Qt takes them in the order of their names, the first as primary.
+const char displayLayout[] = R"({"screens": [
+    {"name": "1 primary", "x": 0, "y": 0, "width": 1920, "height": 1080},
+    {"name": "2 right", "x": 1920, "y": -200, "width": 1280, "height": 1024},
+    {"name": "3 left", "x": -1024, "y": 600, "width": 1024, "height": 768}]})";
+
+void TestScreenGeometry::liveDisplays_data()
+{
+    QTest::addColumn<QPoint>("qt");
+    QTest::addColumn<QPointF>("design");
+    QTest::addColumn<int>("index");
+
+    QTest::newRow("on the primary") << QPoint(10, 1060) << QPointF(10, 20) << 0;
+    QTest::newRow("on the right display, above the primary")
+        << QPoint(2500, -100) << QPointF(2500, 1180) << 1;
+    QTest::newRow("on the left display, below the primary") << QPoint(-500, 1300) << QPointF(-500, -220) << 2;
+}
+
 void TestScreenGeometry::liveDisplays()
 {
+    QFETCH(QPoint, qt);
+    QFETCH(QPointF, design);
+    QFETCH(int, index);
+
     const QList<QScreen *> screens = displayScreens();
-    QVERIFY(!screens.isEmpty());
+    QCOMPARE(screens.size(), 3);
     QCOMPARE(screens.first(), QGuiApplication::primaryScreen());
-    const QRect primary = screens.first()->geometry();
-    QCOMPARE(displayFrames().first(), QRectF(0, 0, primary.width(), primary.height()));
+    const Frames frames{
+        QRectF(0, 0, 1920, 1080), QRectF(1920, 256, 1280, 1024), QRectF(-1024, -288, 1024, 768)};
+    QCOMPARE(displayFrames(), frames);
 
     // Through the real pointer: a y-up target lands where it was asked for.
-    QCursor::setPos(cursorTarget(QPointF(10, 20)));
-    QCOMPARE(mouseLocation(), QPointF(10, 20));
-    QCOMPARE(QCursor::pos(), QPoint(primary.x() + 10, primary.y() + primary.height() - 20));
+    QCursor::setPos(cursorTarget(design));
+    QCOMPARE(QCursor::pos(), qt);
+    QCOMPARE(mouseLocation(), design);
 
+    // A scene tracks the pointer over all displays, not the primary alone.
     const SpotResetArguments arguments = spotReset();
-    QCOMPARE(arguments.point, QPointF(10, 20));
-    QCOMPARE(arguments.rects, displayFrames());
-    QCOMPARE(arguments.rect, Presenter::framesUnion(arguments.rects));
+    QCOMPARE(arguments.point, design);
+    QCOMPARE(arguments.rects, frames);
+    QCOMPARE(arguments.rect, QRectF(-1024, -288, 4224, 1568));
 
-    const DisplayHit hit = getScreen(QPointF(10, 20));
-    QCOMPARE(hit.index, qsizetype(0));
-    QCOMPARE(hit.screen, QGuiApplication::primaryScreen());
+    const DisplayHit hit = getScreen(design);
+    QCOMPARE(hit.index, qsizetype(index));
+    QCOMPARE(hit.screen, screens.at(index));
+    QCOMPARE(hit.frame, frames.at(index));
     QCOMPARE(getScreen(QPointF(-1e6, -1e6)).index, qsizetype(0));
 }
 
-QTEST_MAIN(TestScreenGeometry)
+int main(int argc, char *argv[])
+{
+    PRESENTER_PRIVATE_HOME
+    const QString layout = QDir::home().filePath(QStringLiteral("displays.json"));
+    QFile file(layout);
+    if (!file.open(QIODevice::WriteOnly) || file.write(displayLayout) < 0)
+        return 1;
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(layout));
+    QGuiApplication app(argc, argv);
+    TestScreenGeometry test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_screengeometry.moc"

@@ -1,6 +1,7 @@
 #include "platform/SimulatedReceiver.h"
 
 #include "RecordingListener.h"
+#include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -293,5 +294,5 @@ void TestSimulatedReceiver::missingInput()
     QCOMPARE(directory.open(receiver, &m_listener), HidManager::OpenResult::OpenFailed);
 }
 
-QTEST_GUILESS_MAIN(TestSimulatedReceiver)
+PRESENTER_TEST_GUILESS_MAIN(TestSimulatedReceiver)
 #include "tst_simulatedreceiver.moc"

@@ -4,6 +4,7 @@
 #include "platform/desktop/MenuEntry.h"
 
 #include "ArchiveWriter.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -341,5 +342,5 @@ void BundleTest::menuEntry()
     QVERIFY(MenuEntry::executableOf(path(QStringLiteral("missing.desktop"))).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(BundleTest)
+PRESENTER_TEST_GUILESS_MAIN(BundleTest)
 #include "tst_bundle.moc"

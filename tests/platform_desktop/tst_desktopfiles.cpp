@@ -1,6 +1,7 @@
 #include "platform/desktop/AutostartEntry.h"
 #include "platform/desktop/OsRelease.h"
 #include "platform/desktop/PresentationPrograms.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,11 +95,15 @@ private slots:
         QFETCH(bool, on);
         QFETCH(QString, enabled);
         QFETCH(QString, hidden);
+        // A fresh account: its configuration folder has no autostart folder yet.
+        QTemporaryDir configHome;
+        QVERIFY(configHome.isValid());
+        const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
         const QString path = AutostartEntry::defaultPath();
-        QVERIFY(path.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/")));
-        QVERIFY(path.endsWith(QLatin1String("/presenter.desktop")));
-        // The folder may not exist yet on a fresh account.
-        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        qputenv("XDG_CONFIG_HOME", savedConfigHome);
+        QCOMPARE(path, configHome.path() + QStringLiteral("/autostart/presenter.desktop"));
+        QVERIFY(!QFileInfo::exists(configHome.filePath(QStringLiteral("autostart"))));
 
         const AutostartEntry entry(path, QStringLiteral("/opt/presenter/bin/presenter"));
         QVERIFY(entry.write(!on));
@@ -154,5 +159,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDesktopFiles)
+PRESENTER_TEST_GUILESS_MAIN(TestDesktopFiles)
 #include "tst_desktopfiles.moc"

@@ -1,4 +1,5 @@
 #include "platform/desktop/SingleInstance.h"
+#include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -142,5 +143,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+PRESENTER_TEST_GUILESS_MAIN(TestSingleInstance)
 #include "tst_singleinstance.moc"

@@ -1,9 +1,14 @@
 #include "platform/desktop/X11Session.h"
+#include "tests/support/TestMain.h"
 
 #include <QCursor>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
+#include <QtEndian>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -19,6 +24,36 @@ private:
     static void xdotool(const QStringList &arguments)
     {
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
+    }
+
+    // Whether the screen shows the pointer near (x, y): black or white
+    // pixels over the plain grey root. Xvfb keeps its screen, pointer drawn
+    // in, as an XWD file in the folder the display wrapper names.
+    static bool pointerShownAt(int x, int y)
+    {
+        QFile file(qEnvironmentVariable("XVFB_FBDIR") + QStringLiteral("/Xvfb_screen0"));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray data = file.readAll();
+        auto field = [&](int index) { return qFromBigEndian<quint32>(data.constData() + 4 * index); };
+        if (data.size() < 100 || field(11) != 32) // 32 bits a pixel
+            return false;
+        const qsizetype start = qsizetype(field(0)) + 12 * qsizetype(field(19)); // header, colours
+        const int width = int(field(4)), height = int(field(5)), stride = int(field(12));
+        const bool lsbFirst = field(7) == 0;
+        for (int py = std::max(0, y - 12); py < std::min(height, y + 12); ++py) {
+            for (int px = std::max(0, x - 12); px < std::min(width, x + 12); ++px) {
+                const char *pixel = data.constData() + start + qsizetype(py) * stride + 4 * px;
+                if (pixel + 4 > data.constData() + data.size())
+                    return false;
+                const quint32 rgb
+                    = (lsbFirst ? qFromLittleEndian<quint32>(pixel) : qFromBigEndian<quint32>(pixel))
+                    & 0xFFFFFF;
+                if (rgb == 0xFFFFFF || rgb == 0)
+                    return true;
+            }
+        }
+        return false;
     }
 
     std::unique_ptr<X11Session> m_session;
@@ -90,12 +125,19 @@ private slots:
         QTRY_COMPARE(m_session->activeApplication().window, quint64(first.winId()));
     }
 
+    // The server counts hides: the pointer comes back with the last show.
     void pointerHideCounts()
     {
+        xdotool({"mousemove", "500", "400"});
+        QTRY_VERIFY(pointerShownAt(500, 400));
         QVERIFY(m_session->hidePointer());
         QVERIFY(m_session->hidePointer());
+        QTRY_VERIFY(!pointerShownAt(500, 400));
         m_session->showPointer();
+        m_session->hasWindowManager(); // a round trip: the show has been handled
+        QVERIFY(!pointerShownAt(500, 400));
         m_session->showPointer();
+        QTRY_VERIFY(pointerShownAt(500, 400));
     }
 
     void warpPointer_data()
@@ -118,5 +160,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestX11Session)
+PRESENTER_TEST_MAIN(TestX11Session)
 #include "tst_x11session.moc"

@@ -1,6 +1,7 @@
 #include "SettingsTestSupport.h"
 
 #include "settings/SettingsTable.h"
+#include "tests/support/TestMain.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -712,5 +713,5 @@ void tst_LocalConfig::oversizedFileSetAside()
     QCOMPARE(locks, QStringList());
 }
 
-QTEST_GUILESS_MAIN(tst_LocalConfig)
+PRESENTER_TEST_GUILESS_MAIN(tst_LocalConfig)
 #include "tst_localconfig.moc"

@@ -1,4 +1,5 @@
 #include "SettingsTestSupport.h"
+#include "tests/support/TestMain.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -381,5 +382,5 @@ void tst_QrLogo::deviceSwitchAnnouncesWithTheNewDefaults()
     QCOMPARE(seen, "https://share.example/local");
 }
 
-QTEST_GUILESS_MAIN(tst_QrLogo)
+PRESENTER_TEST_GUILESS_MAIN(tst_QrLogo)
 #include "tst_qrlogo.moc"

@@ -4,6 +4,7 @@
 
 #include "tests/support/LocalShareService.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -326,5 +327,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_ShareClient)
+PRESENTER_TEST_GUILESS_MAIN(tst_ShareClient)
 #include "tst_shareclient.moc"

@@ -3,6 +3,7 @@
 #include "share/UploadResponse.h"
 
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -288,5 +289,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_ShareProtocol)
+PRESENTER_TEST_GUILESS_MAIN(tst_ShareProtocol)
 #include "tst_shareprotocol.moc"

@@ -6,7 +6,6 @@
 
 #include "diagnostics/Logger.h"
 
-#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -16,12 +15,13 @@ namespace Presenter::Testing {
 // A log line starts with "yyyy-MM-dd hh:mm:ss ".
 inline constexpr qsizetype logStampLength = 20;
 
-// Today's daily log file.
-inline QString todayLogPath()
+// The daily log file written last: the one of the latest day, whichever
+// day the machine's clock says it is. Empty when there is none yet.
+inline QString latestLogPath()
 {
-    return QDir(Logger::defaultDirectory())
-        .filePath(QStringLiteral("Presenter-%1.log")
-                      .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    const QDir dir(Logger::defaultDirectory());
+    const QStringList names = dir.entryList({QStringLiteral("Presenter-*.log")}, QDir::Files, QDir::Name);
+    return names.isEmpty() ? QString() : dir.filePath(names.last());
 }
 
 // Every line of the daily log files written so far, oldest first.
@@ -49,22 +49,22 @@ template <typename Action> QStringList messagesLoggedBy(Action action)
     return messages;
 }
 
-// The messages (without their time stamps) added to today's file since the
+// The messages (without their time stamps) added to the latest file since the
 // tail was made or last taken. A file of a new day is read from its start.
 class LogTail
 {
 public:
     LogTail()
-        : m_path(todayLogPath())
+        : m_path(latestLogPath())
         , m_offset(QFile(m_path).size())
     { }
 
-    QStringList lines() const { return messagesIn(unread(todayLogPath())); }
+    QStringList lines() const { return messagesIn(unread(latestLogPath())); }
 
     // Like lines(), and moves the mark past what it returns.
     QStringList take()
     {
-        const QString path = todayLogPath();
+        const QString path = latestLogPath();
         const QByteArray fresh = unread(path);
         if (path != m_path) {
             m_path = path;

@@ -8,7 +8,9 @@
 #include "ui/controls/UiImages.h"
 
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 
+#include <QFontInfo>
 #include <QIntValidator>
 #include <QPainter>
 #include <QSignalSpy>
@@ -267,15 +269,20 @@ void ControlsTest::pressedGradientButtonIsHighlighted()
 void ControlsTest::popUpPatternFollowsTitle()
 {
     GradientPopUpButton button;
+    // A font every build machine has, so the widths are known.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    button.setFont(font);
+    QCOMPARE(QFontInfo(button.font()).family(), QStringLiteral("DejaVu Sans"));
     button.addItem(QStringLiteral("Copy"));
     button.sizeToFit();
-    const int before = button.textColor().width();
-    QCOMPARE(before, button.fontMetrics().horizontalAdvance(QStringLiteral("Copy")) + 32);
+    QCOMPARE(button.fontMetrics().horizontalAdvance(QStringLiteral("Copy")), 33);
+    QCOMPARE(button.textColor().width(), 33 + 32); // the title and 32
 
     button.setItemText(0, QStringLiteral("A much longer title"));
     button.sizeToFit();
-    QCOMPARE(button.textColor().width(),
-        button.fontMetrics().horizontalAdvance(QStringLiteral("A much longer title")) + 32);
+    QCOMPARE(button.fontMetrics().horizontalAdvance(QStringLiteral("A much longer title")), 124);
+    QCOMPARE(button.textColor().width(), 124 + 32);
     QVERIFY(button.width() > button.fontMetrics().horizontalAdvance(QStringLiteral("A much longer title")));
 
     // The pattern runs cyan to blue.
@@ -322,7 +329,7 @@ void ControlsTest::tabButtonDisabledLook()
     icon.fill(Qt::transparent);
     QPainter(&icon).fillRect(4, 4, 8, 8, Qt::white);
     tab.setUnselImage(icon);
-    QCOMPARE(tab.imageDisable().pixelColor(8, 8), TabButton::systemGray());
+    QCOMPARE(tab.imageDisable().pixelColor(8, 8), QColor(0x8E, 0x8E, 0x93));
     QCOMPARE(tab.imageDisable().pixelColor(1, 1).alpha(), 0); // the shape only
 
     QVERIFY(tab.toolTip().isEmpty());
@@ -332,9 +339,9 @@ void ControlsTest::tabButtonDisabledLook()
     QVERIFY(tab.toolTip().isEmpty());
 
     tab.setSelected(true);
-    QCOMPARE(tab.grab().toImage().pixelColor(2, 2), tab.selBackgroundColor());
+    QCOMPARE(tab.grab().toImage().pixelColor(2, 2), QColor(0x3A, 0x41, 0x56));
     tab.setSelected(false);
-    QCOMPARE(tab.grab().toImage().pixelColor(2, 2), tab.unselBackgroundColor());
+    QCOMPARE(tab.grab().toImage().pixelColor(2, 2), QColor(0x47, 0x4E, 0x65));
 }
 
 void ControlsTest::picturesExist()
@@ -351,5 +358,5 @@ void ControlsTest::picturesExist()
     QVERIFY(uiImage(QStringLiteral("NoSuchPicture")).isNull());
 }
 
-QTEST_MAIN(ControlsTest)
+PRESENTER_TEST_MAIN(ControlsTest)
 #include "tst_controls.moc"

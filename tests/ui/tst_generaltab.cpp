@@ -8,6 +8,7 @@
 
 #include "SettingsFixture.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 #include "ui_GeneralTabViewController.h"
 
 #include <QSettings>
@@ -323,7 +324,7 @@ void GeneralTabTest::maskPreview()
     fixture.config->setGrayLevelSpotlight(100);
     GeneralTabViewController page(fixture.context());
     MaskView *mask = page.ui().maskView;
-    QCOMPARE(mask->scale(), GeneralTabViewController::previewScale);
+    QCOMPARE(mask->scale(), 62);
     QCOMPARE(mask->gray(), 100);
 
     QImage image(mask->size(), QImage::Format_ARGB32);
@@ -345,5 +346,5 @@ void GeneralTabTest::maskPreview()
     QVERIFY(MaskView::maskPath(QSizeF(272, 186), 62).contains(QPointF(136 + d / 2 + 1, 93)));
 }
 
-QTEST_MAIN(GeneralTabTest)
+PRESENTER_TEST_MAIN(GeneralTabTest)
 #include "tst_generaltab.moc"

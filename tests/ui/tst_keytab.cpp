@@ -5,6 +5,7 @@
 
 #include "SettingsFixture.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 #include "ui_KeyTabViewController.h"
 
 #include <QLineEdit>
@@ -118,11 +119,11 @@ void KeyTabTest::cancelledCaptureSendsNothing()
     CustomWindowController *capture = page.customWindow();
     QTimer::singleShot(0, capture, [capture] {
         QVERIFY(capture->isVisible());
-        QCOMPARE(capture->shownText(), QStringLiteral("⌃A"));
+        QCOMPARE(capture->shownText(), QStringLiteral("Ctrl+A"));
         capture->keyDown(Qt::Key_X, Qt::ControlModifier);
         capture->buttonCancelAction();
     });
-    choose(page.ui().buttonPressUp, QStringLiteral("Customized(⌃A)"));
+    choose(page.ui().buttonPressUp, QStringLiteral("Ctrl+A"));
 
     QVERIFY(!capture->isVisible());
     QVERIFY(!capture->isMonitoring());
@@ -145,14 +146,14 @@ void KeyTabTest::capturedCombinationIsStored()
         QTest::keyClick(capture, Qt::Key_Shift, Qt::ShiftModifier); // a modifier alone captures nothing
         QCOMPARE(capture->shownText(), QStringLiteral("(按键组合)"));
         QTest::keyClick(capture, Qt::Key_C, Qt::MetaModifier | Qt::ShiftModifier);
-        QCOMPARE(capture->shownText(), QStringLiteral("⌘⇧C"));
+        QCOMPARE(capture->shownText(), QStringLiteral("Shift+Super+C"));
         capture->buttonOkAction();
     });
     choose(page.ui().buttonPressUp, QStringLiteral("Customized"));
 
     QCOMPARE(fixture.config->getShortcut(0), QStringLiteral("Customized"));
     QCOMPARE(fixture.config->getCustomKey(0), QStringLiteral("⌘⇧C"));
-    QCOMPARE(page.ui().buttonPressUp->currentText(), QStringLiteral("Customized(⌘⇧C)"));
+    QCOMPARE(page.ui().buttonPressUp->currentText(), QStringLiteral("Shift+Super+C"));
     // The markup pair of the other slot is undone.
     QCOMPARE(fixture.config->getShortcut(1), QStringLiteral("None"));
     QVERIFY(page.ui().labelSelectMarkup->isHidden());
@@ -161,10 +162,10 @@ void KeyTabTest::capturedCombinationIsStored()
 
     // Opened again, it shows and logs what is stored.
     QTimer::singleShot(0, capture, [capture] {
-        QCOMPARE(capture->shownText(), QStringLiteral("⌘⇧C"));
+        QCOMPARE(capture->shownText(), QStringLiteral("Shift+Super+C"));
         capture->buttonCancelAction();
     });
-    choose(page.ui().buttonPressUp, QStringLiteral("Customized(⌘⇧C)"));
+    choose(page.ui().buttonPressUp, QStringLiteral("Shift+Super+C"));
     QVERIFY(log.take().contains(QStringLiteral("快捷键1原始值: ⌘⇧C")));
 }
 
@@ -173,28 +174,60 @@ void KeyTabTest::captureDescriptions_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<quint32>("scanCode");
-    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("description"); // as stored
+    QTest::addColumn<QString>("shown"); // as the window shows it
+    QTest::addColumn<QString>("stored");
 
     const int ctrl = Qt::ControlModifier;
     const int alt = Qt::AltModifier;
     const int meta = Qt::MetaModifier;
     const int shift = Qt::ShiftModifier;
     const int keypad = Qt::KeypadModifier;
-    QTest::newRow("super shift C") << int(Qt::Key_C) << (meta | shift) << 0u << "⌘⇧C";
-    QTest::newRow("control alt F1") << int(Qt::Key_F1) << (ctrl | alt) << 0u << "⌃⌥F1";
-    QTest::newRow("all four in order") << int(Qt::Key_A) << (shift | meta | alt | ctrl) << 0u << "⌃⌥⌘⇧A";
-    QTest::newRow("shifted digit") << int(Qt::Key_Exclam) << shift << 10u << "⇧1";
-    QTest::newRow("backspace") << int(Qt::Key_Backspace) << 0 << 0u << "Backspace";
-    QTest::newRow("forward delete") << int(Qt::Key_Delete) << 0 << 0u << "Delete";
-    QTest::newRow("keypad five") << int(Qt::Key_5) << keypad << 0u << "Num5";
-    QTest::newRow("keypad by scan code") << int(Qt::Key_Left) << keypad << 83u << "Num4";
-    QTest::newRow("grave") << int(Qt::Key_QuoteLeft) << ctrl << 0u << "⌃`";
-    QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << 0u << "PageDown";
-    QTest::newRow("insert") << int(Qt::Key_Insert) << 0 << 0u << "Insert";
-    QTest::newRow("escape") << int(Qt::Key_Escape) << 0 << 0u << "Escape";
-    QTest::newRow("physical key wins over the layout") << int(Qt::Key_Q) << ctrl << 38u << "⌃A";
-    QTest::newRow("key without a name keeps the prefix") << int(Qt::Key_Menu) << ctrl << 0u << "⌃";
-    QTest::newRow("keypad enter has no name") << int(Qt::Key_Enter) << keypad << 0u << "";
+    QTest::newRow("super shift C") << int(Qt::Key_C) << (meta | shift) << 0u << "⌘⇧C"
+                                   << "Shift+Super+C"
+                                   << "⌘⇧C";
+    QTest::newRow("control alt F1") << int(Qt::Key_F1) << (ctrl | alt) << 0u << "⌃⌥F1"
+                                    << "Ctrl+Alt+F1"
+                                    << "⌃⌥F1";
+    QTest::newRow("all four in order") << int(Qt::Key_A) << (shift | meta | alt | ctrl) << 0u << "⌃⌥⌘⇧A"
+                                       << "Ctrl+Alt+Shift+Super+A"
+                                       << "⌃⌥⌘⇧A";
+    QTest::newRow("shifted digit") << int(Qt::Key_Exclam) << shift << 10u << "⇧1"
+                                   << "Shift+1"
+                                   << "⇧1";
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << 0 << 0u << "Backspace"
+                               << "Backspace"
+                               << "Backspace";
+    QTest::newRow("forward delete") << int(Qt::Key_Delete) << 0 << 0u << "Delete"
+                                    << "Delete"
+                                    << "Delete";
+    QTest::newRow("keypad five") << int(Qt::Key_5) << keypad << 0u << "Num5"
+                                 << "Num5"
+                                 << "Num5";
+    QTest::newRow("keypad by scan code") << int(Qt::Key_Left) << keypad << 83u << "Num4"
+                                         << "Num4"
+                                         << "Num4";
+    QTest::newRow("grave") << int(Qt::Key_QuoteLeft) << ctrl << 0u << "⌃`"
+                           << "Ctrl+`"
+                           << "⌃`";
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << 0u << "PageDown"
+                               << "PageDown"
+                               << "PageDown";
+    QTest::newRow("insert") << int(Qt::Key_Insert) << 0 << 0u << "Insert"
+                            << "Insert"
+                            << "Insert";
+    QTest::newRow("escape") << int(Qt::Key_Escape) << 0 << 0u << "Escape"
+                            << "Escape"
+                            << "Escape";
+    QTest::newRow("physical key wins over the layout") << int(Qt::Key_Q) << ctrl << 38u << "⌃A"
+                                                       << "Ctrl+A"
+                                                       << "⌃A";
+    QTest::newRow("key without a name keeps the prefix") << int(Qt::Key_Menu) << ctrl << 0u << "⌃"
+                                                         << "Ctrl"
+                                                         << "⌃";
+    QTest::newRow("keypad enter has no name") << int(Qt::Key_Enter) << keypad << 0u << ""
+                                              << ""
+                                              << "None";
 }
 
 void KeyTabTest::captureDescriptions()
@@ -203,19 +236,18 @@ void KeyTabTest::captureDescriptions()
     QFETCH(int, modifiers);
     QFETCH(quint32, scanCode);
     QFETCH(QString, description);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
 
     SettingsFixture fixture;
     CustomWindowController capture(*fixture.config);
     capture.start(1);
     capture.keyDown(key, Qt::KeyboardModifiers(modifiers), scanCode);
     QCOMPARE(capture.keyDescription(), description);
-    QCOMPARE(capture.shownText(), description);
+    QCOMPARE(capture.shownText(), shown);
     capture.buttonOkAction();
     // What is stored is the normalised text of the same combination.
-    QCOMPARE(fixture.config->getCustomKey(1),
-        description.isEmpty()
-            ? QStringLiteral("None")
-            : HotKey::initWithDescription(QStringLiteral("Customized"), description).getCustomizedName());
+    QCOMPARE(fixture.config->getCustomKey(1), stored);
 }
 
 void KeyTabTest::captureTakesEveryKey()
@@ -269,5 +301,5 @@ void KeyTabTest::redLightHidesDoubleClick()
     QVERIFY(lines.contains(QStringLiteral("激光按钮双击: 切换数码场景")));
 }
 
-QTEST_MAIN(KeyTabTest)
+PRESENTER_TEST_MAIN(KeyTabTest)
 #include "tst_keytab.moc"

@@ -4,6 +4,7 @@
 #include "ui/settings/SettingsPage.h"
 
 #include "SettingsFixture.h"
+#include "tests/support/TestMain.h"
 
 #include <QSettings>
 #include <QTest>
@@ -262,5 +263,5 @@ void SettingWindowTest::installedPageGetsTheNotices()
     QCOMPARE(share->calls, QStringList({"qrSync", "firmware 170", "updateDevice"}));
 }
 
-QTEST_MAIN(SettingWindowTest)
+PRESENTER_TEST_MAIN(SettingWindowTest)
 #include "tst_settingwindow.moc"

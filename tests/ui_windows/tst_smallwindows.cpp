@@ -1,3 +1,5 @@
+#include "base/Clock.h"
+#include "tests/support/TestMain.h"
 #include "ui/controls/BackgroundView.h"
 #include "ui/controls/GradientButton.h"
 #include "ui/windows/FlyWindowController.h"
@@ -30,11 +32,14 @@ class TestSmallWindows : public QObject
 {
     Q_OBJECT
 
+    const QDateTime splashStart{QDate(2024, 3, 5), QTime(9, 30)};
+
 private slots:
     void loadingClickHandsOverOnce()
     {
         int handovers = 0;
-        LoadingWindowController loading([&] { ++handovers; });
+        ManualClock clock(splashStart);
+        LoadingWindowController loading([&] { ++handovers; }, clock);
         loading.show();
         auto *background = loading.findChild<BackgroundView *>();
         QVERIFY(background);
@@ -42,7 +47,7 @@ private slots:
         QCOMPARE(handovers, 1);
         QVERIFY(loading.isClosed());
         QVERIFY(!loading.isVisible());
-        QTest::qWait(LoadingWindowController::DisplayMs + 300); // the timer does nothing now
+        clock.advanceMs(3300); // the timer does nothing now
         QCOMPARE(handovers, 1);
     }
 
@@ -60,11 +65,19 @@ private slots:
     void loadingTimesOut()
     {
         int handovers = 0;
-        LoadingWindowController loading([&] { ++handovers; });
+        ManualClock clock(splashStart);
+        LoadingWindowController loading([&] { ++handovers; }, clock);
         loading.show();
         QTest::keyClick(loading.windowHandle(), Qt::Key_A); // other keys do nothing
         QCOMPARE(handovers, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(handovers, 1, LoadingWindowController::DisplayMs + 1000);
+        clock.advanceMs(2999);
+        QCOMPARE(handovers, 0);
+        QVERIFY(loading.isVisible());
+        clock.advanceMs(1); // three seconds
+        QCOMPARE(handovers, 1);
+        QVERIFY(loading.isClosed());
+        clock.advanceMs(3000);
+        QCOMPARE(handovers, 1);
     }
 
     void flyPopup_data()
@@ -160,5 +173,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSmallWindows)
+PRESENTER_TEST_MAIN(TestSmallWindows)
 #include "tst_smallwindows.moc"

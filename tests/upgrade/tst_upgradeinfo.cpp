@@ -4,6 +4,7 @@
 #include "FakeSite.h"
 #include "ManualScheduler.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,10 @@ struct Recorder : UpgradeInfoDelegate, UpgradeDownloadDelegate
     void downloadAbort(UpgradeDownload &) override { heard << QStringLiteral("abort"); }
     void downloadErrorNetwork(UpgradeDownload &) override { heard << QStringLiteral("network"); }
     void downloadErrorServer(UpgradeDownload &) override { heard << QStringLiteral("server"); }
+    void downloadProgress(UpgradeDownload &, qint64 received, qint64 total) override
+    {
+        heard << QStringLiteral("%1/%2").arg(received).arg(total);
+    }
 };
 
 } // namespace
@@ -189,12 +194,11 @@ void UpgradeInfoTest::parseErrorIsNotRetried()
     QCOMPARE(recorder.heard, QStringList{"server"});
     QCOMPARE(scheduler.pending(), 0);
 
-    // A file with another root is read without a word to the delegate and
-    // nothing follows.
+    // A file with another root is as unreadable, and nothing follows.
     site.answers = {FakeSite::ok("<release><version>3</version></release>")};
     info->request();
     site.answer();
-    QCOMPARE(recorder.heard, QStringList{"server"});
+    QCOMPARE(recorder.heard, QStringList({"server", "server"}));
     QCOMPARE(scheduler.pending(), 0);
     QCOMPARE(info->appVersion(), QStringLiteral("3"));
 }
@@ -270,5 +274,5 @@ void UpgradeInfoTest::downloadRetries()
         QCOMPARE(recorder.image, target);
 }
 
-QTEST_GUILESS_MAIN(UpgradeInfoTest)
+PRESENTER_TEST_GUILESS_MAIN(UpgradeInfoTest)
 #include "tst_upgradeinfo.moc"

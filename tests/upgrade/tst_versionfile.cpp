@@ -1,3 +1,4 @@
+#include "tests/support/TestMain.h"
 #include "upgrade/VersionCompare.h"
 #include "upgrade/VersionFile.h"
 
@@ -208,5 +209,5 @@ void VersionFileTest::logsTextAsReceived()
     QCOMPARE(events[2].kind, VersionFileEvent::Complete);
 }
 
-QTEST_GUILESS_MAIN(VersionFileTest)
+PRESENTER_TEST_GUILESS_MAIN(VersionFileTest)
 #include "tst_versionfile.moc"

@@ -50,7 +50,7 @@ void CustomWindowController::start(int slot)
     if (m_keyDescription == QStringLiteral("None")) {
         m_ui->textInput->setText(localized("PromptCustomKey", QStringLiteral("(按键组合)")));
     } else {
-        m_ui->textInput->setText(m_keyDescription);
+        m_ui->textInput->setText(KeyNames::displayText(m_keyDescription));
         logWrite("快捷键%u原始值: %@", unsigned(slot + 1), m_keyDescription);
     }
     m_keyIndex = slot;
@@ -108,7 +108,7 @@ void CustomWindowController::previewKeyDown(qint64 usage, Qt::KeyboardModifiers 
     const QString name = getKeyName(usage);
     if (!name.isEmpty())
         m_keyDescription = prefix + name;
-    m_ui->textInput->setText(m_keyDescription);
+    m_ui->textInput->setText(KeyNames::displayText(m_keyDescription));
 }
 
 void CustomWindowController::buttonOkAction()

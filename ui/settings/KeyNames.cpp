@@ -1,6 +1,9 @@
 #include "ui/settings/KeyNames.h"
 
 #include <QHash>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace Presenter::KeyNames {
 
@@ -177,6 +180,36 @@ QString modifierPrefix(Qt::KeyboardModifiers modifiers)
     if (modifiers & Qt::ShiftModifier)
         prefix += QStringLiteral("⇧");
     return prefix;
+}
+
+QString displayText(const QString &description)
+{
+    // In the order Linux desktops write them.
+    static const struct
+    {
+        QChar symbol;
+        const char *name;
+    } modifiers[] = {{u'⌃', "Ctrl"}, {u'⌥', "Alt"}, {u'⇧', "Shift"}, {u'⌘', "Super"}};
+    qsizetype keyStart = 0;
+    QString held;
+    while (keyStart < description.size()) {
+        const QChar c = description.at(keyStart);
+        if (std::none_of(
+                std::begin(modifiers), std::end(modifiers), [c](const auto &m) { return m.symbol == c; }))
+            break;
+        held += c;
+        ++keyStart;
+    }
+    if (held.isEmpty())
+        return description;
+    QStringList parts;
+    for (const auto &modifier : modifiers) {
+        if (held.contains(modifier.symbol))
+            parts << QLatin1String(modifier.name);
+    }
+    if (keyStart < description.size())
+        parts << description.mid(keyStart);
+    return parts.join(u'+');
 }
 
 bool isModifierKey(int key)

@@ -18,6 +18,10 @@ qint64 usageFromQtKey(int key, Qt::KeyboardModifiers modifiers);
 qint64 usageOf(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode);
 // "⌃", "⌥", "⌘", "⇧" for Control, Alt, Meta (Super) and Shift, in this order.
 QString modifierPrefix(Qt::KeyboardModifiers modifiers);
+// A stored description ("⌃⇧K", "⌘") as a Linux user reads it: "Ctrl+Shift+K",
+// "Super". The stored text itself, which the clicker's bytes come from,
+// stays in symbols. "None" and names without symbols come back unchanged.
+QString displayText(const QString &description);
 // Keys that are themselves modifiers produce no capture.
 bool isModifierKey(int key);
 } // namespace KeyNames

@@ -5,6 +5,7 @@
 #include "settings/LocalConfig.h"
 #include "ui/controls/GradientPopUpButton.h"
 #include "ui/settings/CustomWindowController.h"
+#include "ui/settings/KeyNames.h"
 #include "ui/settings/SettingsDeviceLink.h"
 
 #include "ui_KeyTabViewController.h"
@@ -62,10 +63,22 @@ void KeyTabViewController::shortcutConfiguration(GradientPopUpButton *button, in
     int selfMarkup = -1;
     int markup = -1;
     for (const HotKey &entry : list) {
-        const QString title = entry.getResourceName();
+        QString title = entry.getResourceName();
+        // A captured combination stands for itself, in the names Linux users
+        // know; the slot's narrow button has no room for more.
+        const bool combination = entry.Name() == customizedName && entry.getCustomizedName() != noneName;
+        if (combination)
+            title = KeyNames::displayText(entry.getCustomizedName());
         m_buttonItems[slot].insert(title, entry);
         button->addItem(title);
         const int index = button->count() - 1;
+        if (combination) {
+            QString kind = entry.getResourceName();
+            const QString symbols = u'(' + entry.getCustomizedName() + u')';
+            if (kind.endsWith(symbols))
+                kind.chop(symbols.size());
+            button->setItemData(index, kind, Qt::ToolTipRole);
+        }
         if (entry.Name() == stored)
             selected = index;
         if (entry.Name() == selfMarkupName && selfMarkup < 0)

@@ -21,10 +21,6 @@ SupportTabViewController::SupportTabViewController(
     , m_ui(std::make_unique<Ui::SupportTabViewController>())
 {
     m_ui->setupUi(this);
-    QPalette palette = m_ui->labelDownload->palette();
-    palette.setColor(QPalette::Link, QColor(0x4E, 0xF5, 0xF3));
-    m_ui->labelDownload->setPalette(palette);
-    m_ui->labelEmail->setPalette(palette);
     connect(m_ui->buttonUpdate, &QPushButton::clicked, this, &SupportTabViewController::buttonUpdateAction);
     connect(
         m_ui->buttonAutoStart, &QPushButton::clicked, this, &SupportTabViewController::buttonAutoStartAction);
@@ -58,19 +54,23 @@ void SupportTabViewController::loadResource()
     ui.labelEmailTitle->setText(localized("PromptMail", QStringLiteral("软件网站")));
 
     const QString download = localized("HyperLinkDownload", QStringLiteral("点击下载")).toHtmlEscaped();
-    setHyperLink(ui.labelDownload,
-        QStringLiteral("<a href=\"%1\">%2</a>")
-            .arg(m_links.download.toString(QUrl::FullyEncoded).toHtmlEscaped(), download));
+    // Without an update site there is nothing to link to.
+    if (m_links.download.isEmpty()) {
+        ui.labelDownload->setText(download);
+    } else {
+        setHyperLink(ui.labelDownload,
+            QStringLiteral("<a style=\"color:#4EF5F3;\" href=\"%1\">%2</a>")
+                .arg(m_links.download.toString(QUrl::FullyEncoded).toHtmlEscaped(), download));
+    }
     const QString mail = localized("HyperLinkMail", QStringLiteral("发送邮件")).toHtmlEscaped();
     if (m_links.mail.isEmpty()) {
         ui.labelEmail->setText(mail);
     } else {
         const QUrl mailto(QStringLiteral("mailto:") + m_links.mail);
         setHyperLink(ui.labelEmail,
-            QStringLiteral("<a href=\"%1\">%2</a>")
+            QStringLiteral("<a style=\"color:#4EF5F3;\" href=\"%1\">%2</a>")
                 .arg(mailto.toString(QUrl::FullyEncoded).toHtmlEscaped(), mail));
     }
-    ui.labelDownload->setEnabled(m_links.download.isValid() && !m_links.download.isEmpty());
 }
 
 QString SupportTabViewController::stringFromHTML(const QString &html)
@@ -88,7 +88,10 @@ void SupportTabViewController::setHyperLink(QLabel *label, const QString &html)
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
     label->setOpenExternalLinks(true);
     label->setText(stringFromHTML(html));
+    // Sized to the text, on the middle line of its row.
+    const int middle = label->geometry().center().y();
     label->adjustSize();
+    label->move(label->x(), middle - label->height() / 2);
 }
 
 void SupportTabViewController::buttonUpdateAction()

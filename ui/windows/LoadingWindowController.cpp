@@ -9,10 +9,12 @@
 
 namespace Presenter {
 
-LoadingWindowController::LoadingWindowController(std::function<void()> displayMain, QWidget *parent)
+LoadingWindowController::LoadingWindowController(
+    std::function<void()> displayMain, const Clock &clock, QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
     , m_displayMain(std::move(displayMain))
     , m_ui(std::make_unique<Ui::LoadingWindowController>())
+    , m_timer(clock, [this] { delayAction(); })
 {
     m_ui->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -29,8 +31,6 @@ void LoadingWindowController::windowDidLoad()
 {
     m_closed = false;
     m_ui->contentView->setImage(QPixmap(QStringLiteral(":/app/images/Loading.png")));
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &LoadingWindowController::delayAction);
     m_timer.start(DisplayMs);
     m_ui->contentView->setClickAction([this](BackgroundView *) { switchWindow(); }, this);
     qApp->installEventFilter(this);

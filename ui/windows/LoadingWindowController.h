@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QTimer>
+#include "base/ClockTimer.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -22,7 +23,8 @@ class LoadingWindowController : public QWidget
     Q_OBJECT
 
 public:
-    explicit LoadingWindowController(std::function<void()> displayMain, QWidget *parent = nullptr);
+    explicit LoadingWindowController(
+        std::function<void()> displayMain, const Clock &clock = Clock::system(), QWidget *parent = nullptr);
     ~LoadingWindowController() override;
 
     static constexpr int DisplayMs = 3000;
@@ -42,7 +44,7 @@ private:
     std::unique_ptr<Ui::LoadingWindowController> m_ui;
     bool m_closed = false;
     bool m_eventMonitor = false;
-    QTimer m_timer;
+    ClockTimer m_timer;
 };
 
 } // namespace Presenter

@@ -11,7 +11,7 @@
 namespace Presenter {
 
 UpgradeWindowController::UpgradeWindowController(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
     , m_ui(std::make_unique<Ui::UpdateWindowController>())
 {
     m_ui->setupUi(this);
@@ -46,6 +46,19 @@ void UpgradeWindowController::showWindow()
     show();
     raise();
     activateWindow();
+    // Already the active window (a platform that never took the focus
+    // away): no activation will come to ask.
+    if (isActiveWindow())
+        becameKey();
+}
+
+void UpgradeWindowController::becameKey()
+{
+    if (m_asked)
+        return;
+    m_asked = true;
+    if (m_request)
+        m_request();
 }
 
 void UpgradeWindowController::updatePrompt(const QString &text)
@@ -68,8 +81,10 @@ bool UpgradeWindowController::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::WindowActivate:
-        if (m_request)
-            m_request();
+        becameKey();
+        break;
+    case QEvent::Hide:
+        m_asked = false;
         break;
     case QEvent::WindowDeactivate:
         hide();

@@ -42,9 +42,12 @@ protected:
 
 private:
     void windowDidLoad();
+    // Each showing asks once, however the activation arrives.
+    void becameKey();
 
     std::unique_ptr<Ui::UpdateWindowController> m_ui;
     std::function<void()> m_request;
+    bool m_asked = false;
 };
 
 } // namespace Presenter

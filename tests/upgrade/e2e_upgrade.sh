@@ -1,0 +1,163 @@
+#!/bin/bash
+# The whole update against a local update site, each case in a throwaway
+# home with the release archive unpacked into ~/Applications as a user
+# would: `presenter --check-update` hands the check to the running bundle,
+# which downloads the newer release, verifies it, swaps it in and runs again
+# from the new bundle while the old process ends. A missing image, garbage,
+# a wrong digest, a truncated archive and hostile archives leave the old
+# bundle in place and running, with no temporary copies behind.
+# Usage: e2e_upgrade.sh BUILD_DIR UPDATE_SITE_SCRIPT
+set -u
+build=$1 site=$2
+top=$(mktemp -d)
+export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='qt.*=false'
+pids=()
+cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null
+        wait "${pids[i]}" 2>/dev/null
+    done
+    [[ -n ${relaunched:-} ]] && kill "$relaunched" 2>/dev/null
+    exec 3>&- 2>/dev/null
+    rm -rf "$top"
+}
+trap cleanup EXIT
+
+home=
+fail() {
+    echo "FAIL: $*" >&2
+    if [[ -n $home ]]; then
+        echo "--- log" >&2
+        cat "$home"/cache/presenter/*.log >&2 2>/dev/null
+        echo "--- output" >&2
+        tail -20 "$home/app.out" >&2 2>/dev/null
+    fi
+    exit 1
+}
+log() { cat "$home"/cache/presenter/*.log 2>/dev/null; }
+eventually() { # eventually SECONDS CMD...: true once CMD succeeds in time
+    local tries=$(($1 * 20))
+    shift
+    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.05; done
+    return 1
+}
+has_log() { log | grep -qF -- "$1"; }
+instance_pid() { head -1 "$home/runtime/presenter.lock" 2>/dev/null; }
+alive() { kill -0 "$1" 2>/dev/null; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# The release archive as cpack writes it: one top folder, a bundle.
+cpack -G TGZ --config "$build/CPackConfig.cmake" -B "$top/pack" >"$top/cpack.out" 2>&1 ||
+    { cat "$top/cpack.out" >&2; fail "cpack failed"; }
+release=$(echo "$top"/pack/presenter-*-linux-"$(uname -m)".tar.gz)
+[[ -f $release ]] || fail "no release archive in $top/pack"
+[[ $(tar tzf "$release" | cut -d/ -f1 | sort -u) == Presenter ]] || fail "more than one top folder"
+for entry in Presenter/bin/presenter Presenter/presenter.bundle Presenter/share/applications/presenter.desktop; do
+    tar tzf "$release" | grep -qx "$entry" || fail "the archive has no $entry"
+done
+
+# The site, serving every case below its own folder.
+mkdir -p "$top/site"
+# It ends with this script (its input closes) or after the test's time-out.
+exec 3> >(exec python3 "$site" serve "$top/site" "$top/port" 240)
+eventually 10 test -s "$top/port" || fail "the update site did not start"
+port=$(cat "$top/port")
+md5() { python3 "$site" md5 "$1"; }
+
+# case NAME VERSION URL MD5: the version file of that case.
+prepare() {
+    local dir=$top/site/$1/K720/skarnoval/linux
+    mkdir -p "$dir"
+    python3 "$site" version-file "$dir/version.xml" "$2" "$3" "$4"
+}
+default_image() { # the image address when the version file names none
+    mkdir -p "$top/site/$1/K720/Skarnoval/linux"
+    echo "$top/site/$1/K720/Skarnoval/linux/presenter-linux-$(uname -m).tar.gz"
+}
+
+# start_old NAME: a fresh home with the release unpacked into
+# ~/Applications, the bundle running, then --check-update.
+start_old() {
+    home=$top/home-$1
+    mkdir -p "$home/Applications" "$home/cache" "$home/config" "$home/data"
+    mkdir -m 700 "$home/runtime"
+    export HOME=$home XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
+        XDG_RUNTIME_DIR=$home/runtime
+    tar xzf "$release" -C "$home/Applications" || fail "cannot unpack the release"
+    printf '[update]\nurl=http://127.0.0.1:%s/%s\n' "$port" "$1" >"$home/services.conf"
+    : >"$home/idle.txt"
+    bundle=$home/Applications/Presenter
+    "$bundle/bin/presenter" --services "$home/services.conf" --receiver "sim:$home/idle.txt" >"$home/app.out" 2>&1 &
+    old=$!
+    pids+=("$old")
+    eventually 60 test -S "$home/runtime/presenter.socket" || fail "$1: the bundle did not start"
+    eventually 30 has_log "启动应用程序" || fail "$1: no start-up line"
+    "$bundle/bin/presenter" --check-update >"$home/check.out" 2>&1 || fail "$1: --check-update failed"
+}
+
+# The old bundle is untouched and runs; nothing temporary is left.
+unchanged() {
+    alive "$old" || fail "$1: the old process ended"
+    [[ $("$bundle/bin/presenter" --version) =~ ^[0-9.]+$ ]] || fail "$1: the old bundle does not run"
+    cmp -s "$bundle/bin/presenter" <(tar xzOf "$release" Presenter/bin/presenter) || fail "$1: the program changed"
+    [[ -f $bundle/presenter.bundle && ! -e $bundle/NEW-RELEASE ]] || fail "$1: the bundle changed"
+    clean "$1"
+    kill -TERM "$old"
+    wait "$old" 2>/dev/null
+}
+clean() {
+    [[ $(ls -A "$home/Applications") == Presenter ]] || fail "$1: left in Applications: $(ls -A "$home/Applications")"
+    ! ls "$home/runtime" | grep -q presenter-image || fail "$1: an extracted image was left"
+    [[ ! -e $home/runtime/x && ! -e /tmp/presenter-update-site-absolute && ! -e $home/x ]] ||
+        fail "$1: a file was written outside the image folder"
+}
+
+# The update: the new bundle is in place and running, the old process ended.
+prepare ok 9.0.0.1 "" ""
+python3 "$site" rebuild "$release" "$(default_image ok)" NEW-RELEASE
+prepare ok 9.0.0.1 "" "$(md5 "$(default_image ok)")"
+start_old ok
+eventually 60 gone "$old" || fail "ok: the old process did not end"
+wait "$old" 2>/dev/null
+eventually 60 test -S "$home/runtime/presenter.socket" || fail "ok: no instance after the restart"
+relaunched=$(instance_pid)
+[[ -n $relaunched && $relaunched != "$old" ]] && alive "$relaunched" || fail "ok: the new release is not running"
+[[ $(readlink "/proc/$relaunched/exe") == "$bundle/bin/presenter" ]] ||
+    fail "ok: running $(readlink "/proc/$relaunched/exe") instead of the new bundle"
+[[ -f $bundle/NEW-RELEASE && -f $bundle/presenter.bundle ]] || fail "ok: the new bundle is not in place"
+has_log "正在准备下载9.0.0.1版本" && has_log "应用程序自动重启" || fail "ok: missing log lines"
+grep -qxF "Exec=\"$bundle/bin/presenter\"" "$home/data/applications/presenter.desktop" ||
+    fail "ok: the menu entry does not start the new bundle"
+clean ok
+kill -TERM "$relaunched"
+eventually 30 gone "$relaunched" || fail "ok: the new release did not end"
+relaunched=
+
+# failure NAME LINE: the check ends with that log line and changes nothing.
+failure() {
+    start_old "$1"
+    eventually 60 has_log "$2" || fail "$1: no log line '$2'"
+    unchanged "$1"
+}
+
+prepare missing 9.0.0.1 "http://127.0.0.1:$port/missing/nothing.tar.gz" 00112233445566778899aabbccddeeff
+failure missing "秒后重新尝试下载软件"
+
+head -c 4096 /dev/urandom >"$(default_image garbage)"
+prepare garbage 9.0.0.1 "" "$(md5 "$(default_image garbage)")"
+failure garbage "软件升级失败：Unrecognized archive format"
+
+cp "$release" "$(default_image digest)"
+prepare digest 9.0.0.1 "" 00000000000000000000000000000000
+failure digest "软件升级失败：(null)"
+
+head -c $(($(stat -c %s "$release") / 2)) "$release" >"$(default_image truncated)"
+prepare truncated 9.0.0.1 "" "$(md5 "$(default_image truncated)")"
+failure truncated "软件升级失败：truncated"
+
+for kind in parent absolute link; do
+    python3 "$site" hostile "$release" "$(default_image $kind)" "$kind"
+    prepare "$kind" 9.0.0.1 "" "$(md5 "$(default_image $kind)")"
+    failure "$kind" "软件升级失败：refused"
+done
+echo "update and its failures: ok"
