@@ -1,5 +1,5 @@
 #include "../support/LogFile.h"
-#include "AppDelegateFixture.h"
+#include "tests/core/AppDelegateFixture.h"
 
 #include "base/Clock.h"
 #include "core/AppDelegate.h"

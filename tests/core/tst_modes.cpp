@@ -3,7 +3,7 @@
 // overlay windows. After each step exactly the active mode's monitors,
 // pointer hide, overlay views, timers and sounds are in force, and nothing of
 // them once all is idle.
-#include "AppDelegateFixture.h"
+#include "tests/core/AppDelegateFixture.h"
 #include "tests/overlays/FakeOverlay.h"
 
 #include "core/ConfigOverlaySource.h"
