@@ -283,13 +283,15 @@ int runApplication(const CommandLine &commandLine)
     // The demo's clicker outlives its window, which outlives the delegate.
     std::unique_ptr<VirtualClicker> clicker;
     std::unique_ptr<DemoWindow> demoWindow;
-    // In the demo the aperture keys typed on its window and the presses on
-    // it are the clicker's; the desktop must not take them for a key or a
-    // click that ends the scene or the black screen.
+    // In the demo the keys typed on its window and the presses on it are
+    // the clicker's; the desktop must not take them for a key or a click
+    // that ends the scene or the black screen.
     DemoKeyFilter demoKeys(
         desktop->input(),
         [&demoWindow](const KeyStroke &key) {
-            return demoWindow && demoWindow->isActiveWindow() && DemoWindow::isApertureKey(key.key);
+            // Keys typed on the demo window (its aperture keys and
+            // mnemonics) are the clicker's; Escape still ends what is shown.
+            return demoWindow && demoWindow->isActiveWindow() && key.key != Qt::Key_Escape;
         },
         [&demoWindow] {
             return demoWindow && demoWindow->isVisible()
@@ -381,10 +383,14 @@ int runApplication(const CommandLine &commandLine)
                 logWrite("无法保存演示翻页笔的按键设置: %@", memory);
         });
         X11Stacking *stackingOrder = stacking.get();
-        demoWindow
-            = std::make_unique<DemoWindow>(*demoLink, *clicker, [stackingOrder](const QWidget &window) {
-                  return stackingOrder ? stackingOrder->windowsAbove(window) : 0;
-              });
+        // Covered by the overlays only while they show; the application's
+        // own menus and pop-ups may lie over it.
+        demoWindow = std::make_unique<DemoWindow>(
+            *demoLink, *clicker, [stackingOrder, &delegate](const QWidget &window) {
+                const bool overlaysShown = delegate.mode() == AppDelegate::ModeScene
+                    || delegate.isBlackScreenEnabled() || delegate.isSelfMarkupEnabled();
+                return overlaysShown && stackingOrder ? stackingOrder->windowsAbove(window) : 0;
+            });
         // The demo is its window: closing it ends the application in order.
         QObject::connect(demoWindow.get(), &DemoWindow::closed, &delegate, &AppDelegate::quit);
         demoWindow->winId();

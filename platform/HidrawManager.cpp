@@ -1,5 +1,7 @@
 #include "platform/HidrawManager.h"
 
+#include "base/InstallLayout.h"
+
 #include "diagnostics/Log.h"
 #include "platform/HidReportDescriptor.h"
 #include "platform/UdevHidrawDiscovery.h"
@@ -105,7 +107,7 @@ HidrawManager::~HidrawManager()
 
 QString HidrawManager::udevRulePath()
 {
-    return QStringLiteral(PRESENTER_UDEV_RULE_PATH);
+    return InstallLayout::udevRule();
 }
 
 HidManager::OpenResult HidrawManager::open(const HidMatch &match, HidManagerListener *listener)
@@ -193,11 +195,17 @@ void HidrawManager::hidrawAdded(const QString &name)
         const char *reason = std::strerror(error);
         logWrite("接收器 %@ 无法打开：%s", path, reason);
         if (error == EACCES || error == EPERM) {
-            const QString hint
-                = QStringLiteral("No permission to open the receiver %1. Install the udev rule %2 "
-                                 "(cmake --install as root), then run 'udevadm control --reload' "
-                                 "as root and plug the receiver in again.")
-                      .arg(path, udevRulePath());
+            // A rule udev does not read (an unpacked archive, the sources)
+            // has to be copied where it does.
+            const QString rule = udevRulePath();
+            const QString hint = InstallLayout::udevReadsRulesAt(rule)
+                ? QStringLiteral("No permission to open the receiver %1. The udev rule %2 is installed: run "
+                                 "'udevadm control --reload' as root and plug the receiver in again.")
+                      .arg(path, rule)
+                : QStringLiteral("No permission to open the receiver %1. As root, copy the udev rule %2 "
+                                 "into /etc/udev/rules.d, run 'udevadm control --reload' and plug the "
+                                 "receiver in again.")
+                      .arg(path, rule);
             logWrite("%@", hint);
             qWarning().noquote() << hint;
         } else {

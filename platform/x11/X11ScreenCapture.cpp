@@ -22,6 +22,13 @@ struct X11ScreenCapture::Segment
     int height = 0;
 };
 
+X11ScreenCapture::X11ScreenCapture()
+{
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(KeepSegmentMs);
+    QObject::connect(&m_idle, &QTimer::timeout, &m_idle, [this] { release(); });
+}
+
 std::unique_ptr<X11ScreenCapture> X11ScreenCapture::create()
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -97,8 +104,10 @@ QImage X11ScreenCapture::capture(QScreen &screen)
         s->height = area.height();
         m_segment = std::move(s);
     }
-    if (!XShmGetImage(d, DefaultRootWindow(d), m_segment->image, area.x(), area.y(), AllPlanes))
+    if (!XShmGetImage(d, DefaultRootWindow(d), m_segment->image, area.x(), area.y(), AllPlanes)) {
+        release();
         return {};
+    }
     // The server leaves the unused byte as it likes; the picture is opaque.
     QImage picture(area.size(), QImage::Format_RGB32);
     for (int y = 0; y < area.height(); ++y) {
@@ -109,6 +118,9 @@ QImage X11ScreenCapture::capture(QScreen &screen)
             to[x] = from[x] | 0xff000000u;
     }
     picture.setDevicePixelRatio(ratio);
+    // A new segment costs more than the copy (some 45 ms at 3840x2160), so
+    // openings in quick succession share one; an idle one is given back.
+    m_idle.start();
     return picture;
 }
 

@@ -73,9 +73,10 @@ PromptWindowController::PromptWindowController(const QUrl &helpUrl, QWidget *par
     setWindowTitle(localized("AppName", QStringLiteral("数码翻页笔")));
     m_content = new PromptViewController(helpUrl, this);
     m_ui->contentLayout->addWidget(m_content);
-    // Like the settings window, it goes away when the user turns elsewhere.
+    // Like the settings window, it goes away when the user turns elsewhere;
+    // the window manager taking the keyboard to move it is no such turn.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationInactive && isVisible() && !isMinimized())
+        if (state == Qt::ApplicationInactive && !m_systemMove && isVisible() && !isMinimized())
             hide();
     });
 }
@@ -86,7 +87,22 @@ void PromptWindowController::mousePressEvent(QMouseEvent *event)
 {
     // Movable by its background.
     if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+        m_systemMove = windowHandle()->startSystemMove();
+}
+
+bool PromptWindowController::event(QEvent *event)
+{
+    // The pointer or the focus back with us: the window manager's move is over.
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::Enter:
+    case QEvent::MouseButtonRelease:
+        m_systemMove = false;
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void PromptWindowController::keyPressEvent(QKeyEvent *event)

@@ -66,10 +66,12 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     std::unique_ptr<Ui::PromptWindowController> m_ui;
     PromptViewController *m_content = nullptr;
+    bool m_systemMove = false; // the window manager moves the window
 };
 
 } // namespace Presenter
