@@ -51,6 +51,7 @@ AppDelegate::AppDelegate(const Parts &parts, QObject *parent)
     , m_logCollectStart(parts.logCollectStart)
     , m_helpDocument(parts.helpDocument)
     , m_frontAppCodeOf(parts.frontAppCodeOf)
+    , m_startupNotes(parts.startupNotes)
     , m_timerAntiLoss(*parts.clock, [this] { antiLossPlay(); })
     , m_becomeActiveGuard(*parts.clock, [this] { m_enableBecomeActive = true; })
 {
@@ -474,7 +475,14 @@ void AppDelegate::globalButton(int button)
 {
     // A click counts only where it lands on our overlays; where they let it
     // through it belongs to the presentation program below.
-    if (button == 1 && m_eventMonitors && overlaysTakeMouse())
+    if (button != 1)
+        return;
+    // The press already reached one of our windows: whatever it did there,
+    // the button that started the black screen above all, is all it does,
+    // however late the desktop reports it.
+    if (m_input.buttonTime() != 0 && m_input.buttonTime() == m_lastOwnPress)
+        return;
+    if (m_eventMonitors && overlaysTakeMouse())
         mouseMoved();
 }
 
@@ -506,10 +514,10 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
     }
     // A press on a window that stands for the clicker itself (the demo's)
     // is the clicker's, not a click on the desktop.
-    if (event->type() == QEvent::MouseButtonPress && m_eventMonitors
-        && !watched->property(ClickerWindowProperty).toBool()) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        m_lastOwnPress = static_cast<QMouseEvent *>(event)->timestamp();
+        if (m_eventMonitors && !watched->property(ClickerWindowProperty).toBool()) {
             mouseMoved();
             return true;
         }
@@ -604,7 +612,10 @@ void AppDelegate::applicationDidFinishLaunching()
         "启动应用程序: %@ 版本: %@", localized("AppName", QStringLiteral("Presenter")), runningVersion());
     const OsRelease system = OsRelease::current();
     logWrite("操作系统: %@ 版本: %@", system.name, system.version);
-    // Global input and pointer hiding need no permission on X11.
+    // Global input and pointer hiding need no permission on X11; what the
+    // desktop lacks instead was noted before.
+    for (const QString &note : m_startupNotes)
+        logWrite("%@", note);
 
     m_autoRelaunch = m_sceneKeepLock = m_enableBecomeActive = m_cursorShow = false;
     m_blackScreenEnabled = m_selfMarkupEnabled = false;
@@ -627,6 +638,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
     m_shell.showLoadingWindow([this] { displayMain(); });
     m_shell.addStatusItem();
+    // A receiver present at start announced itself before the icon existed.
+    updateStatusItem(m_usbHid.isDeviceOpen(), m_usbHid.isDeviceInsert());
     m_timerScene.start();
     m_becomeActiveGuard.start(BecomeActiveGuardMs);
     setUserLaunchAgents(m_config.autoStart());

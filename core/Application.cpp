@@ -173,6 +173,7 @@ public:
     }
     bool setListening(bool on) override { return m_monitor.setListening(on); }
     bool isListening() const override { return m_monitor.isListening(); }
+    quint64 buttonTime() const override { return m_monitor.buttonTime(); }
 
 private:
     InputMonitor &m_monitor;
@@ -216,16 +217,17 @@ int runApplication(const CommandLine &commandLine)
         return 0;
     }
 
+    // The log starts with the start-up lines: what turns up before the
+    // delegate starts waits for them.
+    QStringList startupNotes;
     const ServicesConfig services = ServicesConfig::load(
         commandLine.servicesFile.isEmpty() ? ServicesConfig::defaultPath() : commandLine.servicesFile);
-    for (const QString &note : services.notes)
-        logWrite("%@", note);
+    startupNotes << services.notes;
 
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        logWrite("没有可用的图形显示，只运行设备连接");
+        startupNotes << QStringLiteral("没有可用的图形显示，只运行设备连接");
     std::unique_ptr<DesktopLayer> desktop = DesktopLayer::create();
-    for (const QString &line : desktop->missing())
-        logWrite("%@", line);
+    startupNotes << desktop->missing();
 
     // The demo's receiver lives in this process, with the virtual clicker
     // behind it.
@@ -277,7 +279,7 @@ int runApplication(const CommandLine &commandLine)
     const QString executable = QCoreApplication::applicationFilePath();
     QString autostartPath = AutostartEntry::defaultPath();
     if (commandLine.demo || AutostartEntry::isBuildTree(executable)) {
-        logWrite("演示模式或从构建目录运行，不写开机启动项");
+        startupNotes << QStringLiteral("演示模式或从构建目录运行，不写开机启动项");
         autostartPath.clear();
     }
     // The demo's clicker outlives its window, which outlives the delegate.
@@ -299,7 +301,7 @@ int runApplication(const CommandLine &commandLine)
         });
     InputMonitor &input = commandLine.demo ? static_cast<InputMonitor &>(demoKeys) : desktop->input();
     AppDelegate delegate({usbHid, config, overlays, shell, input, desktop->pointer(), desktop->windows(),
-        autostartPath, executable, logCollectStart, {}, {}});
+        autostartPath, executable, logCollectStart, {}, {}, startupNotes});
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
 

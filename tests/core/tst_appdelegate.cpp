@@ -1,5 +1,5 @@
 #include "../support/LogFile.h"
-#include "AppDelegateFixture.h"
+#include "tests/core/AppDelegateFixture.h"
 
 #include "base/Clock.h"
 #include "core/AppDelegate.h"
@@ -516,6 +516,25 @@ private slots:
         QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModePrompt));
     }
 
+    // Start-up logs its own lines first; a receiver already in is asked for
+    // its state at once and shows in the tray.
+    void startUpWithReceiver()
+    {
+        Fixture f;
+        f.setDevice(Attached);
+        AppDelegate::Parts parts = f.parts();
+        parts.startupNotes = QStringList{"no tray on this desktop"};
+        AppDelegate delegate(parts);
+        const std::size_t sent = f.link.outputs().size();
+        const QStringList logged = messagesLoggedBy([&] { delegate.applicationDidFinishLaunching(); });
+        QVERIFY2(logged.value(0).startsWith("启动应用程序"), qPrintable(logged.join('\n')));
+        QVERIFY2(logged.value(1).startsWith("操作系统"), qPrintable(logged.join('\n')));
+        QCOMPARE(logged.value(2), QString("no tray on this desktop"));
+        QCOMPARE(f.link.outputs().size(), sent + 1);
+        QVERIFY2(f.shell.calls.take().contains("addStatusItem;status(0,1)"), "the tray shows no receiver");
+        f.usbHid.setMessageSink(nullptr);
+    }
+
     // The crash handlers are in place before the first start-up line.
     void logCollectionStartsBeforeTheStartUpLines()
     {
@@ -524,7 +543,7 @@ private slots:
         QStringList loggedBeforeIt = {QStringLiteral("<not started>")};
         AppDelegate delegate({f.usbHid, f.config, f.overlays, f.shell, f.input, f.pointer, f.windows,
             f.dir.filePath("autostart/presenter.desktop"), "/usr/bin/presenter",
-            [&] { loggedBeforeIt = tail.lines(); }, {}, {}});
+            [&] { loggedBeforeIt = tail.lines(); }, {}, {}, {}});
         delegate.applicationDidFinishLaunching();
         const auto startUpLines = [](const QStringList &lines) {
             return lines.filter(QRegularExpression(QStringLiteral("^(启动应用程序|操作系统): "))).size();

@@ -6,6 +6,7 @@
 #include "ui_PromptWindowController.h"
 
 #include <QDesktopServices>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,11 +52,29 @@ void PromptViewController::viewDidLoad()
                        .arg(m_helpUrl.toString().toHtmlEscaped());
     html.replace(
         QStringLiteral("使用说明"), localized("PromptLabeHelp", QStringLiteral("使用说明")).toHtmlEscaped());
-    lableHelp->setText(html);
+    setHyperLink(lableHelp, html);
     lableHelp->setVisible(!m_helpUrl.isEmpty());
     // A member, not a lambda: Qt refuses unique connections to lambdas, which
     // left the help link dead.
     connect(lableHelp, &QLabel::linkActivated, this, &PromptViewController::helpClick, Qt::UniqueConnection);
+}
+
+QString PromptViewController::stringFromHTML(const QString &html)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(helpFontSize);
+    return QStringLiteral("<span style=\"font-family:'%1'; font-size:%2px;\">%3</span>")
+        .arg(font.family().toHtmlEscaped())
+        .arg(font.pixelSize())
+        .arg(html);
+}
+
+void PromptViewController::setHyperLink(QLabel *label, const QString &html)
+{
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    label->setText(stringFromHTML(html));
+    label->adjustSize();
 }
 
 void PromptViewController::helpClick()

@@ -44,6 +44,11 @@ public:
     ~PromptViewController() override;
     void viewDidLoad();
     void helpClick();
+    // The help link's text in the system font at its size.
+    static QString stringFromHTML(const QString &html);
+    static void setHyperLink(QLabel *label, const QString &html);
+
+    static constexpr int helpFontSize = 30;
 
     QLabel *labelTitle = nullptr;
     QLabel *labelContent = nullptr;
