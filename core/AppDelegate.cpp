@@ -76,8 +76,7 @@ void AppDelegate::hidMessage(qint64 code, quint32 wParam, quint32 lParam)
             if (m_mode != ModeScene)
                 return;
             m_virtualScene.sceneRefresh();
-            // A missing main display counts as height 0 in the conversion.
-            warpPointer(cursorTarget(m_usbHid.spotPosition()));
+            warpPointerSoon();
         } else if (wParam == 1) {
             sceneOpen(qint64(lParam));
         } else if (wParam == 2) {
@@ -568,6 +567,24 @@ void AppDelegate::mouseMoved()
 
 // ---- Pointer -------------------------------------------------------------------------
 
+void AppDelegate::warpPointerSoon()
+{
+    // Reports read together move the pointer once, to where the last one
+    // left the spot; repaints are coalesced the same way by the toolkit.
+    if (m_warpPending)
+        return;
+    m_warpPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_warpPending = false;
+            if (m_mode == ModeScene)
+                // A missing main display counts as height 0 in the conversion.
+                warpPointer(cursorTarget(m_usbHid.spotPosition()));
+        },
+        Qt::QueuedConnection);
+}
+
 void AppDelegate::warpPointer(const QPoint &target)
 {
     if (!m_pointer.warpPointer(target))
@@ -636,7 +653,12 @@ void AppDelegate::applicationDidFinishLaunching()
             m_shell.openUrl(m_helpDocument);
     }
 
-    m_shell.showLoadingWindow([this] { displayMain(); });
+    // A scene the clicker opened during the splash stays: the splash's end
+    // would otherwise close it under the held key and bring a window up.
+    m_shell.showLoadingWindow([this] {
+        if (m_mode != ModeScene)
+            displayMain();
+    });
     m_shell.addStatusItem();
     // A receiver present at start announced itself before the icon existed.
     updateStatusItem(m_usbHid.isDeviceOpen(), m_usbHid.isDeviceInsert());

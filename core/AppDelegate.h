@@ -111,6 +111,7 @@ public:
     void keyDown(const KeyStroke &key);
     // A left-button press that reached one of the application's windows.
     void mouseMoved();
+    void warpPointerSoon();
     void warpPointer(const QPoint &target);
     void hideMouseCursor();
     void showMouseCursor();
@@ -203,6 +204,7 @@ private:
     ClockTimer m_becomeActiveGuard;
     bool m_antiLossSound = false;
     bool m_eventMonitors = false;
+    bool m_warpPending = false;
     bool m_localFilterInstalled = false;
     // The X time of the last left press that reached one of our windows.
     quint64 m_lastOwnPress = 0;

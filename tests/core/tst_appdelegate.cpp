@@ -154,6 +154,8 @@ private slots:
         f.setDevice(Device(deviceAtMessage));
         f.clear();
         f.delegate.hidMessage(code, wParam, lParam);
+        // The pointer moves once the batch of reports has been handled.
+        QCoreApplication::processEvents();
         QCOMPARE(f.overlays.calls.take(), overlays);
         QCOMPARE(f.shell.calls.take(), shell);
         QCOMPARE(f.delegate.mode(), mode);
@@ -172,10 +174,36 @@ private slots:
         QCOMPARE(start, QPoint(400, 300));
         f.usbHid.spotUpdate(30, -20); // y-up: 20 down
         f.delegate.hidMessage(1, 0, 0);
-        QCOMPARE(f.shell.lastWarp, QPoint(430, 320));
+        QTRY_COMPARE(f.shell.lastWarp, QPoint(430, 320));
         QVERIFY(f.shell.lastWarp.x() >= start.x());
         QVERIFY(f.shell.lastWarp.y() >= start.y());
         QVERIFY(f.shell.lastWarp != start || f.usbHid.spotPosition() == QPointF());
+    }
+
+    // Reports handled in one go move the pointer once, to the last position;
+    // a warp still due when the scene closes is dropped.
+    void motionBatchWarpsOnce()
+    {
+        Fixture f;
+        f.setDevice(On);
+        QCursor::setPos(400, 300);
+        f.delegate.sceneOpen(1);
+        f.shell.calls.take();
+        for (int i = 0; i < 5; ++i) {
+            f.usbHid.spotUpdate(10, 0);
+            f.delegate.hidMessage(1, 0, 0);
+        }
+        QCOMPARE(f.shell.calls.list.count("warp"), 0);
+        QTRY_COMPARE(f.shell.lastWarp, QPoint(450, 300));
+        QCOMPARE(f.shell.calls.list.count("warp"), 1);
+
+        f.shell.calls.take();
+        f.usbHid.spotUpdate(10, 0);
+        f.delegate.hidMessage(1, 0, 0);
+        f.delegate.hidMessage(1, 2, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.shell.calls.list.count("warp"), 0);
+        QCOMPARE(f.shell.lastWarp, QPoint(450, 300));
     }
 
     void sceneOpenRemembersFrontProgram()
@@ -514,6 +542,23 @@ private slots:
         f.delegate.applicationDidBecomeActive();
         QCOMPARE(f.shell.calls.take(), QString("status(0,0);activate;hideSetting;showPrompt"));
         QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModePrompt));
+    }
+
+    // A scene opened while the splash shows is left alone when it goes.
+    void splashEndKeepsAScene()
+    {
+        Fixture f;
+        f.config.setFirstLaunch(false);
+        f.setDevice(On);
+        f.delegate.applicationDidFinishLaunching();
+        f.delegate.hidMessage(1, 1, 1);
+        QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModeScene));
+        f.shell.calls.take();
+        f.shell.loadingDone();
+        QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModeScene));
+        const QString calls = f.shell.calls.take();
+        QVERIFY2(!calls.contains("showSetting") && !calls.contains("showPrompt"), qPrintable(calls));
+        QVERIFY2(!f.overlays.calls.take().contains("sceneClose"), "the splash closed the scene");
     }
 
     // Start-up logs its own lines first; a receiver already in is asked for
