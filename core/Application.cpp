@@ -290,10 +290,14 @@ int runApplication(const CommandLine &commandLine)
     // that ends the scene or the black screen.
     DemoKeyFilter demoKeys(
         desktop->input(),
-        [&demoWindow](const KeyStroke &key) {
+        [&demoWindow, &clicker](const KeyStroke &key) {
             // Keys typed on the demo window (its aperture keys and
-            // mnemonics) are the clicker's; Escape still ends what is shown.
-            return demoWindow && demoWindow->isActiveWindow() && key.key != Qt::Key_Escape;
+            // mnemonics) are the clicker's, and so is every key while its
+            // pad is held: the window above the overlays may not have the
+            // focus then. Escape still ends what is shown.
+            if (!demoWindow || key.key == Qt::Key_Escape)
+                return false;
+            return demoWindow->isActiveWindow() || (clicker && clicker->laserHeld());
         },
         [&demoWindow] {
             return demoWindow && demoWindow->isVisible()
