@@ -198,6 +198,20 @@ bool chooseDisplayPlatform(const QString &platformOption)
     return true;
 }
 
+int sendInstanceCommand(const QString &verb)
+{
+    SingleInstance instance;
+    if (instance.claim()) {
+        std::fprintf(stderr, "presenter: no running instance to take the command '%s'.\n", qPrintable(verb));
+        return 1;
+    }
+    if (!instance.sendCommand(verb)) {
+        std::fputs("presenter: the running instance did not answer.\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
 int runApplication(const CommandLine &commandLine)
 {
     // A second instance shows the alert, brings the first forward and ends

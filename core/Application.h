@@ -16,6 +16,11 @@ bool chooseDisplayPlatform(const QString &platformOption);
 // instead of the terminal; everything else goes where it went.
 void routeToolkitMessages();
 
+// For --command: hands the verb to the running instance. Needs only a
+// QCoreApplication, no display. Answers the exit status: 0 when the instance
+// took it, 1 (with a line on stderr) when none runs or it did not answer.
+int sendInstanceCommand(const QString &verb);
+
 // Builds the application's objects, wires them and runs the event loop.
 // Needs the QApplication to exist; answers the exit status.
 int runApplication(const CommandLine &commandLine);
