@@ -3,6 +3,7 @@
 #include <QDirIterator>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +20,7 @@ private slots:
     void nothingElseInstalled();
     void iconSizes_data();
     void iconSizes();
+    void manPageCoversHelp();
     void udevReadsRules_data();
     void udevReadsRules();
 
@@ -36,6 +38,7 @@ QStringList TestInstall::expectedFiles()
         QStringLiteral("share/applications/presenter.desktop"),
         QStringLiteral("share/icons/hicolor/scalable/apps/presenter.svg"),
         QStringLiteral("lib/udev/rules.d/70-presenter.rules"),
+        QStringLiteral("share/man/man1/presenter.1.gz"),
     };
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         files << QStringLiteral("share/icons/hicolor/%1x%1/apps/presenter.png").arg(size);
@@ -99,6 +102,39 @@ void TestInstall::iconSizes()
     // Drawn, not blank: the centre is opaque, the rounded corner clear.
     QCOMPARE(qAlpha(icon.pixel(size / 2, size / 2)), 255);
     QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
+}
+
+// Every option and verb the program's --help lists has its entry.
+void TestInstall::manPageCoversHelp()
+{
+    QProcess help;
+    help.start(m_prefix.filePath(QStringLiteral("bin/presenter")), {QStringLiteral("--help")});
+    QVERIFY(help.waitForFinished(10000));
+    const QString text = QString::fromUtf8(help.readAllStandardOutput());
+
+    QProcess unpack;
+    unpack.start(QStringLiteral("gzip"),
+        {QStringLiteral("-dc"), m_prefix.filePath(QStringLiteral("share/man/man1/presenter.1.gz"))});
+    QVERIFY(unpack.waitForFinished(10000));
+    QString page = QString::fromUtf8(unpack.readAllStandardOutput());
+    QVERIFY(page.startsWith(QLatin1String(".TH PRESENTER 1")));
+    page.replace(QLatin1String("\\-"), QLatin1String("-"));
+
+    static const QRegularExpression option(QStringLiteral("--[a-z][a-z-]+"));
+    int options = 0;
+    for (auto it = option.globalMatch(text); it.hasNext(); ++options) {
+        const QString name = it.next().captured();
+        QVERIFY2(page.contains(name), qPrintable(name));
+    }
+    QVERIFY(options > 5);
+    const qsizetype verbs = text.indexOf(QLatin1String("--command"));
+    QVERIFY(verbs >= 0);
+    for (const QString &verb :
+        {QStringLiteral("settings"), QStringLiteral("black-screen"), QStringLiteral("screen-timer"),
+            QStringLiteral("markup"), QStringLiteral("quit"), QStringLiteral("check-update")}) {
+        QVERIFY2(text.indexOf(verb, verbs) > 0, qPrintable(verb));
+        QVERIFY2(page.contains(QStringLiteral(".B ") + verb), qPrintable(verb));
+    }
 }
 
 void TestInstall::udevReadsRules_data()
