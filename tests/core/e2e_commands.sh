@@ -70,11 +70,15 @@ mkfifo in.fifo
 start app "$presenter" --receiver sim:in.fifo,out.txt
 presenter_pid=${pids[-1]}
 exec 3>in.fifo
-"$script" attach status identity status >&3
-wait_log "启动应用程序"
-# The splash goes after its three seconds; then nothing is shown.
-for _ in $(seq 100); do nothing_shown && break; sleep 0.1; done
-nothing_shown || fail "the splash window stays"
+# The receiver without a clicker that is on: no power change of its own
+# ends what a verb showed.
+"$script" attach >&3
+wait_log "接收器插入"
+# The splash comes, and goes after its three seconds.
+eventually window_shown || fail "no splash window"
+gone=0
+for _ in $(seq 100); do nothing_shown && { gone=1; break; }; sleep 0.1; done
+((gone == 1)) || fail "the splash window stays"
 
 send settings
 eventually window_shown || fail "settings showed no window"
