@@ -1,11 +1,15 @@
 #include "base/InstallLayout.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Presenter;
 
@@ -21,14 +25,25 @@ private slots:
     void iconSizes_data();
     void iconSizes();
     void manPageCoversHelp();
+    void debianPackage();
+    void debianDepends_data();
+    void debianDepends();
+    void debianScripts_data();
+    void debianScripts();
     void udevReadsRules_data();
     void udevReadsRules();
 
 private:
     static QStringList expectedFiles();
 
+    // Builds the Debian package once, into a folder of the test's own.
+    bool buildDebianPackage();
+    static QByteArray run(const QString &program, const QStringList &arguments, bool *ok = nullptr);
+
     QTemporaryDir m_prefix;
     QStringList m_installed;
+    QTemporaryDir m_packageDir;
+    QString m_package;
 };
 
 QStringList TestInstall::expectedFiles()
@@ -39,6 +54,8 @@ QStringList TestInstall::expectedFiles()
         QStringLiteral("share/icons/hicolor/scalable/apps/presenter.svg"),
         QStringLiteral("lib/udev/rules.d/70-presenter.rules"),
         QStringLiteral("share/man/man1/presenter.1.gz"),
+        QStringLiteral("share/doc/presenter/copyright"),
+        QStringLiteral("share/doc/presenter/changelog.gz"),
     };
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         files << QStringLiteral("share/icons/hicolor/%1x%1/apps/presenter.png").arg(size);
@@ -135,6 +152,112 @@ void TestInstall::manPageCoversHelp()
         QVERIFY2(text.indexOf(verb, verbs) > 0, qPrintable(verb));
         QVERIFY2(page.contains(QStringLiteral(".B ") + verb), qPrintable(verb));
     }
+}
+
+QByteArray TestInstall::run(const QString &program, const QStringList &arguments, bool *ok)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(60000);
+    if (ok)
+        *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.readAllStandardOutput();
+}
+
+bool TestInstall::buildDebianPackage()
+{
+    if (!m_package.isEmpty())
+        return true;
+    if (QStandardPaths::findExecutable(QStringLiteral("dpkg-deb")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("dpkg-shlibdeps")).isEmpty())
+        return false;
+    bool ok = false;
+    const QString cpack = QFileInfo(QStringLiteral(PRESENTER_CMAKE)).dir().filePath(QStringLiteral("cpack"));
+    run(cpack,
+        {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+            QStringLiteral(PRESENTER_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"),
+            m_packageDir.path()},
+        &ok);
+    const QStringList debs = QDir(m_packageDir.path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
+    if (ok && debs.size() == 1)
+        m_package = QDir(m_packageDir.path()).filePath(debs.first());
+    return !m_package.isEmpty();
+}
+
+// The package holds the install tree under /usr and nothing else: no
+// bundle marker, no build folder.
+void TestInstall::debianPackage()
+{
+    if (!buildDebianPackage())
+        QSKIP("no dpkg-deb and dpkg-shlibdeps, or cpack failed");
+    bool ok = false;
+    const QString listing
+        = QString::fromUtf8(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), m_package}, &ok));
+    QVERIFY(ok);
+    QStringList files;
+    for (const QString &line : listing.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(u'-'))
+            files << line.section(u' ', -1);
+    }
+    files.sort();
+    QStringList expected;
+    for (const QString &path : expectedFiles())
+        expected << QStringLiteral("./usr/") + path;
+    expected.sort();
+    QCOMPARE(files, expected);
+    QVERIFY(listing.contains(QLatin1String("-rwxr-xr-x root/root")));
+}
+
+void TestInstall::debianDepends_data()
+{
+    QTest::addColumn<QString>("library");
+    for (const char *package : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
+             "libqt6network6", "libqt6multimedia6", "libudev1", "libx11-6", "libxcb1"})
+        QTest::newRow(package) << QString::fromLatin1(package);
+}
+
+// Found by dpkg-shlibdeps from what the binary links, with versions.
+void TestInstall::debianDepends()
+{
+    QFETCH(QString, library);
+    if (!buildDebianPackage())
+        QSKIP("no dpkg-deb and dpkg-shlibdeps, or cpack failed");
+    const QString depends = QString::fromUtf8(
+        run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_package, QStringLiteral("Depends")})
+            .trimmed());
+    const QStringList entries = depends.split(QStringLiteral(", "));
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+        [&](const QString &each) { return each.section(u' ', 0, 0) == library; });
+    QVERIFY2(entry != entries.end(), qPrintable(depends));
+}
+
+void TestInstall::debianScripts_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::newRow("install") << QStringLiteral("postinst");
+    QTest::newRow("removal") << QStringLiteral("postrm");
+}
+
+// udev applies the rule at once, on install and on removal alike.
+void TestInstall::debianScripts()
+{
+    QFETCH(QString, script);
+    if (!buildDebianPackage())
+        QSKIP("no dpkg-deb and dpkg-shlibdeps, or cpack failed");
+    QTemporaryDir control;
+    bool ok = false;
+    run(QStringLiteral("dpkg-deb"),
+        {QStringLiteral("-e"), m_package, control.filePath(QStringLiteral("DEBIAN"))}, &ok);
+    QVERIFY(ok);
+    QFile file(control.filePath(QStringLiteral("DEBIAN/") + script));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.permissions() & QFileDevice::ExeOwner);
+    const QString body = QString::fromUtf8(file.readAll());
+    QVERIFY(body.startsWith(QLatin1String("#!/bin/sh\n")));
+    QVERIFY(body.contains(QLatin1String("udevadm control --reload-rules")));
+    QVERIFY(body.contains(QLatin1String("udevadm trigger --action=change --subsystem-match=hidraw")));
+    // A machine without udev running (a container, a chroot) still installs.
+    QVERIFY(body.contains(QLatin1String("[ -d /run/udev ]")));
 }
 
 void TestInstall::udevReadsRules_data()
