@@ -1,6 +1,7 @@
 #include "core/Application.h"
 
 #include "base/Clock.h"
+#include "base/InstallLayout.h"
 #include "base/Localized.h"
 #include "base/Version.h"
 #include "core/AppDelegate.h"
@@ -45,6 +46,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -198,6 +200,16 @@ bool chooseDisplayPlatform(const QString &platformOption)
     return true;
 }
 
+QUrl installedHelpDocument()
+{
+    // The guide in the language of the texts: the same choice of table.
+    const bool chinese = localizableTable(QLocale().uiLanguages()).contains(QLatin1String("zh_CN"));
+    QString path = InstallLayout::helpDocument(chinese ? QStringLiteral("zh_CN") : QStringLiteral("en"));
+    if (path.isEmpty() && chinese)
+        path = InstallLayout::helpDocument(QStringLiteral("en"));
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+}
+
 int sendInstanceCommand(const QString &verb)
 {
     SingleInstance instance;
@@ -230,10 +242,14 @@ int runApplication(const CommandLine &commandLine)
         return 0;
     }
 
-    const ServicesConfig services = ServicesConfig::load(
+    ServicesConfig services = ServicesConfig::load(
         commandLine.servicesFile.isEmpty() ? ServicesConfig::defaultPath() : commandLine.servicesFile);
     for (const QString &note : services.notes)
         logWrite("%@", note);
+    // Without a help address the first start, the settings window's "?" and
+    // the prompt window's link open the installed guide.
+    if (services.help.isEmpty())
+        services.help = installedHelpDocument();
 
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         logWrite("没有可用的图形显示，只运行设备连接");
@@ -311,7 +327,7 @@ int runApplication(const CommandLine &commandLine)
         });
     InputMonitor &input = commandLine.demo ? static_cast<InputMonitor &>(demoKeys) : desktop->input();
     AppDelegate delegate({usbHid, config, overlays, shell, input, desktop->pointer(), desktop->windows(),
-        autostartPath, executable, logCollectStart, {}, {}});
+        autostartPath, executable, logCollectStart, services.help, {}});
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
 

@@ -25,6 +25,8 @@ private slots:
     void iconSizes_data();
     void iconSizes();
     void manPageCoversHelp();
+    void helpGuide_data();
+    void helpGuide();
     void debianPackage();
     void debianDepends_data();
     void debianDepends();
@@ -56,6 +58,8 @@ QStringList TestInstall::expectedFiles()
         QStringLiteral("share/man/man1/presenter.1.gz"),
         QStringLiteral("share/doc/presenter/copyright"),
         QStringLiteral("share/doc/presenter/changelog.gz"),
+        QStringLiteral("share/doc/presenter/presenter-guide-en.pdf"),
+        QStringLiteral("share/doc/presenter/presenter-guide-zh_CN.pdf"),
     };
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         files << QStringLiteral("share/icons/hicolor/%1x%1/apps/presenter.png").arg(size);
@@ -258,6 +262,31 @@ void TestInstall::debianScripts()
     QVERIFY(body.contains(QLatin1String("udevadm trigger --action=change --subsystem-match=hidraw")));
     // A machine without udev running (a container, a chroot) still installs.
     QVERIFY(body.contains(QLatin1String("[ -d /run/udev ]")));
+}
+
+void TestInstall::helpGuide_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << QStringLiteral("en");
+    QTest::newRow("Chinese") << QStringLiteral("zh_CN");
+}
+
+// A PDF of six pages (start, scenes, black screen and markup, keys and
+// settings, files, troubleshooting) with its fonts embedded, so that it
+// reads the same on a machine without them.
+void TestInstall::helpGuide()
+{
+    QFETCH(QString, language);
+    QFile file(m_prefix.filePath(QStringLiteral("share/doc/presenter/presenter-guide-%1.pdf").arg(language)));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QVERIFY(pdf.trimmed().endsWith("%%EOF"));
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
+    QCOMPARE(QString::fromLatin1(pdf).count(page), 6);
+    QVERIFY(pdf.contains("/FontFile2"));
+    // Pictures and text, not empty pages.
+    QVERIFY(pdf.size() > 20000);
 }
 
 void TestInstall::udevReadsRules_data()
