@@ -305,30 +305,32 @@ Guide english()
                 {QStringLiteral("Laser dot"),
                     QStringLiteral(
                         "A glowing dot follows the clicker's motion, in the colour and size of your "
-                        "choice. Which of the three scenes the laser button opens is chosen on the General "
-                        "tab; a key press or a mouse click also ends a scene."),
+                        "choice (General tab). Pressing the laser button twice switches between the three "
+                        "scenes; a key press or a mouse click also ends a scene."),
                     Picture::Laser, QStringLiteral("Laser dot")}}},
         {QStringLiteral("Black screen, timer and markup"),
             {{QStringLiteral("Black screen and screen timer"),
                  QStringLiteral(
-                     "The clicker's black-screen key blacks out every display, and a second press brings "
-                     "the slides back. The screen timer counts a presentation down on black, with a bar "
+                     "Holding the clicker's upper side key blacks out every display, and doing it again "
+                     "brings the slides back. The screen timer counts a presentation down on black, with a "
+                     "bar "
                      "for the time left and a sound when it is over; its length is set on the General "
                      "tab."),
                  Picture::BlackScreen, QStringLiteral("Screen timer")},
                 {QStringLiteral("Markup"),
                     QStringLiteral(
-                        "The markup key freezes what is on screen and lets you draw on it with the mouse "
-                        "or the clicker; the erase key wipes the strokes and a second markup press ends "
-                        "it."),
+                        "Holding the lower side key starts markup: draw on the screen with the mouse "
+                        "while your slides stay below; the clicker can wipe the strokes, and holding the "
+                        "key again ends it."),
                     Picture::Markup, QStringLiteral("Markup")}}},
         {QStringLiteral("Keys and settings"),
             {{QStringLiteral("The clicker's keys"),
                  QStringLiteral(
-                     "Red button: hold for the chosen scene. Page keys: previous and next slide, passed to "
-                     "the presentation program. Long press of Up or Down: the two keys you bind on the "
-                     "Key tab (a key combination or an action). Black-screen and markup keys: as on the "
-                     "previous page. Without the clicker, 'presenter --demo' shows a virtual one."),
+                     "Round laser button: hold for the scene, click for a left click, press twice to "
+                     "switch the scene. Side keys: a click resizes the circle; holding the upper one "
+                     "blacks the screen, holding the lower one starts markup. Page keys: previous and "
+                     "next slide; their long presses do what you bind on the Key tab. Without the "
+                     "clicker, 'presenter --demo' shows a virtual one."),
                  Picture::Clicker, QStringLiteral("The clicker")},
                 {QStringLiteral("The settings window"),
                     QStringLiteral(
@@ -417,25 +419,27 @@ Guide chinese()
                                    "放大倍数在“通用设置”中调整。"),
                     Picture::Magnifier, QStringLiteral("放大镜")},
                 {QStringLiteral("激光点"),
-                    QStringLiteral("发光的圆点跟随翻页笔移动，颜色和大小可以选择。激光键打开哪一个场景在"
-                                   "“通用设置”中选择；按任意键或点击鼠标也会结束场景。"),
+                    QStringLiteral(
+                        "发光的圆点跟随翻页笔移动，颜色和大小可以选择。双击激光键在三个场景之间切换；"
+                        "按任意键或点击鼠标也会结束场景。"),
                     Picture::Laser, QStringLiteral("激光点")}}},
         {QStringLiteral("黑屏、计时和标注"),
             {{QStringLiteral("黑屏和演示计时"),
                  QStringLiteral(
-                     "按翻页笔的黑屏键让所有显示器变黑，再按一次恢复幻灯片。演示计时在黑屏上倒计时，"
+                     "长按翻页笔的上侧键让所有显示器变黑，再长按一次恢复幻灯片。演示计时在黑屏上倒计时，"
                      "用进度条显示剩余时间，时间到时发出提示音；时长在“通用设置”中设置。"),
                  Picture::BlackScreen, QStringLiteral("演示计时")},
                 {QStringLiteral("标注"),
-                    QStringLiteral("按标注键冻结当前屏幕画面，可以用鼠标或翻页笔在上面书写；擦除键清除笔迹，"
-                                   "再按一次标注键结束标注。"),
+                    QStringLiteral(
+                        "长按下侧键开始标注：用鼠标在屏幕上书写，幻灯片留在下面；翻页笔可以擦除笔迹，"
+                        "再长按一次结束标注。"),
                     Picture::Markup, QStringLiteral("标注")}}},
         {QStringLiteral("按键和设置"),
             {{QStringLiteral("翻页笔的按键"),
                  QStringLiteral(
-                     "红色按键：按住打开所选场景。翻页键：上一页和下一页，交给演示程序。长按上键或下键："
-                     "在“按键设置”中绑定的两个按键（组合键或功能）。黑屏键和标注键：见上一页。"
-                     "没有翻页笔时，“presenter --demo”会显示一个虚拟翻页笔。"),
+                     "圆形激光键：按住打开场景，单击为鼠标左键，双击切换场景。侧键：单击调整圆圈大小；"
+                     "长按上侧键黑屏，长按下侧键开始标注。翻页键：上一页和下一页；长按的功能在"
+                     "“按键设置”中绑定。没有翻页笔时，“presenter --demo”会显示一个虚拟翻页笔。"),
                  Picture::Clicker, QStringLiteral("翻页笔")},
                 {QStringLiteral("配置窗口"),
                     QStringLiteral(
