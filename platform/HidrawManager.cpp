@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -119,24 +118,19 @@ HidManager::OpenResult HidrawManager::open(const HidMatch &match, HidManagerList
     m_match = match;
     m_listener = listener;
     m_open = true;
-    // Devices already present are reported from the event loop, like
-    // arrivals; one announced by the monitor meanwhile is not reported twice.
-    const quint64 generation = ++m_generation;
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation != m_generation || !m_open)
-            return;
-        for (const QString &name : m_discovery->present()) {
-            if (generation != m_generation || !m_open)
-                return;
-            hidrawAdded(name);
-        }
-    });
+    // Devices already present are announced now, so that the caller finds
+    // them attached when open() returns; one the monitor announces again is
+    // not reported twice. The listener may close the manager meanwhile.
+    for (const QString &name : m_discovery->present()) {
+        if (!m_open)
+            break;
+        hidrawAdded(name);
+    }
     return OpenResult::Ok;
 }
 
 bool HidrawManager::close()
 {
-    ++m_generation;
     if (m_open)
         m_discovery->stop();
     m_open = false;

@@ -6,6 +6,8 @@
 //   identity[:FIRMWARE]           the identity report (firmware 97 unless given)
 //   press | release               laser key
 //   move:DX:DY                    motion with the laser key held
+//   black                         black-screen key
+//   markup:on | markup:off        markup key
 // Each run is a fresh clicker, so move and release hold the key first.
 #include "device/VirtualClicker.h"
 
@@ -47,6 +49,12 @@ int main(int argc, char *argv[])
             // Each run starts a fresh clicker: hold the key again first.
             clicker.pressLaser();
             clicker.releaseLaser();
+        } else if (name == QLatin1String("black")) {
+            clicker.pressBlackScreen();
+        } else if (name == QLatin1String("markup") && parts.size() == 2
+            && (parts[1] == QLatin1String("on") || parts[1] == QLatin1String("off"))) {
+            clicker.markup(
+                parts[1] == QLatin1String("on") ? VirtualClicker::Markup::On : VirtualClicker::Markup::Off);
         } else if (name == QLatin1String("move") && parts.size() == 3) {
             clicker.pressLaser();
             clicker.move(parts[1].toInt(), parts[2].toInt());

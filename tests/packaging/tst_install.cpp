@@ -1,4 +1,5 @@
 #include "base/InstallLayout.h"
+#include "tests/support/TestMain.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -310,5 +311,5 @@ void TestInstall::udevReadsRules()
     QCOMPARE(InstallLayout::udevReadsRulesAt(path), read);
 }
 
-QTEST_GUILESS_MAIN(TestInstall)
+PRESENTER_TEST_GUILESS_MAIN(TestInstall)
 #include "tst_install.moc"

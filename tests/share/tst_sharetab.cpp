@@ -11,6 +11,7 @@
 #include "tests/overlays/FakeOverlay.h"
 #include "tests/support/LocalShareService.h"
 #include "tests/support/LogFile.h"
+#include "tests/support/TestMain.h"
 #include "tests/ui/SettingsFixture.h"
 
 #include "tests/support/TestMain.h"
