@@ -2,6 +2,9 @@
 # Takes the README's screenshots: each scene, the black screen, the screen
 # timer, markup and the settings tabs, from `presenter --demo` on a private X
 # display with a compositor, and writes them 800 px wide into OUTPUT_DIR.
+# The Share tab needs a clicker whose firmware shares and a share service:
+# a simulated one (the tests' clicker_script beside the executable) and an
+# address that is never reached.
 # Usage: tools/screenshots.sh [PRESENTER [OUTPUT_DIR]]
 #   (defaults: build/presenter, resources/screenshots)
 set -euo pipefail
@@ -101,12 +104,32 @@ until_shown '^Presenter$'
 settings=$(xdotool search --onlyvisible --name '^Presenter$' | head -1)
 sleep 0.5
 tab=0
-# The Share tab stays off without a share service.
-for name in general keys support; do
-    ((tab == 2)) && tab=3
-    xdotool mousemove --window "$settings" 64 $((111 + tab * 41)) click 1
-    settle
-    shot "settings-$name"
+for name in general keys sharing support; do
+    if [[ $name != sharing ]]; then
+        xdotool mousemove --window "$settings" 64 $((111 + tab * 41)) click 1
+        settle
+        shot "settings-$name"
+    fi
     tab=$((tab + 1))
 done
+"$presenter" --command quit
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^Presenter$' >/dev/null 2>&1 || break; sleep 0.1; done
+
+script=$(dirname "$presenter")/tests/core/clicker_script
+printf '[share]\nurl=https://127.0.0.1:9/uld/\nkey=screenshots-only\n' >services.conf
+mkfifo clicker.fifo
+start shared "$presenter" --receiver sim:clicker.fifo --services services.conf
+exec 3>clicker.fifo
+"$script" attach status identity:160 status >&3
+# A clicker that is on keeps reporting its status.
+(while sleep 0.4; do "$script" status || exit; done >&3) &
+pids+=($!)
+sleep 3.5 # the splash
+"$presenter" --command settings
+until_shown '^Presenter$'
+settings=$(xdotool search --onlyvisible --name '^Presenter$' | head -1)
+sleep 0.5
+xdotool mousemove --window "$settings" 64 $((111 + 2 * 41)) click 1
+settle
+shot settings-sharing
 "$presenter" --command quit
