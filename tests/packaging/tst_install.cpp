@@ -25,6 +25,8 @@ private slots:
     void nothingElseInstalled();
     void iconSizes_data();
     void iconSizes();
+    void desktopEntry_data();
+    void desktopEntry();
     void manPageCoversHelp();
     void helpGuide_data();
     void helpGuide();
@@ -124,6 +126,37 @@ void TestInstall::iconSizes()
     // Drawn, not blank: the centre is opaque, the rounded corner clear.
     QCOMPARE(qAlpha(icon.pixel(size / 2, size / 2)), 255);
     QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
+}
+
+void TestInstall::desktopEntry_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("type") << "Type"
+                          << "Application";
+    // Found on PATH and in the theme, wherever the prefix is.
+    QTest::newRow("exec") << "Exec"
+                          << "presenter";
+    QTest::newRow("icon") << "Icon"
+                          << "presenter";
+    QTest::newRow("name") << "Name"
+                          << "Presenter";
+    QTest::newRow("Chinese name") << "Name[zh_CN]"
+                                  << "数码翻页笔";
+    QTest::newRow("menu") << "Categories"
+                          << "Office;Presentation;Utility;";
+}
+
+// The menu entry starts the application in the desktop's language.
+void TestInstall::desktopEntry()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFile file(m_prefix.filePath(QStringLiteral("share/applications/presenter.desktop")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    QCOMPARE(lines.value(0), QStringLiteral("[Desktop Entry]"));
+    QVERIFY2(lines.contains(key + u'=' + value), qPrintable(lines.join(u'\n')));
 }
 
 // Every option and verb the program's --help lists has its entry.
