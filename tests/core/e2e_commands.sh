@@ -10,13 +10,7 @@ presenter=$1 script=$2 work=$3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mkdir -p "$work"
 cd "$work" || exit 1
-home=$(mktemp -d "$PWD/home.XXXXXX") || exit 1
-mkdir -p "$home"/{cache,config,data,state,runtime}
-chmod 700 "$home/runtime"
-export HOME=$home XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
-    XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/runtime
-
-source "$here/../support/background.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e-common.sh"
 fail() {
     echo "FAIL: $*" >&2
     echo "--- log" >&2
@@ -24,15 +18,6 @@ fail() {
     echo "--- stderr" >&2
     tail -20 app.out >&2
     exit 1
-}
-log() { cat "$XDG_CACHE_HOME"/presenter/*.log 2>/dev/null; }
-wait_log() { # wait_log TEXT: until the daily log holds TEXT
-    for _ in $(seq 100); do log | grep -qF -- "$1" && return 0; sleep 0.1; done
-    fail "no log line '$1'"
-}
-eventually() { # eventually CMD...: true once CMD succeeds within 5 s
-    for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done
-    return 1
 }
 send() { # send VERB: sends it, which must succeed at once
     "$presenter" --command "$1" >"command-$1.out" 2>&1
