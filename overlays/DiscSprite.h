@@ -23,6 +23,12 @@ public:
     // Paints region: a Hole is colour everywhere except a clear disc, a Dot
     // the disc in colour with nothing around it.
     void paint(QPainter &painter, const QRegion &region, const QRectF &disc, const QColor &colour);
+    // Forgets the picture; the next paint draws it again.
+    void clear()
+    {
+        m_image = QImage();
+        m_size = QSizeF();
+    }
 
 private:
     void prepare(const QRectF &disc, const QColor &colour, qreal ratio);

@@ -1,6 +1,7 @@
 #include "overlays/SceneWindow.h"
 
 #include "overlays/OverlayView.h"
+#include "overlays/SceneViewController.h"
 
 #include <QWindow>
 
@@ -65,6 +66,9 @@ void SceneWindow::releaseBuffers()
     destroy();
     winId();
     setIgnoresMouseEvents(m_ignoresMouseEvents);
+    // The still picture of an uncomposited scene is a display of pixels too.
+    if (auto *views = qobject_cast<SceneViewController *>(m_content))
+        views->setStillPicture({});
     for (OverlayView *view : findChildren<OverlayView *>())
         view->releaseCaches();
     m_holdsBuffers = false;
