@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
+#include <QSoundEffect>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
@@ -60,10 +61,7 @@ QtAppShell::QtAppShell(
     : QObject(parent)
     , m_services(services)
     , m_settingWindowFactory(std::move(settingWindowFactory))
-{
-    m_antiLossSound.setSource(QUrl(QStringLiteral("qrc:/app/sounds/AntiLoss.wav")));
-    m_antiLossSound.setLoopCount(1);
-}
+{ }
 
 QtAppShell::~QtAppShell()
 {
@@ -241,13 +239,19 @@ bool QtAppShell::playAntiLoss()
         logWrite("没有声音输出设备，无法播放防丢提示音");
         return false;
     }
-    m_antiLossSound.play();
+    if (!m_antiLossSound) {
+        m_antiLossSound = std::make_unique<QSoundEffect>();
+        m_antiLossSound->setSource(QUrl(QStringLiteral("qrc:/app/sounds/AntiLoss.wav")));
+        m_antiLossSound->setLoopCount(1);
+    }
+    m_antiLossSound->play();
     return true;
 }
 
 void QtAppShell::stopAntiLoss()
 {
-    m_antiLossSound.stop();
+    if (m_antiLossSound)
+        m_antiLossSound->stop();
 }
 
 void QtAppShell::openUrl(const QUrl &url)

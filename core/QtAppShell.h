@@ -5,7 +5,8 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSoundEffect>
+
+class QSoundEffect;
 
 #include <functional>
 #include <memory>
@@ -78,7 +79,9 @@ private:
     std::unique_ptr<FlyWindowController> m_flyWindow;
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon *m_statusItem = nullptr;
-    QSoundEffect m_antiLossSound;
+    // Made at the first alarm: the sound system costs memory and a
+    // connection for every run that never needs it.
+    std::unique_ptr<QSoundEffect> m_antiLossSound;
     QString m_relaunchProgram;
 };
 
