@@ -28,6 +28,7 @@
 #include "platform/desktop/MenuEntry.h"
 #include "platform/desktop/OsRelease.h"
 #include "platform/desktop/SingleInstance.h"
+#include "platform/desktop/WaylandSession.h"
 #include "platform/desktop/X11Session.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11Stacking.h"
@@ -370,6 +371,17 @@ int runApplication(const CommandLine &commandLine)
         };
         QObject::connect(shaping.get(), &X11WindowShaping::compositorChanged, &delegate, tell);
         tell(shaping->compositorFollowed());
+    }
+
+    if (WaylandSession::current()) {
+        shell.showNotice(localized("Info", QStringLiteral("提示")),
+            localized("InfoWaylandSession",
+                QStringLiteral("这是Wayland会话，本程序通过XWayland运行，部分功能受限："
+                               "翻页笔不能移动鼠标指针（场景在指针所在处打开，效果仍随翻页笔移动），"
+                               "无法识别前台的演示程序，托盘图标只在桌面提供托盘时显示，"
+                               "放大镜通过桌面的截屏门户取画面，可能需要您允许。"
+                               "要使用全部功能，请登录X11会话。")),
+            true, QStringLiteral("InfoWaylandSession"));
     }
 
     if (commandLine.demo && demoLink) {
