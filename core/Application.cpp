@@ -21,6 +21,7 @@
 #include "overlays/OverlayPlatform.h"
 #include "overlays/VirtualScene.h"
 #include "platform/ReceiverBackend.h"
+#include "platform/ScreenGeometry.h"
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/bundle/DiskImage.h"
 #include "platform/desktop/AutostartEntry.h"
@@ -181,6 +182,27 @@ private:
     std::function<bool()> m_onClicker;
 };
 
+// Under XWayland a warp moves only the X server's idea of the pointer, never
+// the one the user sees; it is left out, and only tells where the clicker's
+// pointer now is, so that a scene switched into carries on from there.
+class WithheldPointer : public PointerHider
+{
+public:
+    explicit WithheldPointer(PointerHider &pointer)
+        : m_pointer(pointer)
+    { }
+    bool hidePointer() override { return m_pointer.hidePointer(); }
+    void showPointer() override { m_pointer.showPointer(); }
+    bool warpPointer(const QPoint &position) override
+    {
+        setKnownPointer(position);
+        return true;
+    }
+
+private:
+    PointerHider &m_pointer;
+};
+
 } // namespace
 
 void routeToolkitMessages()
@@ -227,6 +249,10 @@ int runApplication(const CommandLine &commandLine)
     std::unique_ptr<DesktopLayer> desktop = DesktopLayer::create();
     for (const QString &line : desktop->missing())
         logWrite("%@", line);
+    const bool wayland = WaylandSession::current();
+    setPointerWithheld(wayland);
+    WithheldPointer withheldPointer(desktop->pointer());
+    PointerHider &pointer = wayland ? static_cast<PointerHider &>(withheldPointer) : desktop->pointer();
 
     // The demo's receiver lives in this process, with the virtual clicker
     // behind it.
@@ -297,8 +323,8 @@ int runApplication(const CommandLine &commandLine)
                 && demoWindow->frameGeometry().contains(QCursor::pos());
         });
     InputMonitor &input = commandLine.demo ? static_cast<InputMonitor &>(demoKeys) : desktop->input();
-    AppDelegate delegate({usbHid, config, overlays, shell, input, desktop->pointer(), desktop->windows(),
-        autostartPath, executable, logCollectStart, {}, {}});
+    AppDelegate delegate({usbHid, config, overlays, shell, input, pointer, desktop->windows(), autostartPath,
+        executable, logCollectStart, {}, {}});
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
 
@@ -373,7 +399,19 @@ int runApplication(const CommandLine &commandLine)
         tell(shaping->compositorFollowed());
     }
 
-    if (WaylandSession::current()) {
+    if (wayland) {
+        // The overlay learns where the pointer is as it comes up, and holds
+        // the keyboard, which XWayland gets only for a window it activates.
+        virtualScene.setTakesFocus(true);
+        virtualScene.setPointerLearning([] { setKnownPointer(std::nullopt); },
+            [&delegate, &usbHid, &virtualScene](QPoint at) {
+                setKnownPointer(at);
+                if (delegate.mode() != AppDelegate::ModeScene)
+                    return;
+                const SpotResetArguments tracking = spotReset();
+                usbHid.spotReset(tracking.rect, tracking.rects, tracking.point, 1.0);
+                virtualScene.sceneRefresh();
+            });
         shell.showNotice(localized("Info", QStringLiteral("提示")),
             localized("InfoWaylandSession",
                 QStringLiteral("这是Wayland会话，本程序通过XWayland运行，部分功能受限："

@@ -273,8 +273,6 @@ bool X11Session::warpPointer(const QPoint &position)
 {
     // The toolkit's own warp asks where the pointer is first: a round trip
     // per motion report. Ours is one request, flushed, never awaited.
-    if (!m_warpsPointer)
-        return true;
     const QScreen *screen = QGuiApplication::screenAt(position);
     if (!screen)
         screen = QGuiApplication::primaryScreen();

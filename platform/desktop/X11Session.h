@@ -42,9 +42,6 @@ public:
     bool hidePointer() override;
     void showPointer() override;
     bool warpPointer(const QPoint &position) override;
-    // Under XWayland a warp moves only the X server's idea of the pointer,
-    // never the one the user sees: then warps are left out.
-    void setWarpsPointer(bool on) { m_warpsPointer = on; }
 
     ActiveApplication activeApplication() override;
     bool activate(const ActiveApplication &application) override;
@@ -64,7 +61,6 @@ private:
     int m_xiOpcode = -1;
     bool m_hasXFixes = false;
     bool m_listening = false;
-    bool m_warpsPointer = true;
     bool m_drainQueued = false;
     quint64 m_lastActive = 0; // last window other than None seen in front
     QHash<int, int> m_heldModifiers; // keycode -> Qt modifier bit
