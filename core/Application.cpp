@@ -28,6 +28,7 @@
 #include "platform/desktop/DesktopLayer.h"
 #include "platform/desktop/MenuEntry.h"
 #include "platform/desktop/OsRelease.h"
+#include "platform/desktop/PortalScreenshot.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/desktop/WaylandSession.h"
 #include "platform/desktop/X11Session.h"
@@ -273,6 +274,12 @@ int runApplication(const CommandLine &commandLine)
     std::unique_ptr<X11WindowShaping> shaping = X11WindowShaping::create();
     std::unique_ptr<X11ScreenCapture> capture = X11ScreenCapture::create();
     QtOverlayPlatform overlayPlatform(stacking.get(), shaping.get(), capture.get());
+    // The X server of a Wayland session holds no picture of the screen.
+    std::unique_ptr<PortalScreenshot> portal;
+    if (WaylandSession::current()) {
+        portal = std::make_unique<PortalScreenshot>();
+        overlayPlatform.setDesktopCapture(portal.get());
+    }
     ConfigOverlaySource overlaySource(config, usbHid);
     VirtualScene virtualScene(overlaySource, overlayPlatform);
     VirtualSceneOverlays overlays(virtualScene);
