@@ -36,7 +36,9 @@ protected:
 class ManualClock : public Clock
 {
 public:
-    explicit ManualClock(QDateTime start = QDateTime::currentDateTime())
+    // Without a start it stands at a fixed local time, so no test depends on
+    // the day it runs.
+    explicit ManualClock(QDateTime start = QDateTime(QDate(2024, 3, 5), QTime(12, 0)))
         : m_now(std::move(start))
     { }
     QDateTime now() const override { return m_now; }

@@ -58,19 +58,23 @@ void ClockTimer::expire()
 
 void ManualClock::set(const QDateTime &when)
 {
-    m_now = when;
-    // A timeout may start, stop or destroy timers: look again after each.
+    // Steps from deadline to deadline, so a timeout sees the time it was due
+    // and a timer it starts counts from there. A timeout may start, stop or
+    // destroy timers: look again after each.
     for (;;) {
         ClockTimer *due = nullptr;
         for (ClockTimer *timer : std::as_const(m_timers)) {
-            if (timer->m_pending && timer->m_deadline <= m_now
+            if (timer->m_pending && timer->m_deadline <= when
                 && (!due || timer->m_deadline < due->m_deadline))
                 due = timer;
         }
         if (!due)
-            return;
+            break;
+        if (due->m_deadline > m_now)
+            m_now = due->m_deadline;
         due->expire();
     }
+    m_now = when;
 }
 
 bool ManualClock::drive(ClockTimer &timer) const

@@ -51,6 +51,7 @@ AppDelegate::AppDelegate(const Parts &parts, QObject *parent)
     , m_logCollectStart(parts.logCollectStart)
     , m_helpDocument(parts.helpDocument)
     , m_frontAppCodeOf(parts.frontAppCodeOf)
+    , m_startupNotes(parts.startupNotes)
     , m_timerAntiLoss(*parts.clock, [this] { antiLossPlay(); })
     , m_becomeActiveGuard(*parts.clock, [this] { m_enableBecomeActive = true; })
 {
@@ -75,8 +76,7 @@ void AppDelegate::hidMessage(qint64 code, quint32 wParam, quint32 lParam)
             if (m_mode != ModeScene)
                 return;
             m_virtualScene.sceneRefresh();
-            // A missing main display counts as height 0 in the conversion.
-            warpPointer(cursorTarget(m_usbHid.spotPosition()));
+            warpPointerSoon();
         } else if (wParam == 1) {
             sceneOpen(qint64(lParam));
         } else if (wParam == 2) {
@@ -474,7 +474,14 @@ void AppDelegate::globalButton(int button)
 {
     // A click counts only where it lands on our overlays; where they let it
     // through it belongs to the presentation program below.
-    if (button == 1 && m_eventMonitors && overlaysTakeMouse())
+    if (button != 1)
+        return;
+    // The press already reached one of our windows: whatever it did there,
+    // the button that started the black screen above all, is all it does,
+    // however late the desktop reports it.
+    if (m_input.buttonTime() != 0 && m_input.buttonTime() == m_lastOwnPress)
+        return;
+    if (m_eventMonitors && overlaysTakeMouse())
         mouseMoved();
 }
 
@@ -506,10 +513,10 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
     }
     // A press on a window that stands for the clicker itself (the demo's)
     // is the clicker's, not a click on the desktop.
-    if (event->type() == QEvent::MouseButtonPress && m_eventMonitors
-        && !watched->property(ClickerWindowProperty).toBool()) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        m_lastOwnPress = static_cast<QMouseEvent *>(event)->timestamp();
+        if (m_eventMonitors && !watched->property(ClickerWindowProperty).toBool()) {
             mouseMoved();
             return true;
         }
@@ -560,6 +567,24 @@ void AppDelegate::mouseMoved()
 
 // ---- Pointer -------------------------------------------------------------------------
 
+void AppDelegate::warpPointerSoon()
+{
+    // Reports read together move the pointer once, to where the last one
+    // left the spot; repaints are coalesced the same way by the toolkit.
+    if (m_warpPending)
+        return;
+    m_warpPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_warpPending = false;
+            if (m_mode == ModeScene)
+                // A missing main display counts as height 0 in the conversion.
+                warpPointer(cursorTarget(m_usbHid.spotPosition()));
+        },
+        Qt::QueuedConnection);
+}
+
 void AppDelegate::warpPointer(const QPoint &target)
 {
     if (!m_pointer.warpPointer(target))
@@ -604,7 +629,10 @@ void AppDelegate::applicationDidFinishLaunching()
         "启动应用程序: %@ 版本: %@", localized("AppName", QStringLiteral("Presenter")), runningVersion());
     const OsRelease system = OsRelease::current();
     logWrite("操作系统: %@ 版本: %@", system.name, system.version);
-    // Global input and pointer hiding need no permission on X11.
+    // Global input and pointer hiding need no permission on X11; what the
+    // desktop lacks instead was noted before.
+    for (const QString &note : m_startupNotes)
+        logWrite("%@", note);
 
     m_autoRelaunch = m_sceneKeepLock = m_enableBecomeActive = m_cursorShow = false;
     m_blackScreenEnabled = m_selfMarkupEnabled = false;
@@ -625,8 +653,15 @@ void AppDelegate::applicationDidFinishLaunching()
             m_shell.openUrl(m_helpDocument);
     }
 
-    m_shell.showLoadingWindow([this] { displayMain(); });
+    // A scene the clicker opened during the splash stays: the splash's end
+    // would otherwise close it under the held key and bring a window up.
+    m_shell.showLoadingWindow([this] {
+        if (m_mode != ModeScene)
+            displayMain();
+    });
     m_shell.addStatusItem();
+    // A receiver present at start announced itself before the icon existed.
+    updateStatusItem(m_usbHid.isDeviceOpen(), m_usbHid.isDeviceInsert());
     m_timerScene.start();
     m_becomeActiveGuard.start(BecomeActiveGuardMs);
     setUserLaunchAgents(m_config.autoStart());

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
@@ -50,6 +51,9 @@ public:
         // The front-application code of a program; the window-class table
         // when not given.
         std::function<quint32(const ActiveApplication &)> frontAppCodeOf;
+        // What start-up found missing or odd before the delegate existed;
+        // logged right after the start-up lines.
+        QStringList startupNotes;
         // Times the anti-loss alarm and the start-up guard.
         const Clock *clock = &Clock::system();
     };
@@ -107,6 +111,7 @@ public:
     void keyDown(const KeyStroke &key);
     // A left-button press that reached one of the application's windows.
     void mouseMoved();
+    void warpPointerSoon();
     void warpPointer(const QPoint &target);
     void hideMouseCursor();
     void showMouseCursor();
@@ -184,6 +189,7 @@ private:
     std::function<void()> m_logCollectStart;
     QUrl m_helpDocument;
     std::function<quint32(const ActiveApplication &)> m_frontAppCodeOf;
+    QStringList m_startupNotes;
 
     qint64 m_scene = SceneNone;
     qint64 m_mode = ModeNone;
@@ -198,7 +204,10 @@ private:
     ClockTimer m_becomeActiveGuard;
     bool m_antiLossSound = false;
     bool m_eventMonitors = false;
+    bool m_warpPending = false;
     bool m_localFilterInstalled = false;
+    // The X time of the last left press that reached one of our windows.
+    quint64 m_lastOwnPress = 0;
     ActiveApplication m_frontmostApp;
     bool m_autoRelaunch = false;
     bool m_sceneKeepLock = false;

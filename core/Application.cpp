@@ -176,6 +176,7 @@ public:
     }
     bool setListening(bool on) override { return m_monitor.setListening(on); }
     bool isListening() const override { return m_monitor.isListening(); }
+    quint64 buttonTime() const override { return m_monitor.buttonTime(); }
 
 private:
     InputMonitor &m_monitor;
@@ -240,16 +241,17 @@ int runApplication(const CommandLine &commandLine)
         return 0;
     }
 
+    // The log starts with the start-up lines: what turns up before the
+    // delegate starts waits for them.
+    QStringList startupNotes;
     const ServicesConfig services = ServicesConfig::load(
         commandLine.servicesFile.isEmpty() ? ServicesConfig::defaultPath() : commandLine.servicesFile);
-    for (const QString &note : services.notes)
-        logWrite("%@", note);
+    startupNotes << services.notes;
 
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        logWrite("没有可用的图形显示，只运行设备连接");
+        startupNotes << QStringLiteral("没有可用的图形显示，只运行设备连接");
     std::unique_ptr<DesktopLayer> desktop = DesktopLayer::create();
-    for (const QString &line : desktop->missing())
-        logWrite("%@", line);
+    startupNotes << desktop->missing();
     const bool wayland = WaylandSession::current();
     setPointerWithheld(wayland);
     WithheldPointer withheldPointer(desktop->pointer());
@@ -311,19 +313,25 @@ int runApplication(const CommandLine &commandLine)
     const QString executable = QCoreApplication::applicationFilePath();
     QString autostartPath = AutostartEntry::defaultPath();
     if (commandLine.demo || AutostartEntry::isBuildTree(executable)) {
-        logWrite("演示模式或从构建目录运行，不写开机启动项");
+        startupNotes << QStringLiteral("演示模式或从构建目录运行，不写开机启动项");
         autostartPath.clear();
     }
     // The demo's clicker outlives its window, which outlives the delegate.
     std::unique_ptr<VirtualClicker> clicker;
     std::unique_ptr<DemoWindow> demoWindow;
-    // In the demo the aperture keys typed on its window and the presses on
-    // it are the clicker's; the desktop must not take them for a key or a
-    // click that ends the scene or the black screen.
+    // In the demo the keys typed on its window and the presses on it are
+    // the clicker's; the desktop must not take them for a key or a click
+    // that ends the scene or the black screen.
     DemoKeyFilter demoKeys(
         desktop->input(),
-        [&demoWindow](const KeyStroke &key) {
-            return demoWindow && demoWindow->isActiveWindow() && DemoWindow::isApertureKey(key.key);
+        [&demoWindow, &clicker](const KeyStroke &key) {
+            // Keys typed on the demo window (its aperture keys and
+            // mnemonics) are the clicker's, and so is every key while its
+            // pad is held: the window above the overlays may not have the
+            // focus then. Escape still ends what is shown.
+            if (!demoWindow || key.key == Qt::Key_Escape)
+                return false;
+            return demoWindow->isActiveWindow() || (clicker && clicker->laserHeld());
         },
         [&demoWindow] {
             return demoWindow && demoWindow->isVisible()
@@ -331,7 +339,7 @@ int runApplication(const CommandLine &commandLine)
         });
     InputMonitor &input = commandLine.demo ? static_cast<InputMonitor &>(demoKeys) : desktop->input();
     AppDelegate delegate({usbHid, config, overlays, shell, input, pointer, desktop->windows(), autostartPath,
-        executable, logCollectStart, {}, {}});
+        executable, logCollectStart, {}, {}, startupNotes});
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
 
@@ -438,10 +446,14 @@ int runApplication(const CommandLine &commandLine)
                 logWrite("无法保存演示翻页笔的按键设置: %@", memory);
         });
         X11Stacking *stackingOrder = stacking.get();
-        demoWindow
-            = std::make_unique<DemoWindow>(*demoLink, *clicker, [stackingOrder](const QWidget &window) {
-                  return stackingOrder ? stackingOrder->windowsAbove(window) : 0;
-              });
+        // Covered by the overlays only while they show; the application's
+        // own menus and pop-ups may lie over it.
+        demoWindow = std::make_unique<DemoWindow>(
+            *demoLink, *clicker, [stackingOrder, &delegate](const QWidget &window) {
+                const bool overlaysShown = delegate.mode() == AppDelegate::ModeScene
+                    || delegate.isBlackScreenEnabled() || delegate.isSelfMarkupEnabled();
+                return overlaysShown && stackingOrder ? stackingOrder->windowsAbove(window) : 0;
+            });
         // The demo is its window: closing it ends the application in order.
         QObject::connect(demoWindow.get(), &DemoWindow::closed, &delegate, &AppDelegate::quit);
         demoWindow->winId();

@@ -53,17 +53,13 @@ class DemoWindow : public QWidget
     Q_OBJECT
 
 public:
-    // windowsAbove counts the windows that cover this one (0 without X11).
+    // windowsAbove counts the overlays that cover this one (0 without X11).
     DemoWindow(ClickerLink &link, VirtualClicker &clicker, std::function<int(const QWidget &)> windowsAbove,
         QWidget *parent = nullptr);
     ~DemoWindow() override;
 
     static constexpr int TickMs = 50;
     static constexpr int OnTopCheckMs = 100;
-
-    // The aperture keys of the keyboard: the desktop must not take them
-    // for a key that ends the scene.
-    static bool isApertureKey(int key);
 
 signals:
     void closed();
@@ -75,6 +71,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // +, = (the same key unshifted) and −: the clicker's aperture keys.
+    static bool isApertureKey(int key);
     void updateState();
 
     ClickerLink &m_link;

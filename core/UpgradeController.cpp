@@ -116,6 +116,7 @@ void UpgradeController::infoReady(UpgradeInfo &)
         logWrite("正在准备下载%@版本，更新当前版本%@", version, m_runningVersion);
         updatePrompt(localized("PromptUpgradeDownload", QStringLiteral("正在下载最新版本程序，请耐心等待")));
         m_expectedDigest = m_upgradeInfo->appMD5();
+        m_percentShown = -1;
         QFile::remove(m_imagePath);
         QDir().mkpath(QFileInfo(m_imagePath).absolutePath());
         m_upgradeDownload = UpgradeDownload::create({m_fetch, m_scheduler, m_site, m_imagePath, m_random});
@@ -194,6 +195,20 @@ void UpgradeController::downloadErrorNetwork(UpgradeDownload &)
 void UpgradeController::downloadErrorServer(UpgradeDownload &)
 {
     updatePrompt(localized("PromptServerError", QStringLiteral("服务端出错，稍后将自动重试")));
+}
+
+void UpgradeController::downloadProgress(UpgradeDownload &, qint64 received, qint64 total)
+{
+    // The window only: one step per percent, never a log line.
+    if (total <= 0 || received < 0)
+        return;
+    const int percent = int(qMin<qint64>(100, received * 100 / total));
+    if (percent == m_percentShown)
+        return;
+    m_percentShown = percent;
+    updatePrompt(
+        localized("PromptDownloadProgress", QStringLiteral("正在下载最新版本程序，请耐心等待（%1%）"))
+            .arg(percent));
 }
 
 QString extractDMG(const QString &image, const QString &mountParent, const QString &installPath,

@@ -77,6 +77,7 @@ public:
     void downloadAbort(UpgradeDownload &download) override;
     void downloadErrorNetwork(UpgradeDownload &download) override;
     void downloadErrorServer(UpgradeDownload &download) override;
+    void downloadProgress(UpgradeDownload &download, qint64 received, qint64 total) override;
 
 signals:
     // The installation task's outcome, posted to the main thread.
@@ -111,6 +112,7 @@ private:
     QList<std::weak_ptr<UpgradeInfo>> m_checks;
     QString m_expectedDigest;
     bool m_installing = false;
+    int m_percentShown = -1;
 };
 
 // The installation task: attaches the archive, swaps its bundle in at the

@@ -26,7 +26,7 @@ class HidManagerListener
 public:
     virtual ~HidManagerListener() = default;
     // A matching device arrived, or was already present when the manager
-    // opened (reported from the event loop after open() returned).
+    // opened (reported from inside open(), so that its caller finds it).
     virtual void hidDeviceMatched(HidDeviceId device) = 0;
     // The device went away: unplugged, or a read failed.
     virtual void hidDeviceRemoved(HidDeviceId device) = 0;
@@ -45,8 +45,9 @@ public:
 
     virtual ~HidManager() = default;
 
-    // Starts matching and watching; reports present and future matches to
-    // the listener, which must outlive the manager or close() it first.
+    // Starts matching and watching; reports present matches before it
+    // returns and future ones from the event loop, to the listener, which
+    // must outlive the manager or close() it first.
     virtual OpenResult open(const HidMatch &match, HidManagerListener *listener) = 0;
     // Stops watching and closes every device; true on success.
     virtual bool close() = 0;

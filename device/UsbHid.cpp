@@ -67,7 +67,9 @@ UsbHid &UsbHid::instance()
 
 UsbHid::UsbHid(HidManager &manager, LocalConfig &config, const Clock &clock)
     : UsbHid(&manager, nullptr, config, clock)
-{ }
+{
+    start();
+}
 
 UsbHid::UsbHid(
     HidManager *manager, std::unique_ptr<HidManager> owned, LocalConfig &config, const Clock &clock)
@@ -79,12 +81,12 @@ UsbHid::UsbHid(
     curScene = validScene(m_config.lastScene());
     curSpeed = quint8(std::clamp(m_config.speedLevel(), 0, 100));
     m_config.setSelfMarkupQuery([this] { return isSelfMarkupEnabled(); });
-    start();
     spotInit();
 }
 
 void UsbHid::start()
 {
+    m_started = true;
     if (!m_managerRef) {
         logWrite("创建IO管理器失败!");
         return;
@@ -125,6 +127,8 @@ void UsbHid::notifyMessage(qint64 code, quint32 wParam, quint32 lParam)
 
 void UsbHid::open()
 {
+    if (!m_started)
+        start();
     if (m_deviceRef)
         requestStatus(m_bNotGotID, m_bKeyDirty, m_bUnGetPresenterKeys);
 }

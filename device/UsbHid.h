@@ -50,7 +50,10 @@ public:
     static void setDefaultManagerFactory(ManagerFactory factory);
     // The process-wide connection over LocalConfig::instance() and the
     // system clock, created on first use; it lives until the process ends.
-    // Without a factory, or when it makes nothing, it runs without a receiver.
+    // Its manager opens (matching, callbacks, the tick, and their failures
+    // logged) at the first open(), where start-up puts the device
+    // connection. Without a factory, or when it makes nothing, it runs
+    // without a receiver.
     static UsbHid &instance();
 
     // Opens the manager and starts the tick; the manager, the settings and the
@@ -63,7 +66,8 @@ public:
     void setMessageSink(DeviceMessageSink *sink) { m_sink = sink; }
     void notifyMessage(qint64 code, quint32 wParam, quint32 lParam);
 
-    // With a receiver attached, asks it for the state it owes us.
+    // Opens the manager when that has not happened yet, which announces the
+    // receivers present; with one attached, asks it for the state it owes us.
     void open();
     // Closes the attached receiver (the handle is kept when that fails) for
     // good: at the end of the application. No receiver is attached after it
@@ -176,6 +180,7 @@ private:
     DeviceMessageSink *m_sink = nullptr;
 
     HidManager *m_managerRef = nullptr;
+    bool m_started = false;
     HidDeviceId m_deviceRef = 0;
     QTimer m_timer;
     bool m_bDeviceInsert = false;

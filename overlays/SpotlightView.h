@@ -3,6 +3,8 @@
 #include "overlays/DiscSprite.h"
 #include "overlays/OverlayView.h"
 
+#include <QFutureWatcher>
+
 namespace Presenter {
 
 class OverlaySource;
@@ -27,11 +29,16 @@ public:
     qint64 gray() const { return m_gray; }
     bool cursorShow() const { return m_cursorShow; }
     QRectF circle() const { return m_circle; }
+    // Whether the still picture darkened at the current level is at hand;
+    // until it is, each paint darkens the picture itself.
+    bool shadedReady() const;
+    // The picture darkened by level, as the painter darkens it.
+    static QImage shaded(const QImage &picture, qint64 level);
 
 private:
     void placeCircle();
-    // The still picture darkened at the current level, made on first need.
-    const QImage &shadedBackdrop();
+    // Starts darkening the still picture on a worker thread.
+    void prepareShaded();
 
     OverlaySource &m_config;
     qint64 m_scale = 0;
@@ -42,6 +49,13 @@ private:
     DiscSprite m_sprite{DiscSprite::Kind::Hole};
     QImage m_shaded;
     qint64 m_shadedGray = -1;
+    quint64 m_backdropGeneration = 0;
+    struct Shading
+    {
+        quint64 generation = 0;
+        qint64 gray = -1;
+    } m_shading;
+    QFutureWatcher<QImage> m_shadingWatcher;
 };
 
 } // namespace Presenter

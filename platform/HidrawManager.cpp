@@ -1,5 +1,7 @@
 #include "platform/HidrawManager.h"
 
+#include "base/InstallLayout.h"
+
 #include "diagnostics/Log.h"
 #include "platform/HidReportDescriptor.h"
 #include "platform/UdevHidrawDiscovery.h"
@@ -9,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -105,7 +106,7 @@ HidrawManager::~HidrawManager()
 
 QString HidrawManager::udevRulePath()
 {
-    return QStringLiteral(PRESENTER_UDEV_RULE_PATH);
+    return InstallLayout::udevRule();
 }
 
 HidManager::OpenResult HidrawManager::open(const HidMatch &match, HidManagerListener *listener)
@@ -117,24 +118,19 @@ HidManager::OpenResult HidrawManager::open(const HidMatch &match, HidManagerList
     m_match = match;
     m_listener = listener;
     m_open = true;
-    // Devices already present are reported from the event loop, like
-    // arrivals; one announced by the monitor meanwhile is not reported twice.
-    const quint64 generation = ++m_generation;
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation != m_generation || !m_open)
-            return;
-        for (const QString &name : m_discovery->present()) {
-            if (generation != m_generation || !m_open)
-                return;
-            hidrawAdded(name);
-        }
-    });
+    // Devices already present are announced now, so that the caller finds
+    // them attached when open() returns; one the monitor announces again is
+    // not reported twice. The listener may close the manager meanwhile.
+    for (const QString &name : m_discovery->present()) {
+        if (!m_open)
+            break;
+        hidrawAdded(name);
+    }
     return OpenResult::Ok;
 }
 
 bool HidrawManager::close()
 {
-    ++m_generation;
     if (m_open)
         m_discovery->stop();
     m_open = false;
@@ -193,11 +189,17 @@ void HidrawManager::hidrawAdded(const QString &name)
         const char *reason = std::strerror(error);
         logWrite("接收器 %@ 无法打开：%s", path, reason);
         if (error == EACCES || error == EPERM) {
-            const QString hint
-                = QStringLiteral("No permission to open the receiver %1. Install the udev rule %2 "
-                                 "(cmake --install as root), then run 'udevadm control --reload' "
-                                 "as root and plug the receiver in again.")
-                      .arg(path, udevRulePath());
+            // A rule udev does not read (an unpacked archive, the sources)
+            // has to be copied where it does.
+            const QString rule = udevRulePath();
+            const QString hint = InstallLayout::udevReadsRulesAt(rule)
+                ? QStringLiteral("No permission to open the receiver %1. The udev rule %2 is installed: run "
+                                 "'udevadm control --reload' as root and plug the receiver in again.")
+                      .arg(path, rule)
+                : QStringLiteral("No permission to open the receiver %1. As root, copy the udev rule %2 "
+                                 "into /etc/udev/rules.d, run 'udevadm control --reload' and plug the "
+                                 "receiver in again.")
+                      .arg(path, rule);
             logWrite("%@", hint);
             qWarning().noquote() << hint;
         } else {

@@ -70,8 +70,6 @@ private:
     HidMatch m_match;
     HidManagerListener *m_listener = nullptr;
     bool m_open = false;
-    // Tells a scan queued by an earlier open() that it is stale.
-    quint64 m_generation = 0;
     HidDeviceId m_lastId = 0;
     std::map<HidDeviceId, Device> m_devices;
     // One report per read(); hidraw's own limit on a report.

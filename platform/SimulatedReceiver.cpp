@@ -52,6 +52,13 @@ std::optional<quint8> parseHexByte(const QByteArray &token)
     return quint8(token.toUInt(nullptr, 16));
 }
 
+// Attach lines, and the comments and blank lines among them.
+bool isPresentAtStart(const QByteArray &line)
+{
+    const QByteArray text = line.simplified();
+    return text.isEmpty() || text.startsWith('#') || text == "attach" || text.startsWith("attach ");
+}
+
 QString errorText()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -93,11 +100,18 @@ HidManager::OpenResult SimulatedReceiver::open(const HidMatch &match, HidManager
     m_match = match;
     m_listener = listener;
     m_open = true;
-    if (m_inputIsFile) {
+    if (m_inputIsFile)
         m_pollTimer.start();
-        // The first lines, like everything else, come from the event loop.
-        m_turnTimer.start();
+    // The receivers attached at the head of the script are present at start:
+    // announced now, so that the caller finds them attached when open()
+    // returns. Everything after them comes from the event loop.
+    readAvailable();
+    while (m_open && !m_lines.isEmpty() && isPresentAtStart(m_lines.first())) {
+        ++m_lineNumber;
+        handleLine(m_lines.takeFirst());
     }
+    if (m_open)
+        m_turnTimer.start();
     return OpenResult::Ok;
 }
 
@@ -229,6 +243,12 @@ void SimulatedReceiver::readInput()
 {
     if (!m_input || !m_open)
         return;
+    readAvailable();
+    processLines();
+}
+
+void SimulatedReceiver::readAvailable()
+{
     if (m_inputIsFile) {
         // Rewritten from the start: follow the new contents.
         struct stat info;
@@ -266,7 +286,6 @@ void SimulatedReceiver::readInput()
         else
             m_partialTimer.start();
     }
-    processLines();
 }
 
 void SimulatedReceiver::takeLines(QByteArrayView bytes)

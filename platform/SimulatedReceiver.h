@@ -27,7 +27,8 @@ namespace Presenter {
 // Anything else is reported on standard error and skipped. A second attach
 // before a detach adds another receiver; "in" and "detach" address the one
 // attached last. An unfinished last line counts once nothing more arrived for
-// half a second.
+// half a second. The receivers attached by the script's first lines are
+// present at start: open() announces them before it returns.
 //
 // Every output report sent is written to the output file, when one is given,
 // as one line: the bytes sent as upper-case two-digit hex separated by single
@@ -64,6 +65,8 @@ private:
     bool openInput();
     bool openOutput();
     void readInput();
+    // Takes in the lines that have arrived, as many as are read ahead.
+    void readAvailable();
     void takeLines(QByteArrayView bytes);
     void finishPartialLine();
     void processLines();

@@ -10,7 +10,7 @@ build_packages=(
     qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
     libqrencode-dev libudev-dev libx11-dev libxcb1-dev libxext-dev libxfixes-dev libxi-dev libxrender-dev
-    libarchive-dev zlib1g-dev
+    libarchive-dev zlib1g-dev qt6-svg-dev
     fonts-dejavu-core fonts-wqy-microhei
 )
 # Headless displays, a window manager, a compositor and a tray host for the
@@ -21,6 +21,8 @@ test_packages=(
     clang libclang-rt-14-dev
     xvfb xauth openbox picom trayer xdotool x11-utils x11-xserver-utils wmctrl
     imagemagick dbus-x11 zbar-tools
+    # The Debian package: dpkg-shlibdeps for its Depends, lintian to check it.
+    dpkg-dev lintian
 )
 
 # The end-to-end motion benchmark reads the screen and damage from Python.

@@ -9,8 +9,11 @@ namespace Presenter {
 // How the update check and the download reach the network: one exchange,
 // its result handed to `done` later on the main thread. The application
 // passes the HTTP layer; tests pass a fake site.
-using HttpFetch
-    = std::function<void(const HttpRequest &request, std::function<void(const HttpResult &)> done)>;
+// `progress`, when given, hears the bytes received and expected (0 when
+// unknown) as they arrive.
+using HttpProgress = std::function<void(qint64 received, qint64 total)>;
+using HttpFetch = std::function<void(
+    const HttpRequest &request, std::function<void(const HttpResult &)> done, HttpProgress progress)>;
 
 // What a fetch's result means to a client that wants status 200.
 enum class FetchOutcome { Ok, Network, Server };

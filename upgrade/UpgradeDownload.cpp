@@ -47,7 +47,12 @@ void UpgradeDownload::request(const QString &address)
     request.maxResponseBytes = maxImageBytes;
     request.timeoutMs = timeoutMs;
     request.saveTo = m_saveTo;
-    m_fetch(request, [self = shared_from_this()](const HttpResult &result) { self->finished(result); });
+    m_fetch(
+        request, [self = shared_from_this()](const HttpResult &result) { self->finished(result); },
+        [weak = weak_from_this()](qint64 received, qint64 total) {
+            if (const std::shared_ptr<UpgradeDownload> self = weak.lock(); self && self->m_delegate)
+                self->m_delegate->downloadProgress(*self, received, total);
+        });
 }
 
 void UpgradeDownload::finished(const HttpResult &result)

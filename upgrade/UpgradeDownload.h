@@ -23,6 +23,8 @@ public:
     virtual void downloadAbort(UpgradeDownload &download) = 0;
     virtual void downloadErrorNetwork(UpgradeDownload &download) = 0;
     virtual void downloadErrorServer(UpgradeDownload &download) = 0;
+    // Bytes received so far and expected (0 when unknown).
+    virtual void downloadProgress(UpgradeDownload &download, qint64 received, qint64 total) = 0;
 };
 
 // Downloads the release archive, with three retries in its whole life. The

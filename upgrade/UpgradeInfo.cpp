@@ -39,7 +39,7 @@ void UpgradeInfo::request()
     request.service = QStringLiteral("update");
     request.url = versionFileUrl(m_site);
     request.maxResponseBytes = maxFileBytes;
-    m_fetch(request, [self = shared_from_this()](const HttpResult &result) { self->finished(result); });
+    m_fetch(request, [self = shared_from_this()](const HttpResult &result) { self->finished(result); }, {});
 }
 
 void UpgradeInfo::finished(const HttpResult &result)

@@ -13,6 +13,7 @@ left when the last report was written.
 Run on demand:  /usr/bin/python3 bench/e2e/motion.py [--build build]
                 [--sizes 1920x1080,3840x2160] [--rates 125,1000]
                 [--scenes spotlight,magnifier,laser] [--seconds 10]
+                [--presenter PATH]
 Needs what `tools/deps.sh bench` installs.
 """
 import argparse
@@ -215,7 +216,7 @@ def sample_lag(d, scene, box):
     return ((centre[0] + x0 - pointer.root_x) ** 2 + (centre[1] + y0 - pointer.root_y) ** 2) ** 0.5
 
 
-def run_case(stack, build, scene, rate, seconds, width, height, work):
+def run_case(stack, build, presenter, scene, rate, seconds, width, height, work):
     home = tempfile.mkdtemp(dir=work)
     env = dict(stack.env, HOME=home, XDG_CACHE_HOME=f"{home}/cache",
                XDG_CONFIG_HOME=f"{home}/config", XDG_DATA_HOME=f"{home}/data",
@@ -238,7 +239,7 @@ def run_case(stack, build, scene, rate, seconds, width, height, work):
     os.mkfifo(fifo)
     start = (width // 2, height // 2 - RADIUS)
     stack.run(["xdotool", "mousemove", str(start[0]), str(start[1])])
-    app = stack.spawn([f"{build}/presenter", "--receiver", f"sim:{fifo}"], env=env)
+    app = stack.spawn([presenter, "--receiver", f"sim:{fifo}"], env=env)
     feed = open(fifo, "w", buffering=1)
     d = xdisplay.Display(stack.env["DISPLAY"])
     counter = DamageCounter(stack.env, app.pid)
@@ -326,12 +327,14 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--build", default=os.path.join(here, "..", "..", "build"))
+    ap.add_argument("--presenter", help="the application to measure (default: BUILD/presenter), e.g. an older build")
     ap.add_argument("--sizes", default="1920x1080,3840x2160")
     ap.add_argument("--rates", default="125,1000")
     ap.add_argument("--scenes", default="spotlight,magnifier,laser")
     ap.add_argument("--seconds", type=float, default=10)
     a = ap.parse_args()
     build = os.path.abspath(a.build)
+    presenter = os.path.abspath(a.presenter or os.path.join(build, "presenter"))
     print(f"{'size':>9} {'scene':>9} {'rate':>5} {'fps':>6} {'gap ms':>7} {'lag ms':>7} {'p90':>6}"
           f" {'app %':>6} {'X %':>6} {'comp %':>6} {'RSS idle/during/after MiB':>26} {'backlog ms':>10}")
     with tempfile.TemporaryDirectory(prefix="presenter-motion-") as work:
@@ -341,7 +344,7 @@ def main():
             try:
                 for scene in a.scenes.split(","):
                     for rate in (int(r) for r in a.rates.split(",")):
-                        r = run_case(stack, build, scene, rate, a.seconds, width, height, work)
+                        r = run_case(stack, build, presenter, scene, rate, a.seconds, width, height, work)
                         rss = "/".join(f"{v:.1f}" for v in r["rss"])
                         print(f"{size:>9} {scene:>9} {rate:>5} {r['fps']:6.1f} {r['gap']:7.1f}"
                               f" {r['lag']:7.1f} {r['lag90']:6.1f} {r['cpu_app']:6.1f} {r['cpu_x']:6.1f}"

@@ -112,6 +112,10 @@ void motionSteps(QSize size)
                 first.push_back(double(t.nsecsElapsed()) / 1e6);
             }
             print("spotlight first paint", size, way, figures(first), "ms");
+            // Motion copies the picture darkened on a worker thread meanwhile.
+            view.sceneOpen(1);
+            while (!composited && !view.shadedReady())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             print("spotlight motion", size, way,
                 motion(
                     view, source, [&view] { return view.circle(); }, false),

@@ -30,6 +30,10 @@ public:
     // input, in which case only the application's own events are seen.
     virtual bool setListening(bool on) = 0;
     virtual bool isListening() const = 0;
+    // The X server time of the button press being reported right now, 0
+    // when unknown. A press that also reached one of the application's
+    // windows carries the same time there.
+    virtual quint64 buttonTime() const { return 0; }
 };
 
 } // namespace Presenter

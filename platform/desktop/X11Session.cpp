@@ -420,9 +420,11 @@ void X11Session::processEvents()
         }
         if (m_listening && event.xcookie.evtype == XI_RawButtonPress) {
             const int button = raw->detail;
+            m_buttonTime = raw->time;
             XFreeEventData(dpy, &event.xcookie);
             if (m_buttons)
                 m_buttons(button);
+            m_buttonTime = 0;
             continue;
         }
         XFreeEventData(dpy, &event.xcookie);

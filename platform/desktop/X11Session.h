@@ -38,6 +38,7 @@ public:
     void setHandlers(KeyHandler keys, ButtonHandler buttons) override;
     bool setListening(bool on) override;
     bool isListening() const override { return m_listening; }
+    quint64 buttonTime() const override { return m_buttonTime; }
 
     bool hidePointer() override;
     void showPointer() override;
@@ -61,6 +62,7 @@ private:
     int m_xiOpcode = -1;
     bool m_hasXFixes = false;
     bool m_listening = false;
+    quint64 m_buttonTime = 0;
     bool m_drainQueued = false;
     quint64 m_lastActive = 0; // last window other than None seen in front
     QHash<int, int> m_heldModifiers; // keycode -> Qt modifier bit

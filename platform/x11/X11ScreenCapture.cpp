@@ -22,6 +22,13 @@ struct X11ScreenCapture::Segment
     int height = 0;
 };
 
+X11ScreenCapture::X11ScreenCapture()
+{
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(KeepSegmentMs);
+    QObject::connect(&m_idle, &QTimer::timeout, &m_idle, [this] { release(); });
+}
+
 std::unique_ptr<X11ScreenCapture> X11ScreenCapture::create()
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -111,9 +118,9 @@ QImage X11ScreenCapture::capture(QScreen &screen)
             to[x] = from[x] | 0xff000000u;
     }
     picture.setDevicePixelRatio(ratio);
-    // A whole display of pixels, wanted again only at the next opening: not
-    // worth holding between scenes.
-    release();
+    // A new segment costs more than the copy (some 45 ms at 3840x2160), so
+    // openings in quick succession share one; an idle one is given back.
+    m_idle.start();
     return picture;
 }
 

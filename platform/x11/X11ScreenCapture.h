@@ -2,14 +2,16 @@
 
 #include "platform/ScreenCapture.h"
 
+#include <QTimer>
+
 #include <memory>
 
 namespace Presenter {
 
 // Captures from the X server Qt is connected to through shared memory (the
 // MIT-SHM extension), several times faster than reading the pixels over the
-// connection. The segment lives for one capture only, so no display-sized
-// buffer stays behind between scenes.
+// connection. The segment is kept a few seconds for the next capture, then
+// given back, so no display-sized buffer stays behind an idle application.
 class X11ScreenCapture : public ScreenCapture
 {
 public:
@@ -20,12 +22,15 @@ public:
 
     QImage capture(QScreen &screen) override;
 
+    static constexpr int KeepSegmentMs = 3000;
+
 private:
     struct Segment;
-    X11ScreenCapture() = default;
+    X11ScreenCapture();
     void release();
 
     std::unique_ptr<Segment> m_segment;
+    QTimer m_idle;
 };
 
 } // namespace Presenter

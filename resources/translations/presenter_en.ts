@@ -683,5 +683,9 @@
         <source>ToolTipDemoClose</source>
         <translation>End the demo</translation>
     </message>
+    <message>
+        <source>PromptDownloadProgress</source>
+        <translation>Downloading the newest version, please be patient… %1%</translation>
+    </message>
 </context>
 </TS>

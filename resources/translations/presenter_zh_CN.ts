@@ -227,5 +227,9 @@
         <source>HyperLinkMail</source>
         <translation>发送邮件</translation>
     </message>
+    <message>
+        <source>PromptDownloadProgress</source>
+        <translation>正在下载最新版本程序，请耐心等待（%1%）</translation>
+    </message>
 </context>
 </TS>

@@ -236,6 +236,9 @@ public:
         return available;
     }
     bool isListening() const override { return listening; }
+    // The time the next button report carries.
+    quint64 time = 0;
+    quint64 buttonTime() const override { return time; }
 };
 
 // Counts like the X server: a show without a hide is an error.
@@ -307,18 +310,25 @@ struct Fixture
     FakeInput input;
     FakePointer pointer;
     FakeWindows windows;
-    // Codes 1 and 2 have no program on this desktop; tests name them by
-    // window class here.
-    AppDelegate delegate{{usbHid, config, overlays, shell, input, pointer, windows,
-        dir.filePath("autostart/presenter.desktop"), "/usr/bin/presenter", {}, {},
-        [](const ActiveApplication &a) -> quint32 {
+    AppDelegate delegate{parts()};
+
+    // What the delegate is made of, for tests that make one of their own.
+    AppDelegate::Parts parts()
+    {
+        AppDelegate::Parts made{usbHid, config, overlays, shell, input, pointer, windows,
+            dir.filePath("autostart/presenter.desktop"), "/usr/bin/presenter", {}, {}, {}, {}};
+        // Codes 1 and 2 have no program on this desktop; tests name them by
+        // window class here.
+        made.frontAppCodeOf = [](const ActiveApplication &a) -> quint32 {
             if (a.className == "keynote")
                 return FrontAppKeynote;
             if (a.className == "powerpoint")
                 return FrontAppPowerPoint;
             return frontAppCode(a.instanceName, a.className);
-        },
-        &clock}};
+        };
+        made.clock = &clock;
+        return made;
+    }
 
     Fixture() { delegate.idInfoHook(); }
 

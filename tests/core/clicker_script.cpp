@@ -7,7 +7,8 @@
 //   press | release               laser key
 //   move:DX:DY                    motion with the laser key held
 //   switch                        the laser key pressed twice: next scene
-//   black                         the black-screen key
+//   black                         black-screen key
+//   markup:on | markup:off        markup key
 // Each run is a fresh clicker, so move and release hold the key first.
 #include "device/VirtualClicker.h"
 
@@ -49,13 +50,17 @@ int main(int argc, char *argv[])
             // Each run starts a fresh clicker: hold the key again first.
             clicker.pressLaser();
             clicker.releaseLaser();
+        } else if (name == QLatin1String("black")) {
+            clicker.pressBlackScreen();
+        } else if (name == QLatin1String("markup") && parts.size() == 2
+            && (parts[1] == QLatin1String("on") || parts[1] == QLatin1String("off"))) {
+            clicker.markup(
+                parts[1] == QLatin1String("on") ? VirtualClicker::Markup::On : VirtualClicker::Markup::Off);
         } else if (name == QLatin1String("move") && parts.size() == 3) {
             clicker.pressLaser();
             clicker.move(parts[1].toInt(), parts[2].toInt());
         } else if (name == QLatin1String("switch")) {
             clicker.doublePressLaser();
-        } else if (name == QLatin1String("black")) {
-            clicker.pressBlackScreen();
         } else {
             std::fprintf(stderr, "clicker_script: unknown step %s\n", qPrintable(step));
             return 2;

@@ -1,10 +1,13 @@
 #!/bin/bash
 # The real presenter on a private X display, driven through the simulated
-# receiver: a laser press opens the spotlight overlay and hides the pointer,
-# motion moves the real pointer, the release closes the overlay and gives the
-# pointer back. It runs without a display too. Then a second presenter
-# shows the alert, brings the first forward and ends without opening its
-# receiver, and SIGTERM ends the first in order. Runs under
+# receiver: the receiver present at start is asked for its state at once,
+# after the start-up lines are logged; a laser press opens the spotlight
+# overlay and hides the pointer, motion moves the real pointer, the release
+# closes the overlay and gives the pointer back. Markup after the black
+# screen draws. It runs without a display too. Then a second presenter shows
+# the alert, brings the first forward and ends without opening its
+# receiver; a scene over the screen timer started there moves its disc with
+# the pointer; and SIGTERM ends the first in order. Runs under
 # tests/support/with-xvfb.sh with XVFB_FBDIR=WORKDIR/fb.
 # Usage: e2e_presenter.sh PRESENTER CLICKER_SCRIPT WORKDIR
 set -u
@@ -22,6 +25,7 @@ export HOME=$home XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config XDG_DA
 source "$(dirname "${BASH_SOURCE[0]}")/../support/background.sh"
 fail() {
     echo "FAIL: $*" >&2
+    [[ -e fb/Xvfb_screen0 ]] && convert xwd:fb/Xvfb_screen0 failure.png 2>/dev/null
     echo "--- log" >&2
     cat "$XDG_CACHE_HOME"/presenter/*.log >&2 2>/dev/null
     echo "--- stderr" >&2
@@ -69,12 +73,25 @@ white_at_pointer() {
         -format '%[fx:mean>0?1:0]' info:
 }
 
+# A receiver already in at start: it is logged after the start-up lines and
+# asked for its state at once, before the clicker has said anything.
 mkfifo in.fifo
+exec 3<>in.fifo
+"$script" attach >&3
 start app "$presenter" --receiver sim:in.fifo,out.txt
 presenter_pid=${pids[-1]}
-exec 3>in.fifo
-"$script" attach status identity status >&3
+wait_log "接收器插入"
+# Only the log's own first line and the crash-log collection, which starts
+# first, come before the start-up lines.
+early=$(log | sed '/启动应用程序/,$d' | grep -v -e "创建日志文件" -e "日志收集")
+[[ -z $early ]] || fail "logged before the start-up lines: $early"
+eventually test -s out.txt || fail "no status request at start"
+[[ $(wc -l <out.txt) == 1 ]] || fail "more than the start-up request before any report"
+"$script" status identity status >&3
 wait_log "设备电源开启"
+# The clicker keeps reporting, as one switched on does.
+(while sleep 1; do "$script" status; done) >&3 &
+pids+=($!)
 
 pointer_shown() { [[ $(white_at_pointer) == 1 ]]; }
 xdotool mousemove 500 400
@@ -103,6 +120,33 @@ wait_log "关闭场景1"
 eventually pointer_shown || fail "the pointer did not come back after the scene"
 
 kill -0 "$presenter_pid" 2>/dev/null || fail "presenter ended on its own"
+
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+screen_mean() { # screen_mean GEOMETRY: mean brightness 0..1 of that part of the screen
+    convert "xwd:fb/Xvfb_screen0" -crop "$1" +repage -colorspace gray -format '%[fx:mean]' info:
+}
+is_black() { [[ $(screen_mean 200x200+40+40) == 0 ]]; }
+# Red markup ink in that part of the screen.
+red_in() {
+    convert "xwd:fb/Xvfb_screen0" -crop "$1" +repage -fx '(r>0.6&&g<0.3&&b<0.3)?1:0' \
+        -format '%[fx:maxima]' info:
+}
+
+# Markup taking over from the black screen draws where the mouse drags.
+"$script" status black >&3
+wait_log "开启黑屏模式"
+eventually is_black || fail "the black screen did not come"
+"$script" status markup:on >&3
+wait_log "开启全时标注模式"
+not_black() { ! is_black; }
+eventually not_black || fail "the black screen stayed under markup"
+xdotool mousemove 100 150 mousedown 1 mousemove 150 160 mousemove 200 170 mousemove 250 180 mouseup 1
+has_stroke() { [[ $(red_in 60x40+150+145) == 1 ]]; }
+eventually has_stroke || fail "a drag in markup after the black screen drew nothing"
+"$script" status markup:off >&3
+wait_log "退出全时标注模式"
+no_stroke() { [[ $(red_in 60x40+150+145) == 0 ]]; }
+eventually no_stroke || fail "the stroke stayed after markup"
 
 # A second presenter shows its alert, ends without starting up and asks the
 # first to come forward. The first heeds such requests only once its first
@@ -143,6 +187,62 @@ for attempt in $(seq 8); do
 done
 ((forward == 1)) || fail "the first instance did not come forward"
 kill -0 "$presenter_pid" 2>/dev/null || fail "the first instance ended"
+
+# A scene over the screen timer that the General tab started: the disc
+# follows the pointer, and the scene's end leaves no black screen behind.
+settings_window() { # the settings window's geometry in X, Y once it holds still
+    local window previous=
+    for _ in $(seq 20); do
+        for window in $(xdotool search --onlyvisible --classname presenter 2>/dev/null); do
+            eval "$(xdotool getwindowgeometry --shell "$window")"
+            if ((WIDTH == 680 && HEIGHT == 450)); then
+                [[ $previous == "$X,$Y" ]] && return 0
+                previous="$X,$Y"
+                break
+            fi
+        done
+        sleep 0.1
+    done
+    return 1
+}
+settings_shown() {
+    local window
+    for window in $(xdotool search --onlyvisible --classname presenter 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        ((WIDTH == 680 && HEIGHT == 450)) && return 0
+    done
+    return 1
+}
+settings_window || fail "no settings window to start the screen timer from"
+# The General tab's screen-timer button; the black screen hides the window.
+# A click that reached the window before it could take one is repeated.
+for _ in 1 2 3; do
+    xdotool mousemove $((X + 558)) $((Y + 338)) click 1
+    for _ in $(seq 20); do settings_shown || break 2; sleep 0.1; done
+    settings_window || break
+done
+eventually is_black || fail "the screen-timer button brought no black screen"
+"$script" status press >&3
+wait_log "打开场景1"
+eventually not_black || fail "the scene did not replace the screen timer"
+eval "$(xdotool getmouselocation --shell)"
+x0=$X
+"$script" status move:-127:0 move:-127:0 move:-127:0 >&3
+for _ in $(seq 30); do
+    eval "$(xdotool getmouselocation --shell)"
+    ((X < x0 - 300)) && break
+    sleep 0.1
+done
+((X < x0 - 300)) || fail "motion did not move the pointer left ($x0 -> $X)"
+# The clear disc (the grey desktop) is where the pointer is now, the dark
+# spotlight where it opened.
+disc_at_pointer() { above "$(screen_mean "8x8+$((X - 4))+$((Y - 4))")" 0.4; }
+eventually disc_at_pointer || fail "the disc did not follow the pointer"
+above 0.2 "$(screen_mean "8x8+$((x0 - 4))+$((Y - 4))")" || fail "the disc stayed where the scene opened"
+"$script" status release >&3
+wait_log "关闭场景1"
+desktop_back() { above "$(screen_mean 200x200+40+40)" 0.4; }
+eventually desktop_back || fail "the screen did not come back after the scene"
 
 # The end of the session ends it in order.
 kill -TERM "$presenter_pid"

@@ -1,5 +1,5 @@
 #include "../support/LogFile.h"
-#include "AppDelegateFixture.h"
+#include "tests/core/AppDelegateFixture.h"
 
 #include "base/Clock.h"
 #include "core/AppDelegate.h"
@@ -154,6 +154,8 @@ private slots:
         f.setDevice(Device(deviceAtMessage));
         f.clear();
         f.delegate.hidMessage(code, wParam, lParam);
+        // The pointer moves once the batch of reports has been handled.
+        QCoreApplication::processEvents();
         QCOMPARE(f.overlays.calls.take(), overlays);
         QCOMPARE(f.shell.calls.take(), shell);
         QCOMPARE(f.delegate.mode(), mode);
@@ -172,10 +174,36 @@ private slots:
         QCOMPARE(start, QPoint(400, 300));
         f.usbHid.spotUpdate(30, -20); // y-up: 20 down
         f.delegate.hidMessage(1, 0, 0);
-        QCOMPARE(f.shell.lastWarp, QPoint(430, 320));
+        QTRY_COMPARE(f.shell.lastWarp, QPoint(430, 320));
         QVERIFY(f.shell.lastWarp.x() >= start.x());
         QVERIFY(f.shell.lastWarp.y() >= start.y());
         QVERIFY(f.shell.lastWarp != start || f.usbHid.spotPosition() == QPointF());
+    }
+
+    // Reports handled in one go move the pointer once, to the last position;
+    // a warp still due when the scene closes is dropped.
+    void motionBatchWarpsOnce()
+    {
+        Fixture f;
+        f.setDevice(On);
+        QCursor::setPos(400, 300);
+        f.delegate.sceneOpen(1);
+        f.shell.calls.take();
+        for (int i = 0; i < 5; ++i) {
+            f.usbHid.spotUpdate(10, 0);
+            f.delegate.hidMessage(1, 0, 0);
+        }
+        QCOMPARE(f.shell.calls.list.count("warp"), 0);
+        QTRY_COMPARE(f.shell.lastWarp, QPoint(450, 300));
+        QCOMPARE(f.shell.calls.list.count("warp"), 1);
+
+        f.shell.calls.take();
+        f.usbHid.spotUpdate(10, 0);
+        f.delegate.hidMessage(1, 0, 0);
+        f.delegate.hidMessage(1, 2, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.shell.calls.list.count("warp"), 0);
+        QCOMPARE(f.shell.lastWarp, QPoint(450, 300));
     }
 
     void sceneOpenRemembersFrontProgram()
@@ -516,6 +544,42 @@ private slots:
         QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModePrompt));
     }
 
+    // A scene opened while the splash shows is left alone when it goes.
+    void splashEndKeepsAScene()
+    {
+        Fixture f;
+        f.config.setFirstLaunch(false);
+        f.setDevice(On);
+        f.delegate.applicationDidFinishLaunching();
+        f.delegate.hidMessage(1, 1, 1);
+        QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModeScene));
+        f.shell.calls.take();
+        f.shell.loadingDone();
+        QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModeScene));
+        const QString calls = f.shell.calls.take();
+        QVERIFY2(!calls.contains("showSetting") && !calls.contains("showPrompt"), qPrintable(calls));
+        QVERIFY2(!f.overlays.calls.take().contains("sceneClose"), "the splash closed the scene");
+    }
+
+    // Start-up logs its own lines first; a receiver already in is asked for
+    // its state at once and shows in the tray.
+    void startUpWithReceiver()
+    {
+        Fixture f;
+        f.setDevice(Attached);
+        AppDelegate::Parts parts = f.parts();
+        parts.startupNotes = QStringList{"no tray on this desktop"};
+        AppDelegate delegate(parts);
+        const std::size_t sent = f.link.outputs().size();
+        const QStringList logged = messagesLoggedBy([&] { delegate.applicationDidFinishLaunching(); });
+        QVERIFY2(logged.value(0).startsWith("启动应用程序"), qPrintable(logged.join('\n')));
+        QVERIFY2(logged.value(1).startsWith("操作系统"), qPrintable(logged.join('\n')));
+        QCOMPARE(logged.value(2), QString("no tray on this desktop"));
+        QCOMPARE(f.link.outputs().size(), sent + 1);
+        QVERIFY2(f.shell.calls.take().contains("addStatusItem;status(0,1)"), "the tray shows no receiver");
+        f.usbHid.setMessageSink(nullptr);
+    }
+
     // The crash handlers are in place before the first start-up line.
     void logCollectionStartsBeforeTheStartUpLines()
     {
@@ -524,7 +588,7 @@ private slots:
         QStringList loggedBeforeIt = {QStringLiteral("<not started>")};
         AppDelegate delegate({f.usbHid, f.config, f.overlays, f.shell, f.input, f.pointer, f.windows,
             f.dir.filePath("autostart/presenter.desktop"), "/usr/bin/presenter",
-            [&] { loggedBeforeIt = tail.lines(); }, {}, {}});
+            [&] { loggedBeforeIt = tail.lines(); }, {}, {}, {}});
         delegate.applicationDidFinishLaunching();
         const auto startUpLines = [](const QStringList &lines) {
             return lines.filter(QRegularExpression(QStringLiteral("^(启动应用程序|操作系统): "))).size();

@@ -3,7 +3,7 @@
 // overlay windows. After each step exactly the active mode's monitors,
 // pointer hide, overlay views, timers and sounds are in force, and nothing of
 // them once all is idle.
-#include "AppDelegateFixture.h"
+#include "tests/core/AppDelegateFixture.h"
 #include "tests/overlays/FakeOverlay.h"
 
 #include "core/ConfigOverlaySource.h"
@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWidget>
 #include <QWindow>
 
 #include <unistd.h>
@@ -100,12 +101,24 @@ protected:
     void mousePressEvent(QMouseEvent *) override { ++presses; }
 };
 
-void click(QWindow *window)
+class PressCounter : public QWidget
+{
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++presses; }
+};
+
+// A left click; time is the X server time it carries.
+void click(QWindow *window, quint64 time = 0)
 {
     const QPointF at(40, 40);
     QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    press.setTimestamp(time);
     QCoreApplication::sendEvent(window, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    release.setTimestamp(time);
     QCoreApplication::sendEvent(window, &release);
 }
 
@@ -371,6 +384,57 @@ private slots:
             rig.leave(Leave::Clicker, left);
             rig.check(Mode::Idle);
         }
+    }
+
+    // The click on the General tab's button that starts the screen timer
+    // may reach the desktop's monitor only after the black screen is up: it
+    // is the same press, and ends nothing. The next one does.
+    void startingClickReportedLate()
+    {
+        Rig rig;
+        rig.settingsWindow.show();
+        click(&rig.settingsWindow, 4711);
+        rig.enter(Mode::TimerBlack);
+        rig.f.input.time = 4711;
+        rig.f.input.buttons(1);
+        rig.check(Mode::TimerBlack);
+        if (QTest::currentTestFailed())
+            return;
+        rig.f.input.time = 4900;
+        rig.f.input.buttons(1);
+        rig.check(Mode::Idle);
+    }
+
+    // The demo's window is the clicker in the hand: pressing its keys ends
+    // nothing, whatever is shown, neither as it reaches the window nor when
+    // the desktop's monitor reports it afterwards.
+    void clickerWindowEndsNothing_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        for (Mode mode : {Mode::Scene1, Mode::Scene3, Mode::ClickerBlack, Mode::TimerBlack, Mode::Markup})
+            QTest::newRow(qPrintable(modeName(mode))) << mode;
+    }
+    void clickerWindowEndsNothing()
+    {
+        QFETCH(Mode, mode);
+        Rig rig;
+        PressCounter pad;
+        pad.setGeometry(900, 100, 100, 200);
+        pad.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pad));
+        pad.windowHandle()->setProperty(AppDelegate::ClickerWindowProperty, true);
+        rig.enter(mode);
+        click(pad.windowHandle(), 5000);
+        rig.f.input.time = 5000;
+        rig.f.input.buttons(1);
+        QCOMPARE(pad.presses, 1);
+        rig.check(mode);
+        if (QTest::currentTestFailed())
+            return;
+        // Anywhere else the click is the user's.
+        rig.f.input.time = 5100;
+        rig.f.input.buttons(1);
+        rig.check(afterLeaving(mode, Leave::Click));
     }
 };
 

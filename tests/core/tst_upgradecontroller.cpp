@@ -33,13 +33,14 @@ struct Rig
         , scheduler(clock)
         , config(home + QStringLiteral("/config"), home + QStringLiteral("/cache"), clock)
         , controller(UpgradeController::Parts{config, clock, scheduler,
-              [this](const HttpRequest &request, std::function<void(const HttpResult &)> done) {
+              [this](const HttpRequest &request, std::function<void(const HttpResult &)> done,
+                  HttpProgress progress) {
                   if (request.url.path().endsWith(QLatin1String(".tar.gz")) && !image.isEmpty()) {
                       QFile file(request.saveTo);
                       if (file.open(QIODevice::WriteOnly))
                           file.write(image);
                   }
-                  site.fetch()(request, std::move(done));
+                  site.fetch()(request, std::move(done), std::move(progress));
               },
               updateSite, QStringLiteral("1.2.9.7"), runningBundle, installPath,
               home + QStringLiteral("/cache/presenter/presenter.tar.gz"), home + QStringLiteral("/runtime"),
@@ -91,6 +92,7 @@ private slots:
     void noUpdateSite();
     void releaseDecision_data();
     void releaseDecision();
+    void downloadProgress();
     void install_data();
     void install();
 
@@ -249,6 +251,25 @@ void UpgradeControllerTest::releaseDecision()
             qPrintable(rig.site.requests.last().url.toString()));
         QVERIFY(rig.controller.inProgress());
     }
+}
+
+void UpgradeControllerTest::downloadProgress()
+{
+    // The window follows the download by the percent, once per step.
+    Rig rig(m_home->path(), {}, path(QStringLiteral("Applications/Presenter")));
+    rig.site.answers = {FakeSite::ok(versionFile(QStringLiteral("2.0"), "ab"))};
+    rig.controller.upgradeRequest();
+    rig.site.answer();
+    QCOMPARE(rig.site.progress.size(), 2);
+    const HttpProgress progress = rig.site.progress.last();
+    QVERIFY(progress);
+    const qsizetype before = rig.prompts.size();
+    progress(0, 0); // size not known yet
+    progress(50, 200);
+    progress(51, 200);
+    progress(200, 200);
+    QCOMPARE(rig.prompts.mid(before),
+        QStringList({"正在下载最新版本程序，请耐心等待（25%）", "正在下载最新版本程序，请耐心等待（100%）"}));
 }
 
 void UpgradeControllerTest::install_data()

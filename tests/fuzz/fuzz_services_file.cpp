@@ -7,29 +7,45 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+namespace {
+
+QString writeServices(const QByteArray &text)
 {
     const QString path = Presenter::Fuzz::environment().filePath(QStringLiteral("services.conf"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         std::abort();
-    file.write(reinterpret_cast<const char *>(data), qint64(size));
-    file.close();
+    file.write(text);
+    return path;
+}
 
-    const Presenter::ServicesConfig config = Presenter::ServicesConfig::load(path);
-    // Whatever the file holds, an address in use passed the one address rule,
-    // and no note gives away a key (one the file holds nowhere else: a note
-    // may quote a refused address that happens to contain it).
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    using Presenter::ServicesConfig;
     const QByteArray text(reinterpret_cast<const char *>(data), qsizetype(size));
+    const ServicesConfig config = ServicesConfig::load(writeServices(text));
+    // Whatever the file holds, an address in use passed the one address rule.
     for (const Presenter::ServiceEndpoint *service : {&config.share, &config.update, &config.collect}) {
-        if (service->isOn() && !Presenter::ServicesConfig::isAcceptableAddress(service->url))
+        if (service->isOn() && !ServicesConfig::isAcceptableAddress(service->url))
             std::abort();
-        if (service->key.size() >= 8 && text.count(service->key) == 1) {
-            for (const QString &note : config.notes) {
-                if (note.toUtf8().contains(service->key))
-                    std::abort();
-            }
-        }
+    }
+    // No note gives away a key. A note may hold the key's text for other
+    // reasons (a refused address containing it, a section name equal to it):
+    // what counts is whether the text goes when only the key changes.
+    for (const Presenter::ServiceEndpoint *service : {&config.share, &config.update, &config.collect}) {
+        const QByteArray &key = service->key;
+        if (key.size() < 8 || text.count(key) != 1)
+            continue;
+        QByteArray other = key;
+        for (char &c : other)
+            c = c == 'Z' ? 'Y' : 'Z';
+        QByteArray changed = text;
+        changed.replace(key, other);
+        const ServicesConfig again = ServicesConfig::load(writeServices(changed));
+        if (config.notes.join(u'\n').toUtf8().count(key) > again.notes.join(u'\n').toUtf8().count(key))
+            std::abort();
     }
     return 0;
 }

@@ -142,8 +142,8 @@ struct DisplayStack
             startError = QStringLiteral("picom did not start");
             return false;
         }
-        // It takes the selection before it redirects the windows.
-        ::usleep(200000);
+        // It takes the selection before it redirects the windows: the tests
+        // poll the screen, repainting, until the compositor's picture shows.
         return true;
     }
 };

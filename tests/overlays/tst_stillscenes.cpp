@@ -198,7 +198,12 @@ private slots:
         rig.scene->makeKeyAndOrderFront();
         rig.scene->sceneOpen(1, 0);
         auto *view = static_cast<SpotlightView *>(rig.content()->views().spotlightView);
+        // The first frame darkens as it paints; the moves copy the picture
+        // darkened meanwhile. Both must give the same pixels.
+        const bool readyAtOnce = view->shadedReady();
         QImage frame = transparentRender(*view);
+        QTRY_VERIFY(view->shadedReady());
+        QVERIFY(!readyAtOnce);
         for (const QPointF to :
             {QPointF(230, 160), QPointF(231.5, 140), QPointF(380, 20), QPointF(100, 250)}) {
             const QRectF before = view->circle();
@@ -208,9 +213,14 @@ private slots:
                 *view, frame, OverlayGeometry::discMotionRegion(before, view->circle(), view->rect()));
         }
         QCOMPARE(frame, transparentRender(*view));
-        // A new darkness level repaints over the same picture.
+        // A new darkness level repaints over the same picture, at once and
+        // once darkened again.
         view->updateGray(10);
-        QCOMPARE(transparentRender(*view).pixel(2, 2), darkened(rig.platform.picture.pixel(2, 2), 0.19));
+        QVERIFY(!view->shadedReady());
+        const QRgb want = darkened(rig.platform.picture.pixel(2, 2), 0.19);
+        QCOMPARE(transparentRender(*view).pixel(2, 2), want);
+        QTRY_VERIFY(view->shadedReady());
+        QCOMPARE(transparentRender(*view).pixel(2, 2), want);
     }
 
     void magnifierShowsThePictureAroundItsCircle()

@@ -108,6 +108,7 @@ private slots:
     void closeDevice();
     void nothingReported_data();
     void nothingReported();
+    void closeDuringTheScan();
 
 private:
     // A hidraw node in the fake tree; answers the test's end of its socket.
@@ -188,9 +189,8 @@ void TestHidrawManager::presentAtStart()
     const int peer = addNode(QStringLiteral("hidraw1"), vendorDescriptor, ueventFor(0x0C45, 0x8206));
 
     QCOMPARE(m_manager->open(receiver, &m_listener), HidManager::OpenResult::Ok);
-    // Reported from the event loop, never from inside open().
-    QVERIFY(m_listener.events.isEmpty());
-    QTRY_COMPARE(m_listener.events, QStringList{QStringLiteral("matched 1")});
+    // Announced before open() returns, so that its caller finds them.
+    QCOMPARE(m_listener.events, QStringList{QStringLiteral("matched 1")});
     QVERIFY(m_openedPaths.contains(m_dev + QStringLiteral("/hidraw1")));
     QVERIFY(!m_openedPaths.contains(m_dev + QStringLiteral("/hidraw0")));
 
@@ -261,7 +261,7 @@ void TestHidrawManager::identity()
     }
 
     QCOMPARE(m_manager->open(receiver, &m_listener), HidManager::OpenResult::Ok);
-    QTRY_COMPARE(m_discovery->scans, 1); // the start-up scan, from the event loop
+    QCOMPARE(m_discovery->scans, 1); // the start-up scan, inside open()
     QCOMPARE(m_listener.events, matched ? QStringList{QStringLiteral("matched 1")} : QStringList{});
     // A node that does not match is never opened.
     QCOMPARE(m_openedPaths.isEmpty(), !matched);
@@ -270,7 +270,7 @@ void TestHidrawManager::identity()
 void TestHidrawManager::hotPlug()
 {
     QCOMPARE(m_manager->open(receiver, &m_listener), HidManager::OpenResult::Ok);
-    QTRY_COMPARE(m_discovery->scans, 1);
+    QCOMPARE(m_discovery->scans, 1);
     QVERIFY(m_listener.events.isEmpty());
 
     const int peer = addNode(QStringLiteral("hidraw2"), vendorDescriptor, ueventFor(0x0C45, 0x8206));
@@ -397,37 +397,44 @@ void TestHidrawManager::closeDevice()
     QCOMPARE(m_listener.events, QStringList{QStringLiteral("matched 1")});
 }
 
-// A present device is not reported when the discovery cannot start or the
-// manager is closed before the start-up scan.
+// A present device is not reported when the discovery cannot start.
 void TestHidrawManager::nothingReported_data()
 {
     QTest::addColumn<int>("startResult");
     QTest::addColumn<int>("openResult");
-    QTest::addColumn<bool>("closeAtOnce");
     QTest::newRow("discovery cannot start")
-        << int(HidManager::OpenResult::CreateFailed) << int(HidManager::OpenResult::CreateFailed) << false;
-    QTest::newRow("closed before the scan")
-        << int(HidManager::OpenResult::Ok) << int(HidManager::OpenResult::Ok) << true;
+        << int(HidManager::OpenResult::CreateFailed) << int(HidManager::OpenResult::CreateFailed);
+    QTest::newRow("discovery fails to open")
+        << int(HidManager::OpenResult::OpenFailed) << int(HidManager::OpenResult::OpenFailed);
 }
 
 void TestHidrawManager::nothingReported()
 {
     QFETCH(int, startResult);
     QFETCH(int, openResult);
-    QFETCH(bool, closeAtOnce);
     addNode(QStringLiteral("hidraw0"), vendorDescriptor, ueventFor(0x0C45, 0x8206));
     m_discovery->startResult = HidManager::OpenResult(startResult);
     QCOMPARE(int(m_manager->open(receiver, &m_listener)), openResult);
-    if (closeAtOnce)
-        QVERIFY(m_manager->close());
-    // Timers due at once fire in the order started: once this one has, the
-    // scan would have run.
+    // Timers due at once fire in the order started: once this one has, any
+    // late scan would have run.
     bool eventLoopRan = false;
     QTimer::singleShot(0, this, [&] { eventLoopRan = true; });
     QTRY_VERIFY(eventLoopRan);
     QCOMPARE(m_discovery->scans, 0);
     QVERIFY(m_listener.events.isEmpty());
     QVERIFY(m_openedPaths.isEmpty());
+}
+
+void TestHidrawManager::closeDuringTheScan()
+{
+    addNode(QStringLiteral("hidraw0"), vendorDescriptor, ueventFor(0x0C45, 0x8206));
+    addNode(QStringLiteral("hidraw1"), vendorDescriptor, ueventFor(0x0C45, 0x8206));
+    // The listener may close the manager while it announces what is there.
+    m_listener.onMatched = [this](HidDeviceId) { m_manager->close(); };
+    QCOMPARE(m_manager->open(receiver, &m_listener), HidManager::OpenResult::Ok);
+    QCOMPARE(m_listener.events, QStringList{QStringLiteral("matched 1")});
+    QCOMPARE(m_openedPaths, QStringList{m_dev + QStringLiteral("/hidraw0")});
+    QCOMPARE(m_manager->deviceProperty(1, QStringLiteral("VendorID")), std::nullopt);
 }
 
 PRESENTER_TEST_GUILESS_MAIN(TestHidrawManager)

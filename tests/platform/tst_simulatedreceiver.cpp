@@ -87,7 +87,9 @@ void TestSimulatedReceiver::script()
     append(path("in"), "attach\nin A1 01 00 5C 03 fd 00 00 11\nwait 10\nin 5 0\ndetach\n");
     SimulatedReceiver sim(path("in"));
     QCOMPARE(sim.open(receiver, &m_listener), HidManager::OpenResult::Ok);
-    QVERIFY(m_listener.events.isEmpty());
+    // The receiver attached at the head is there when open() returns; the
+    // reports come from the event loop.
+    QCOMPARE(m_listener.events, QStringList{QStringLiteral("matched 1")});
     QTRY_COMPARE(m_listener.events,
         (QStringList{QStringLiteral("matched 1"), QStringLiteral("report 1: A1 01 00 5C 03 FD 00 00 11"),
             QStringLiteral("report 1: 05 00"), QStringLiteral("removed 1")}));

@@ -166,6 +166,12 @@ void tst_KeySlots::toClicker_data()
         << "None"
         << "Teleport"
         << "None" << false << 0 << QByteArray("01 08 19") << QStringList{"无法获取快捷键Teleport配置数据"};
+    // A hand-edited name of a megabyte is logged cut, not whole on every key query.
+    QTest::newRow("huge unknown name")
+        << QString(1 << 20, u'x') << "None"
+        << "Paste"
+        << "None" << false << 0 << QByteArray("00")
+        << QStringList{"无法获取快捷键" + QString(256, u'x') + "…(1048320 more characters)配置数据"};
 }
 
 void tst_KeySlots::toClicker()

@@ -1,4 +1,5 @@
 #include "ui/settings/SettingWindowController.h"
+#include "ui/windows/PromptWindowController.h"
 
 #include "SettingsFixture.h"
 #include "tests/support/TestMain.h"
@@ -8,6 +9,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+
+#include <memory>
 
 using namespace Presenter;
 
@@ -36,8 +39,8 @@ bool viewable(const QWidget &window)
 
 } // namespace
 
-// The settings window under a real window manager (openbox, on the private
-// X display of tests/support/with-xvfb.sh).
+// The main windows under a real window manager (openbox, on the private X
+// display of tests/support/with-xvfb.sh).
 class WindowManagerTest : public QObject
 {
     Q_OBJECT
@@ -56,24 +59,35 @@ void WindowManagerTest::initTestCase()
 
 void WindowManagerTest::dragByTitleStrip_data()
 {
+    QTest::addColumn<bool>("prompt"); // the prompt window, else the settings window
     QTest::addColumn<int>("holdMs"); // how long the button stays down mid-way
-    QTest::newRow("quick") << 0;
+    QTest::newRow("settings, quick") << false << 0;
     // Longer than the toolkit waits before it calls a lost focus a change
     // of the active application.
-    QTest::newRow("slow") << 800;
+    QTest::newRow("settings, slow") << false << 800;
+    QTest::newRow("prompt, quick") << true << 0;
+    QTest::newRow("prompt, slow") << true << 800;
 }
 
-// The window manager moves it; it stays on the screen.
+// The window manager moves them; they stay on the screen.
 void WindowManagerTest::dragByTitleStrip()
 {
+    QFETCH(bool, prompt);
     QFETCH(int, holdMs);
     SettingsFixture fixture;
-    SettingWindowController window(fixture.context());
-    window.showWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTRY_VERIFY(viewable(window));
-    const QPoint start = window.frameGeometry().topLeft();
-    const QPoint grab = window.mapToGlobal(QPoint(window.width() / 2, 15));
+    std::unique_ptr<QWidget> window;
+    if (prompt)
+        window = std::make_unique<PromptWindowController>(QUrl());
+    else
+        window = std::make_unique<SettingWindowController>(fixture.context());
+    window->show();
+    window->raise();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTRY_VERIFY(viewable(*window));
+    const QPoint start = window->frameGeometry().topLeft();
+    // The settings window's title strip; the prompt window's picture band.
+    const QPoint grab = window->mapToGlobal(QPoint(window->width() / 2, prompt ? 60 : 15));
     const QPoint delta(80, 60);
     xdotool(
         {"mousemove", QString::number(grab.x()), QString::number(grab.y()), "mousedown", "1", "sleep", "0.2",
@@ -82,9 +96,9 @@ void WindowManagerTest::dragByTitleStrip()
             QString::number(grab.y() + delta.y()), "sleep", "0.2", "mouseup", "1"});
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE(window.frameGeometry().topLeft(), start + delta);
-    QVERIFY(window.isVisible());
-    QVERIFY(viewable(window));
+    QTRY_COMPARE(window->frameGeometry().topLeft(), start + delta);
+    QVERIFY(window->isVisible());
+    QVERIFY(viewable(*window));
 }
 
 void WindowManagerTest::noFullScreenButton()

@@ -8,8 +8,11 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 using namespace Presenter;
 
@@ -128,6 +131,16 @@ private slots:
         QVERIFY(view->labelContent->text().startsWith(QStringLiteral("请把接收器")));
         QVERIFY(view->lableHelp->text().contains(QStringLiteral("href=\"https://help.example/\"")));
         QVERIFY(view->lableHelp->text().contains(QStringLiteral("使用说明")));
+        // The link itself is in the system font at size 30.
+        QTextDocument document;
+        document.setHtml(view->lableHelp->text());
+        QTextCursor cursor(&document);
+        cursor.movePosition(QTextCursor::NextCharacter);
+        const QTextCharFormat link = cursor.charFormat();
+        QCOMPARE(link.anchorHref(), QStringLiteral("https://help.example/"));
+        QCOMPARE(link.font().pixelSize(), 30);
+        QCOMPARE(link.font().family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+        QVERIFY(view->lableHelp->sizeHint().height() >= 30);
         // No help address configured: no dead link.
         PromptWindowController bare{QUrl()};
         bare.show();

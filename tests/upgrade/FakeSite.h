@@ -11,6 +11,7 @@ struct FakeSite
     QList<Presenter::HttpResult> answers;
     QList<Presenter::HttpRequest> requests;
     QList<std::function<void(const Presenter::HttpResult &)>> waiting;
+    QList<Presenter::HttpProgress> progress; // of each fetch, in order
 
     static Presenter::HttpResult ok(const QByteArray &body)
     {
@@ -36,11 +37,13 @@ struct FakeSite
 
     Presenter::HttpFetch fetch()
     {
-        return [this](const Presenter::HttpRequest &request,
-                   std::function<void(const Presenter::HttpResult &)> done) {
-            requests << request;
-            waiting << std::move(done);
-        };
+        return
+            [this](const Presenter::HttpRequest &request,
+                std::function<void(const Presenter::HttpResult &)> done, Presenter::HttpProgress onProgress) {
+                requests << request;
+                progress << std::move(onProgress);
+                waiting << std::move(done);
+            };
     }
 
     // Answers every fetch made so far, not those the answers make.

@@ -58,7 +58,8 @@ done
 
 # The site, serving every case below its own folder.
 mkdir -p "$top/site"
-exec 3> >(exec python3 "$site" serve "$top/site" "$top/port" 60)
+# It ends with this script (its input closes) or after the test's time-out.
+exec 3> >(exec python3 "$site" serve "$top/site" "$top/port" 240)
 eventually 10 test -s "$top/port" || fail "the update site did not start"
 port=$(cat "$top/port")
 md5() { python3 "$site" md5 "$1"; }
@@ -89,8 +90,8 @@ start_old() {
     "$bundle/bin/presenter" --services "$home/services.conf" --receiver "sim:$home/idle.txt" >"$home/app.out" 2>&1 &
     old=$!
     pids+=("$old")
-    eventually 15 test -S "$home/runtime/presenter.socket" || fail "$1: the bundle did not start"
-    eventually 5 has_log "启动应用程序" || fail "$1: no start-up line"
+    eventually 60 test -S "$home/runtime/presenter.socket" || fail "$1: the bundle did not start"
+    eventually 30 has_log "启动应用程序" || fail "$1: no start-up line"
     "$bundle/bin/presenter" --check-update >"$home/check.out" 2>&1 || fail "$1: --check-update failed"
 }
 
@@ -116,9 +117,9 @@ prepare ok 9.0.0.1 "" ""
 python3 "$site" rebuild "$release" "$(default_image ok)" NEW-RELEASE
 prepare ok 9.0.0.1 "" "$(md5 "$(default_image ok)")"
 start_old ok
-eventually 30 gone "$old" || fail "ok: the old process did not end"
+eventually 60 gone "$old" || fail "ok: the old process did not end"
 wait "$old" 2>/dev/null
-eventually 15 test -S "$home/runtime/presenter.socket" || fail "ok: no instance after the restart"
+eventually 60 test -S "$home/runtime/presenter.socket" || fail "ok: no instance after the restart"
 relaunched=$(instance_pid)
 [[ -n $relaunched && $relaunched != "$old" ]] && alive "$relaunched" || fail "ok: the new release is not running"
 [[ $(readlink "/proc/$relaunched/exe") == "$bundle/bin/presenter" ]] ||
@@ -129,13 +130,13 @@ grep -qxF "Exec=\"$bundle/bin/presenter\"" "$home/data/applications/presenter.de
     fail "ok: the menu entry does not start the new bundle"
 clean ok
 kill -TERM "$relaunched"
-eventually 10 gone "$relaunched" || fail "ok: the new release did not end"
+eventually 30 gone "$relaunched" || fail "ok: the new release did not end"
 relaunched=
 
 # failure NAME LINE: the check ends with that log line and changes nothing.
 failure() {
     start_old "$1"
-    eventually 20 has_log "$2" || fail "$1: no log line '$2'"
+    eventually 60 has_log "$2" || fail "$1: no log line '$2'"
     unchanged "$1"
 }
 

@@ -6,6 +6,7 @@
 #include "ui_PromptWindowController.h"
 
 #include <QDesktopServices>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,11 +52,29 @@ void PromptViewController::viewDidLoad()
                        .arg(m_helpUrl.toString().toHtmlEscaped());
     html.replace(
         QStringLiteral("使用说明"), localized("PromptLabeHelp", QStringLiteral("使用说明")).toHtmlEscaped());
-    lableHelp->setText(html);
+    setHyperLink(lableHelp, html);
     lableHelp->setVisible(!m_helpUrl.isEmpty());
     // A member, not a lambda: Qt refuses unique connections to lambdas, which
     // left the help link dead.
     connect(lableHelp, &QLabel::linkActivated, this, &PromptViewController::helpClick, Qt::UniqueConnection);
+}
+
+QString PromptViewController::stringFromHTML(const QString &html)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(helpFontSize);
+    return QStringLiteral("<span style=\"font-family:'%1'; font-size:%2px;\">%3</span>")
+        .arg(font.family().toHtmlEscaped())
+        .arg(font.pixelSize())
+        .arg(html);
+}
+
+void PromptViewController::setHyperLink(QLabel *label, const QString &html)
+{
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    label->setText(stringFromHTML(html));
+    label->adjustSize();
 }
 
 void PromptViewController::helpClick()
@@ -73,9 +92,10 @@ PromptWindowController::PromptWindowController(const QUrl &helpUrl, QWidget *par
     setWindowTitle(localized("AppName", QStringLiteral("数码翻页笔")));
     m_content = new PromptViewController(helpUrl, this);
     m_ui->contentLayout->addWidget(m_content);
-    // Like the settings window, it goes away when the user turns elsewhere.
+    // Like the settings window, it goes away when the user turns elsewhere;
+    // the window manager taking the keyboard to move it is no such turn.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationInactive && isVisible() && !isMinimized())
+        if (state == Qt::ApplicationInactive && !m_systemMove && isVisible() && !isMinimized())
             hide();
     });
 }
@@ -86,7 +106,22 @@ void PromptWindowController::mousePressEvent(QMouseEvent *event)
 {
     // Movable by its background.
     if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+        m_systemMove = windowHandle()->startSystemMove();
+}
+
+bool PromptWindowController::event(QEvent *event)
+{
+    // The pointer or the focus back with us: the window manager's move is over.
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::Enter:
+    case QEvent::MouseButtonRelease:
+        m_systemMove = false;
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void PromptWindowController::keyPressEvent(QKeyEvent *event)

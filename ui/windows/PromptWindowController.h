@@ -44,6 +44,11 @@ public:
     ~PromptViewController() override;
     void viewDidLoad();
     void helpClick();
+    // The help link's text in the system font at its size.
+    static QString stringFromHTML(const QString &html);
+    static void setHyperLink(QLabel *label, const QString &html);
+
+    static constexpr int helpFontSize = 30;
 
     QLabel *labelTitle = nullptr;
     QLabel *labelContent = nullptr;
@@ -66,10 +71,12 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     std::unique_ptr<Ui::PromptWindowController> m_ui;
     PromptViewController *m_content = nullptr;
+    bool m_systemMove = false; // the window manager moves the window
 };
 
 } // namespace Presenter
