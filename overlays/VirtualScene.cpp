@@ -3,7 +3,9 @@
 #include "overlays/SceneWindow.h"
 #include "overlays/SceneWindowController.h"
 
+#include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
 
 namespace Presenter {
 
@@ -50,7 +52,10 @@ void VirtualScene::comingUp()
         for (const auto &w : m_sceneWindows)
             w->window()->learnPointer([this](QPoint at) { pointerLearned(at); });
     }
-    if (m_takesFocus) {
+    // A window of ours that has the keyboard already brings the keys; taking
+    // it away would close the splash, and the splash's end the scene.
+    const QWindow *focused = QGuiApplication::focusWindow();
+    if (m_takesFocus && !(focused && focused->isVisible())) {
         if (!m_focusWindow)
             m_focusWindow = std::make_unique<FocusWindow>();
         m_focusWindow->takeFocus();

@@ -17,6 +17,7 @@ fail() {
     echo "FAIL: $*" >&2
     host import -window root failed.png 2>/dev/null
     xwininfo -root -tree >failed-tree.txt 2>&1
+    timeout 5 weston-debug scene-graph >failed-scene.txt 2>&1
     echo "--- log" >&2
     cat "$XDG_CACHE_HOME"/presenter/*.log >&2 2>/dev/null
     echo "--- stderr" >&2
@@ -34,13 +35,14 @@ eventually() { # eventually CMD...: true once CMD succeeds within 5 s
     return 1
 }
 host() { DISPLAY=$XVFB_HOST_DISPLAY "$@"; }
-# Mean brightness (0..1) of one channel or all in a 9x9 box of the screen
-# as the compositor shows it.
-screen_at() { # screen_at X Y [CHANNEL]
-    host import -window root shot.png 2>/dev/null
+# The screen as the compositor shows it, and the mean brightness (0..1) of
+# one channel or all in a 9x9 box of that one picture.
+shoot() { host import -window root shot.png 2>/dev/null; }
+shot_at() { # shot_at X Y [CHANNEL]
     convert shot.png -crop "9x9+$(($1 - 4))+$(($2 - 4))" +repage ${3:+-channel "$3" -separate} \
         -format '%[fx:mean]' info:
 }
+screen_at() { shoot && shot_at "$@"; }
 brighter() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
 # A Wayland window over the whole work area: its title bar, light grey,
@@ -65,6 +67,12 @@ start_presenter() { # start_presenter N
     exec 3>in.fifo
     "$script" attach status identity status >&3
     wait_count "$1" "设备电源开启"
+    # A clicker reports its status now and then; without it the receiver
+    # counts it off after a few seconds, which would end a scene on a slow
+    # machine.
+    (while "$script" status; do sleep 1; done) >&3 2>/dev/null &
+    heartbeat=$!
+    pids+=($heartbeat)
     eventually notice_shown || fail "no notice window"
     for _ in $(seq 50); do
         ((${#pids[@]} > 0)) && kill -0 "$presenter_pid" || fail "presenter ended"
@@ -75,6 +83,8 @@ start_presenter() { # start_presenter N
     (($(ours_shown) == 0)) || fail "the notice or the splash stays"
 }
 stop_presenter() {
+    kill "$heartbeat"
+    wait "$heartbeat" 2>/dev/null
     exec 3>&-
     kill -TERM "$presenter_pid"
     wait "$presenter_pid" || fail "presenter did not end in order"
@@ -91,29 +101,24 @@ notice=$(log | grep -F "This is a Wayland session" | head -1)
 # right and clicked there; far to the left along the same title bar it
 # darkens.
 host xdotool mousemove 1100 $title_y click 1
-near_before=$(screen_at 1100 $title_y) far_before=$(screen_at 200 $title_y)
+shoot
+near_before=$(shot_at 1100 $title_y) far_before=$(shot_at 200 $title_y)
 "$script" status press >&3
 wait_count 1 "打开场景1"
 spot_under_pointer() {
     local near far
-    near=$(screen_at 1100 $title_y) far=$(screen_at 200 $title_y)
+    shoot
+    near=$(shot_at 1100 $title_y) far=$(shot_at 200 $title_y)
+    # The title bar changes its shade as the window loses the keyboard to
+    # the overlay: under the disc it stays far brighter than the darkened
+    # rest.
     brighter "$far_before" "$(awk -v f="$far" 'BEGIN { print f + 0.15 }')" &&
-        ! brighter "$(awk -v n="$near_before" 'BEGIN { print n - 0.05 }')" "$near"
+        brighter "$near" "$(awk -v f="$far" 'BEGIN { print f + 0.3 }')"
 }
-# Under heavy load weston has been seen to leave the first overlay of a run
-# unshown; that is told and tried once more, so that the placement is
-# still checked.
-if ! eventually spot_under_pointer; then
-    echo "NOTE: the first spotlight did not show; opening it again" >&2
-    "$script" status release >&3
-    wait_count 1 "关闭场景1"
-    "$script" status press >&3
-    wait_count 2 "打开场景1"
-fi
 eventually spot_under_pointer ||
     fail "the spotlight is not under the pointer (near $near_before -> $(screen_at 1100 $title_y), far $far_before -> $(screen_at 200 $title_y))"
 "$script" status release >&3
-wait_count "$(count "打开场景1")" "关闭场景1"
+wait_count 1 "关闭场景1"
 
 # A click into the Wayland window gives it the keyboard; the black screen
 # takes it back, so a key typed then ends it.
@@ -152,7 +157,8 @@ host xdotool mousemove 1100 $title_y click 1
 "$script" status press >&3
 wait_count 2 "打开场景2"
 lens_red() {
-    brighter "$(screen_at 1100 $title_y R)" 0.7 && brighter 0.3 "$(screen_at 1100 $title_y G)"
+    shoot
+    brighter "$(shot_at 1100 $title_y R)" 0.7 && brighter 0.3 "$(shot_at 1100 $title_y G)"
 }
 eventually lens_red || fail "the magnifier does not show the portal's picture"
 (($(grep -c request portal.out) == 1)) || fail "the portal was asked $(grep -c request portal.out) times"
