@@ -3,7 +3,7 @@
 # the private Xvfb), with a Wayland window in front: it says once what is
 # limited there; the spotlight opens under the pointer placed over the
 # Wayland window; a key typed after a click into that window ends the black
-# screen; the magnifier shows the one-line notice without a portal and the
+# screen; markup strokes land under the pointer; the magnifier shows the one-line notice without a portal and the
 # portal's picture with one, never a black lens. Runs under
 # XVFB_WESTON=1 tests/support/with-xvfb.sh inside dbus-run-session.
 # Usage: e2e_wayland.sh PRESENTER CLICKER_SCRIPT FAKE_PORTAL WORKDIR
@@ -131,6 +131,21 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 (($(count "任意键键退出黑屏") == 1)) || fail "a key did not end the black screen"
+
+# Markup strokes land under the pointer: a drag across the black body of
+# the Wayland window leaves a coloured line there.
+"$script" markup:on >&3
+wait_count 1 "开启全时标注模式"
+host xdotool mousemove 300 500
+stroke_drawn() {
+    host xdotool mousedown 1 mousemove 350 500 mousemove 400 500 mousemove 450 500 mouseup 1
+    shoot
+    brighter "$(shot_at 400 500)" 0.1
+}
+eventually stroke_drawn || fail "no markup stroke under the pointer's path"
+brighter 0.05 "$(shot_at 400 560)" || fail "the stroke is not where the pointer went"
+"$script" markup:off >&3
+wait_count 1 "退出全时标注模式"
 
 # No portal on this bus: the magnifier says it cannot capture, on a light
 # plate at the pointer.
