@@ -3,9 +3,10 @@
 # the private Xvfb), with a Wayland window in front: it says once what is
 # limited there; the spotlight opens under the pointer placed over the
 # Wayland window; a key typed after a click into that window ends the black
-# screen; markup strokes land under the pointer; the magnifier shows the one-line notice without a portal and the
-# portal's picture with one, never a black lens. Runs under
-# XVFB_WESTON=1 tests/support/with-xvfb.sh inside dbus-run-session.
+# screen; markup strokes land under the pointer; the magnifier shows the
+# one-line notice without a portal and the portal's picture with one, never
+# a black lens. Runs under XVFB_WESTON=1 tests/support/with-xvfb.sh inside
+# dbus-run-session.
 # Usage: e2e_wayland.sh PRESENTER CLICKER_SCRIPT FAKE_PORTAL WORKDIR
 set -u
 presenter=$1 script=$2 portal=$3 work=$4
