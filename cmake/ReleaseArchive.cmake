@@ -3,7 +3,6 @@
 # which is an install prefix of its own plus the bundle marker. Unpacked into
 # ~/Applications it runs as it is and can update itself; a plain
 # `cmake --install` never carries the marker, so it is never replaced.
-set(CPACK_GENERATOR TGZ)
 set(CPACK_PACKAGE_NAME presenter)
 set(CPACK_PACKAGE_VENDOR "Presenter")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
@@ -13,6 +12,6 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "/Presenter")
 set(CPACK_SET_DESTDIR OFF)
 set(CPACK_PRESENTER_BUNDLE_MARKER "presenter.bundle")
 set(CPACK_PRESENTER_RUNNING_VERSION "${PROJECT_VERSION}.${PRESENTER_BUILD_NUMBER}")
-# Runs on the staged tree, after the install and before it is packed.
+# Runs on the staged tree, after the install and before it is packed; it
+# leaves every package but the archive alone.
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_SOURCE_DIR}/cmake/release-marker.cmake")
-include(CPack)

@@ -1,6 +1,7 @@
 #include "core/Application.h"
 
 #include "base/Clock.h"
+#include "base/InstallLayout.h"
 #include "base/Localized.h"
 #include "base/Version.h"
 #include "core/AppDelegate.h"
@@ -48,6 +49,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -223,6 +225,30 @@ bool chooseDisplayPlatform(const QString &platformOption)
     return true;
 }
 
+QUrl installedHelpDocument()
+{
+    // The guide in the language of the texts: the same choice of table.
+    const bool chinese = localizableTable(QLocale().uiLanguages()).contains(QLatin1String("zh_CN"));
+    QString path = InstallLayout::helpDocument(chinese ? QStringLiteral("zh_CN") : QStringLiteral("en"));
+    if (path.isEmpty() && chinese)
+        path = InstallLayout::helpDocument(QStringLiteral("en"));
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+}
+
+int sendInstanceCommand(const QString &verb)
+{
+    SingleInstance instance;
+    if (instance.claim()) {
+        std::fprintf(stderr, "presenter: no running instance to take the command '%s'.\n", qPrintable(verb));
+        return 1;
+    }
+    if (!instance.sendCommand(verb)) {
+        std::fputs("presenter: the running instance did not answer.\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
 int runApplication(const CommandLine &commandLine)
 {
     // A second instance shows the alert, brings the first forward and ends
@@ -244,9 +270,13 @@ int runApplication(const CommandLine &commandLine)
     // The log starts with the start-up lines: what turns up before the
     // delegate starts waits for them.
     QStringList startupNotes;
-    const ServicesConfig services = ServicesConfig::load(
+    ServicesConfig services = ServicesConfig::load(
         commandLine.servicesFile.isEmpty() ? ServicesConfig::defaultPath() : commandLine.servicesFile);
     startupNotes << services.notes;
+    // Without a help address the first start, the settings window's "?" and
+    // the prompt window's link open the installed guide.
+    if (services.help.isEmpty())
+        services.help = installedHelpDocument();
 
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         startupNotes << QStringLiteral("没有可用的图形显示，只运行设备连接");
@@ -339,7 +369,7 @@ int runApplication(const CommandLine &commandLine)
         });
     InputMonitor &input = commandLine.demo ? static_cast<InputMonitor &>(demoKeys) : desktop->input();
     AppDelegate delegate({usbHid, config, overlays, shell, input, pointer, desktop->windows(), autostartPath,
-        executable, logCollectStart, {}, {}, startupNotes});
+        executable, logCollectStart, services.help, {}, startupNotes});
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
 

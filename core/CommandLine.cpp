@@ -1,6 +1,7 @@
 #include "core/CommandLine.h"
 
 #include "base/Version.h"
+#include "core/InstanceCommand.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -47,6 +48,11 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         QStringLiteral("Try every scene without the hardware: a virtual clicker and a window to drive it."));
     const QCommandLineOption checkUpdateOption(QStringLiteral("check-update"),
         QStringLiteral("Check for a newer release now, in the running instance or in a new one."));
+    const QCommandLineOption commandOption(QStringLiteral("command"),
+        QStringLiteral("Hand VERB to the running instance and end: %1. "
+                       "Ends with status 1 when no instance runs.")
+            .arg(instanceVerbs().join(QStringLiteral(", "))),
+        QStringLiteral("VERB"));
     QCommandLineOption awaitInstanceOption(QStringLiteral("await-instance"),
         QStringLiteral("Wait for a running instance to end before starting."));
     awaitInstanceOption.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -58,6 +64,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     parser.addOption(demoOption);
     parser.addOption(runModeOption);
     parser.addOption(checkUpdateOption);
+    parser.addOption(commandOption);
     parser.addOption(awaitInstanceOption);
     // Qt's own options; QApplication reads them from the same arguments.
     for (const char *qtOption : {"platform", "display", "style"}) {
@@ -123,6 +130,16 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     result.platform = parser.value(QStringLiteral("platform"));
     result.checkUpdate = parser.isSet(checkUpdateOption);
     result.awaitInstance = parser.isSet(awaitInstanceOption);
+    if (parser.isSet(commandOption)) {
+        result.command = parser.value(commandOption);
+        if (!instanceCommandOf(result.command)) {
+            result.outcome = Outcome::Error;
+            result.error = QStringLiteral("Unknown verb '%1' for option '--command': expected one of %2.")
+                               .arg(result.command, instanceVerbs().join(QStringLiteral(", ")));
+            result.suggestHelp = true;
+            return result;
+        }
+    }
     return result;
 }
 

@@ -38,6 +38,10 @@ struct CommandLine
     // checks for an update now.
     bool checkUpdate = false;
 
+    // --command VERB: hand VERB to the running instance and end; nothing
+    // else starts. One of instanceVerbs().
+    QString command;
+
     // --await-instance: wait a while for a running instance to end instead
     // of warning about it; the restart after an update starts us so.
     bool awaitInstance = false;

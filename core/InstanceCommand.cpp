@@ -5,24 +5,6 @@
 
 namespace Presenter {
 
-QString verbOf(InstanceCommand command)
-{
-    switch (command) {
-    case InstanceCommand::CheckUpdate:
-        return QStringLiteral("check-update");
-    }
-    return {};
-}
-
-std::optional<InstanceCommand> instanceCommandOf(const QString &verb)
-{
-    for (InstanceCommand command : {InstanceCommand::CheckUpdate}) {
-        if (verbOf(command) == verb)
-            return command;
-    }
-    return std::nullopt;
-}
-
 bool dispatchInstanceCommand(AppDelegate &delegate, const QString &verb)
 {
     const std::optional<InstanceCommand> command = instanceCommandOf(verb);
@@ -30,7 +12,25 @@ bool dispatchInstanceCommand(AppDelegate &delegate, const QString &verb)
         logWrite("未知的实例命令: %@", verb);
         return false;
     }
+    logWrite("执行实例命令: %@", verb);
+    // Each verb takes the path of the tray item, settings button or
+    // clicker key that does the same.
     switch (*command) {
+    case InstanceCommand::Settings:
+        delegate.displayMainUI();
+        break;
+    case InstanceCommand::BlackScreen:
+        delegate.blackScreen(!delegate.isBlackScreenEnabled(), false, false);
+        break;
+    case InstanceCommand::ScreenTimer:
+        delegate.openScreenTimer();
+        break;
+    case InstanceCommand::Markup:
+        delegate.selfMarkup(delegate.isSelfMarkupEnabled() ? 0 : 1, 0);
+        break;
+    case InstanceCommand::Quit:
+        delegate.quit();
+        break;
     case InstanceCommand::CheckUpdate:
         // As the Support tab's button: the window starts the check.
         logWrite("检查软件更新");

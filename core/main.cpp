@@ -40,6 +40,11 @@ int main(int argc, char *argv[])
         break;
     }
 
+    if (!commandLine.command.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return Presenter::sendInstanceCommand(commandLine.command);
+    }
+
     if (!Presenter::chooseDisplayPlatform(commandLine.platform)) {
         std::fputs("presenter: no X display; start it in a desktop session\n", stderr);
         return 1;

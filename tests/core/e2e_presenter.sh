@@ -14,15 +14,7 @@ set -u
 presenter=$1 script=$2 work=$3
 mkdir -p "$work"
 cd "$work" || exit 1
-# The presenters read and write below a home of this run's own, never the
-# user's configuration, cache or logs.
-home=$(mktemp -d "$PWD/home.XXXXXX") || exit 1
-mkdir -p "$home"/{cache,config,data,state,runtime}
-chmod 700 "$home/runtime"
-export HOME=$home XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
-    XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/runtime
-
-source "$(dirname "${BASH_SOURCE[0]}")/../support/background.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e-common.sh"
 fail() {
     echo "FAIL: $*" >&2
     [[ -e fb/Xvfb_screen0 ]] && convert xwd:fb/Xvfb_screen0 failure.png 2>/dev/null
@@ -33,16 +25,7 @@ fail() {
     exit 1
 }
 
-log() { cat "$XDG_CACHE_HOME"/presenter/*.log 2>/dev/null; }
-wait_log() { # wait_log TEXT: until the daily log holds TEXT
-    for _ in $(seq 100); do log | grep -qF -- "$1" && return 0; sleep 0.1; done
-    fail "no log line '$1'"
-}
 
-eventually() { # eventually CMD...: true once CMD succeeds within 5 s
-    for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
 
 rm -rf "$XDG_CONFIG_HOME/autostart"
 

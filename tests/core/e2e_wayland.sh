@@ -36,6 +36,12 @@ eventually() { # eventually CMD...: true once CMD succeeds within 5 s
     return 1
 }
 host() { DISPLAY=$XVFB_HOST_DISPLAY "$@"; }
+# weston moves its pointer by the Xvfb pointer's moves, so on a busy machine
+# the two can drift apart; a stroke into both corners lines them up again
+# before the pointer goes to X Y.
+pointer_to() { # pointer_to X Y
+    host xdotool mousemove 0 0 mousemove 1279 799 mousemove 0 0 mousemove "$1" "$2"
+}
 # The screen as the compositor shows it, and the mean brightness (0..1) of
 # one channel or all in a 9x9 box of that one picture.
 shoot() { host import -window root shot.png 2>/dev/null; }
@@ -101,7 +107,8 @@ notice=$(log | grep -F "This is a Wayland session" | head -1)
 # The spotlight opens under the pointer, placed on the Wayland window at the
 # right and clicked there; far to the left along the same title bar it
 # darkens.
-host xdotool mousemove 1100 $title_y click 1
+pointer_to 1100 $title_y
+host xdotool click 1
 shoot
 near_before=$(shot_at 1100 $title_y) far_before=$(shot_at 200 $title_y)
 "$script" status press >&3
@@ -123,7 +130,8 @@ wait_count 1 "关闭场景1"
 
 # A click into the Wayland window gives it the keyboard; the black screen
 # takes it back, so a key typed then ends it.
-host xdotool mousemove 700 400 click 1
+pointer_to 700 400
+host xdotool click 1
 "$script" status black >&3
 wait_count 1 "开启黑屏模式"
 for _ in $(seq 50); do
@@ -137,8 +145,8 @@ done
 # the Wayland window leaves a coloured line there.
 "$script" markup:on >&3
 wait_count 1 "开启全时标注模式"
-host xdotool mousemove 300 500
 stroke_drawn() {
+    pointer_to 300 500
     host xdotool mousedown 1 mousemove 350 500 mousemove 400 500 mousemove 450 500 mouseup 1
     shoot
     brighter "$(shot_at 400 500)" 0.1
@@ -152,7 +160,8 @@ wait_count 1 "退出全时标注模式"
 # plate at the pointer.
 "$script" switch >&3
 wait_count 1 "场景切换到2"
-host xdotool mousemove 1100 $title_y click 1
+pointer_to 1100 $title_y
+host xdotool click 1
 "$script" status press >&3
 wait_count 1 "打开场景2"
 wait_count 1 "放大镜无法截取屏幕画面"
@@ -169,7 +178,8 @@ pids+=($!)
 eventually grep -q ready portal.out || fail "the stand-in portal did not start"
 start_presenter 2
 # The magnifier is still the scene the clicker opens.
-host xdotool mousemove 1100 $title_y click 1
+pointer_to 1100 $title_y
+host xdotool click 1
 "$script" status press >&3
 wait_count 2 "打开场景2"
 lens_red() {

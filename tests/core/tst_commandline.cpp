@@ -23,6 +23,8 @@ private slots:
     void demo();
     void upgradeOptions_data();
     void upgradeOptions();
+    void command_data();
+    void command();
     void binary_data();
     void binary();
     void help();
@@ -196,6 +198,36 @@ void TestCommandLine::upgradeOptions()
     QVERIFY(!line.helpText.contains(QLatin1String("--await-instance")));
 }
 
+void TestCommandLine::command_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("verb"); // empty: the line is refused
+    for (const char *verb : {"settings", "black-screen", "screen-timer", "markup", "quit", "check-update"})
+        QTest::newRow(verb) << QStringList{"--command", verb} << QString::fromLatin1(verb);
+    QTest::newRow("joined") << QStringList{"--command=markup"} << "markup";
+    QTest::newRow("unknown verb") << QStringList{"--command", "reboot"} << "";
+    QTest::newRow("upper case") << QStringList{"--command", "Quit"} << "";
+    QTest::newRow("empty") << QStringList{"--command="} << "";
+    QTest::newRow("no verb") << QStringList{"--command"} << "";
+}
+
+void TestCommandLine::command()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, verb);
+    args.prepend(QStringLiteral("presenter"));
+    const CommandLine line = CommandLine::parse(args);
+    if (verb.isEmpty()) {
+        QCOMPARE(int(line.outcome), int(CommandLine::Outcome::Error));
+        QVERIFY2(line.error.contains(QLatin1String("command")), qPrintable(line.error));
+        return;
+    }
+    QCOMPARE(int(line.outcome), int(CommandLine::Outcome::Run));
+    QCOMPARE(line.command, verb);
+    // The help lists every verb.
+    QVERIFY(line.helpText.contains(verb));
+}
+
 void TestCommandLine::binary_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -216,6 +248,15 @@ void TestCommandLine::binary_data()
     // Checked before the toolkit starts: one line, not an unseen process.
     QTest::newRow("no display") << QStringList{} << 1 << ""
                                 << "presenter: no X display; start it in a desktop session\n";
+    // A command needs no display, only the running instance.
+    QTest::newRow("command, no instance")
+        << QStringList{"--command", "black-screen"} << 1 << ""
+        << "presenter: no running instance to take the command 'black-screen'.\n";
+    QTest::newRow("command, unknown verb")
+        << QStringList{"--command", "nap"} << 2 << ""
+        << "presenter: Unknown verb 'nap' for option '--command': expected one of settings, black-screen, "
+           "screen-timer, markup, quit, check-update.\n"
+            + tryHelp;
     QTest::newRow("no display, simulated receiver")
         << QStringList{"--receiver", "sim:in"} << 1 << ""
         << "presenter: no X display; start it in a desktop session\n";

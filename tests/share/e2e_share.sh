@@ -8,15 +8,7 @@ set -u
 presenter=$1 script=$2 service=$3 work=$4
 mkdir -p "$work"
 cd "$work" || exit 1
-# The presenter reads and writes below a home of this run's own, never the
-# user's configuration, cache or logs.
-home=$(mktemp -d "$PWD/home.XXXXXX") || exit 1
-mkdir -p "$home"/{cache,config,data,state,runtime}
-chmod 700 "$home/runtime"
-export HOME=$home XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
-    XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/runtime
-
-source "$(dirname "${BASH_SOURCE[0]}")/../support/background.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e-common.sh"
 fail() {
     echo "FAIL: $*" >&2
     echo "--- log" >&2
@@ -24,10 +16,6 @@ fail() {
     echo "--- service" >&2
     cat service.out >&2
     exit 1
-}
-eventually() { # eventually CMD...: true once CMD succeeds within 10 s
-    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-    return 1
 }
 
 # The virtual clicker of the script has the ID 305441741.
