@@ -22,13 +22,16 @@
 #include "overlays/OverlayPlatform.h"
 #include "overlays/VirtualScene.h"
 #include "platform/ReceiverBackend.h"
+#include "platform/ScreenGeometry.h"
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/bundle/DiskImage.h"
 #include "platform/desktop/AutostartEntry.h"
 #include "platform/desktop/DesktopLayer.h"
 #include "platform/desktop/MenuEntry.h"
 #include "platform/desktop/OsRelease.h"
+#include "platform/desktop/PortalScreenshot.h"
 #include "platform/desktop/SingleInstance.h"
+#include "platform/desktop/WaylandSession.h"
 #include "platform/desktop/X11Session.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11Stacking.h"
@@ -183,6 +186,27 @@ private:
     std::function<bool()> m_onClicker;
 };
 
+// Under XWayland a warp moves only the X server's idea of the pointer, never
+// the one the user sees; it is left out, and only tells where the clicker's
+// pointer now is, so that a scene switched into carries on from there.
+class WithheldPointer : public PointerHider
+{
+public:
+    explicit WithheldPointer(PointerHider &pointer)
+        : m_pointer(pointer)
+    { }
+    bool hidePointer() override { return m_pointer.hidePointer(); }
+    void showPointer() override { m_pointer.showPointer(); }
+    bool warpPointer(const QPoint &position) override
+    {
+        setKnownPointer(position);
+        return true;
+    }
+
+private:
+    PointerHider &m_pointer;
+};
+
 } // namespace
 
 void routeToolkitMessages()
@@ -258,6 +282,10 @@ int runApplication(const CommandLine &commandLine)
         startupNotes << QStringLiteral("没有可用的图形显示，只运行设备连接");
     std::unique_ptr<DesktopLayer> desktop = DesktopLayer::create();
     startupNotes << desktop->missing();
+    const bool wayland = WaylandSession::current();
+    setPointerWithheld(wayland);
+    WithheldPointer withheldPointer(desktop->pointer());
+    PointerHider &pointer = wayland ? static_cast<PointerHider &>(withheldPointer) : desktop->pointer();
 
     // The demo's receiver lives in this process, with the virtual clicker
     // behind it.
@@ -278,6 +306,12 @@ int runApplication(const CommandLine &commandLine)
     std::unique_ptr<X11WindowShaping> shaping = X11WindowShaping::create();
     std::unique_ptr<X11ScreenCapture> capture = X11ScreenCapture::create();
     QtOverlayPlatform overlayPlatform(stacking.get(), shaping.get(), capture.get());
+    // The X server of a Wayland session holds no picture of the screen.
+    std::unique_ptr<PortalScreenshot> portal;
+    if (WaylandSession::current()) {
+        portal = std::make_unique<PortalScreenshot>();
+        overlayPlatform.setDesktopCapture(portal.get());
+    }
     ConfigOverlaySource overlaySource(config, usbHid);
     VirtualScene virtualScene(overlaySource, overlayPlatform);
     VirtualSceneOverlays overlays(virtualScene);
@@ -334,8 +368,8 @@ int runApplication(const CommandLine &commandLine)
                 && demoWindow->frameGeometry().contains(QCursor::pos());
         });
     InputMonitor &input = commandLine.demo ? static_cast<InputMonitor &>(demoKeys) : desktop->input();
-    AppDelegate delegate({usbHid, config, overlays, shell, input, desktop->pointer(), desktop->windows(),
-        autostartPath, executable, logCollectStart, services.help, {}, startupNotes});
+    AppDelegate delegate({usbHid, config, overlays, shell, input, pointer, desktop->windows(), autostartPath,
+        executable, logCollectStart, services.help, {}, startupNotes});
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
 
@@ -408,6 +442,29 @@ int runApplication(const CommandLine &commandLine)
         };
         QObject::connect(shaping.get(), &X11WindowShaping::compositorChanged, &delegate, tell);
         tell(shaping->compositorFollowed());
+    }
+
+    if (wayland) {
+        // The overlay learns where the pointer is as it comes up, and holds
+        // the keyboard, which XWayland gets only for a window it activates.
+        virtualScene.setTakesFocus(true);
+        virtualScene.setPointerLearning([] { setKnownPointer(std::nullopt); },
+            [&delegate, &usbHid, &virtualScene](QPoint at) {
+                setKnownPointer(at);
+                if (delegate.mode() != AppDelegate::ModeScene)
+                    return;
+                const SpotResetArguments tracking = spotReset();
+                usbHid.spotReset(tracking.rect, tracking.rects, tracking.point, 1.0);
+                virtualScene.sceneRefresh();
+            });
+        shell.showNotice(localized("Info", QStringLiteral("提示")),
+            localized("InfoWaylandSession",
+                QStringLiteral("这是Wayland会话，本程序通过XWayland运行，部分功能受限："
+                               "翻页笔不能移动鼠标指针（场景在指针所在处打开，效果仍随翻页笔移动），"
+                               "无法识别前台的演示程序，托盘图标只在桌面提供托盘时显示，"
+                               "放大镜通过桌面的截屏门户取画面，可能需要您允许。"
+                               "要使用全部功能，请登录X11会话。")),
+            true, QStringLiteral("InfoWaylandSession"));
     }
 
     if (commandLine.demo && demoLink) {

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QMediaDevices>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
 #include <QSoundEffect>
@@ -264,11 +265,23 @@ void QtAppShell::terminate()
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
-void QtAppShell::showNotice(const QString &title, const QString &text)
+void QtAppShell::showNotice(
+    const QString &title, const QString &text, bool windowWithoutTray, const QString &name)
 {
     logWrite("%@", text);
-    if (m_statusItem && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages())
+    if (m_statusItem && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
         m_statusItem->showMessage(title, text, QSystemTrayIcon::Warning);
+        return;
+    }
+    if (!windowWithoutTray)
+        return;
+    // Not modal: start-up goes on, and the user closes it when read.
+    auto *box = new QMessageBox(QMessageBox::Information, title, text);
+    box->addButton(localized("PromptOk", QStringLiteral("好")), QMessageBox::AcceptRole);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void QtAppShell::relaunch()

@@ -63,8 +63,11 @@ public:
 
     QMenu *statusMenu() const { return m_menu.get(); }
 
-    // A one-off notice, logged and shown through the tray icon where one is.
-    void showNotice(const QString &title, const QString &text);
+    // A one-off notice, logged and shown through the tray icon where one is;
+    // with windowWithoutTray, in a small window of its own where none is.
+    // name names that window.
+    void showNotice(
+        const QString &title, const QString &text, bool windowWithoutTray = false, const QString &name = {});
 
 private:
     QWidget *promptWindow();

@@ -1,11 +1,14 @@
 #include "overlays/MagnifierView.h"
 
+#include "base/Localized.h"
+#include "diagnostics/Log.h"
 #include "overlays/OverlayGeometry.h"
 #include "overlays/OverlaySource.h"
 
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -37,6 +40,8 @@ void MagnifierView::updateScreen(const SceneDisplay &display)
 
 void MagnifierView::sceneOpen(qint64)
 {
+    ++m_opening;
+    m_cannotCapture = false;
     m_captureStatus = 1;
     m_scale = m_config.scaleLevelMagnifier();
     m_gray = m_config.grayLevelSpotlight();
@@ -78,6 +83,10 @@ void MagnifierView::sceneRefresh()
 {
     const QRectF before = m_circle;
     placeCircle();
+    if (m_cannotCapture) {
+        update();
+        return;
+    }
     // Opaque, the picture under the circle that moved away must come back.
     if (m_captureStatus == 2 && (!m_screenView.isNull() || !composited()))
         repaintMoved(before, m_circle);
@@ -102,11 +111,65 @@ void MagnifierView::updateMagnification(qint64 factor)
     update();
 }
 
+namespace {
+
+// A picture with nothing but black at every sampled point: what the X
+// server of a Wayland session hands out instead of the screen.
+bool allBlack(const QImage &picture)
+{
+    if (picture.isNull())
+        return true;
+    const int stepsX = std::min(picture.width(), 64), stepsY = std::min(picture.height(), 64);
+    for (int j = 0; j < stepsY; ++j) {
+        for (int i = 0; i < stepsX; ++i) {
+            const QRgb pixel = picture.pixel(i * picture.width() / stepsX, j * picture.height() / stepsY);
+            if ((pixel & 0xffffff) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString MagnifierView::cannotCaptureText()
+{
+    return localized("InfoMagnifierNoCapture", QStringLiteral("这里无法截取屏幕，放大镜没有画面可以放大"));
+}
+
 void MagnifierView::screenCapture()
 {
     QImage picture = m_platform.captureDisplay(display());
-    if (picture.isNull())
-        return; // keep the previous picture, if any
+    if (allBlack(picture)) {
+        // Where another way exists, a black picture means the display's own
+        // capture was withheld; without one it may be the screen as it is.
+        const unsigned opening = m_opening;
+        const bool later = m_platform.captureDisplayLater(
+            display(), [this, opening, guard = QPointer<MagnifierView>(this)](const QImage &arrived) {
+                if (!guard || opening != m_opening)
+                    return;
+                if (allBlack(arrived)) {
+                    if (m_screenView.isNull()) {
+                        m_cannotCapture = true;
+                        static bool logged = false;
+                        if (!logged) {
+                            logged = true;
+                            logWrite("放大镜无法截取屏幕画面");
+                        }
+                    }
+                } else {
+                    takePicture(arrived);
+                }
+                update();
+            });
+        if (later || picture.isNull())
+            return; // keep the previous picture, if any
+    }
+    takePicture(std::move(picture));
+}
+
+void MagnifierView::takePicture(QImage picture)
+{
     // Source squares are in picture pixels.
     picture.setDevicePixelRatio(1);
     // Enlarging reads 32-bit pixels; converting once here, not per step.
@@ -115,6 +178,7 @@ void MagnifierView::screenCapture()
         && format != QImage::Format_ARGB32_Premultiplied)
         picture = picture.convertToFormat(QImage::Format_RGB32);
     m_screenView = std::move(picture);
+    m_cannotCapture = false;
 }
 
 void MagnifierView::placeCircle()
@@ -122,10 +186,32 @@ void MagnifierView::placeCircle()
     m_circle = OverlayGeometry::spotlightCircle(pointerInView(m_config), m_scale, height());
 }
 
+void MagnifierView::paintCannotCapture(QPainter &painter)
+{
+    // One line on a light plate where the lens would be.
+    const QString text = cannotCaptureText();
+    QFont font = painter.font();
+    font.setPixelSize(16);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    QRectF plate(QPointF(), QSizeF(metrics.horizontalAdvance(text) + 24, metrics.height() + 12));
+    plate.moveCenter(m_circle.center());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 230));
+    painter.drawRoundedRect(plate, plate.height() / 2, plate.height() / 2);
+    painter.setPen(QColor(40, 40, 40));
+    painter.drawText(plate, Qt::AlignCenter, text);
+}
+
 void MagnifierView::paint(QPainter &painter, const QRegion &dirty)
 {
     if (!composited())
         paintBackdrop(painter, dirty & rect());
+    if (m_cannotCapture && m_captureStatus == 2) {
+        paintCannotCapture(painter);
+        return;
+    }
     if (m_screenView.isNull() || m_captureStatus != 2 || !m_circle.intersects(dirty.boundingRect()))
         return;
     const OverlayGeometry::MagnifierGeometry g = OverlayGeometry::magnifier(

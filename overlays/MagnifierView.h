@@ -38,9 +38,14 @@ public:
     qint64 magnification() const { return m_magnification; }
     const QImage &screenView() const { return m_screenView; }
     QRectF circle() const { return m_circle; }
+    // No picture could be had for this opening: the lens says so instead.
+    bool cannotCapture() const { return m_cannotCapture; }
+    static QString cannotCaptureText();
 
 private:
     void placeCircle();
+    void takePicture(QImage picture);
+    void paintCannotCapture(QPainter &painter);
 
     OverlaySource &m_config;
     OverlayPlatform &m_platform;
@@ -52,6 +57,8 @@ private:
     QImage m_screenView;
     MagnifierLens m_lens;
     int m_captureStatus = 0;
+    unsigned m_opening = 0;
+    bool m_cannotCapture = false;
     QRectF m_circle;
 };
 

@@ -3,11 +3,13 @@
 #include "platform/ScreenCapture.h"
 
 #include <QAudioDevice>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QMediaDevices>
 #include <QPixmap>
 #include <QScreen>
 #include <QSoundEffect>
+#include <QTimer>
 
 namespace Presenter {
 
@@ -34,6 +36,63 @@ QImage QtOverlayPlatform::captureDisplay(const SceneDisplay &display)
             return picture;
     }
     return display.screen->grabWindow(0).toImage();
+}
+
+namespace {
+
+// The part of a whole-desktop picture that shows display.
+QImage displayPart(const QImage &desktop, const SceneDisplay &display)
+{
+    if (desktop.isNull())
+        return {};
+    QRect virtualDesktop;
+    for (const QScreen *screen : QGuiApplication::screens())
+        virtualDesktop |= screen->geometry();
+    if (virtualDesktop.isEmpty())
+        virtualDesktop = display.geometry;
+    const qreal scale = qreal(desktop.width()) / virtualDesktop.width();
+    const QRectF part = QRectF(display.geometry.translated(-virtualDesktop.topLeft()));
+    const QRect pixels(qRound(part.x() * scale), qRound(part.y() * scale), qRound(part.width() * scale),
+        qRound(part.height() * scale));
+    QImage picture = desktop.copy(pixels).convertToFormat(QImage::Format_RGB32);
+    picture.setDevicePixelRatio(display.devicePixelRatio);
+    return picture;
+}
+
+// Displays asking within this time belong to one opening.
+constexpr qint64 sharedPictureMs = 1500;
+
+} // namespace
+
+bool QtOverlayPlatform::captureDisplayLater(
+    const SceneDisplay &display, std::function<void(const QImage &)> done)
+{
+    if (!m_desktopCapture)
+        return false;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_desktopTakenMs >= 0 && now - m_desktopTakenMs < sharedPictureMs && m_later.empty()) {
+        QTimer::singleShot(
+            0, [picture = displayPart(m_desktop, display), done = std::move(done)] { done(picture); });
+        return true;
+    }
+    m_later.push_back({display, std::move(done)});
+    if (m_later.size() > 1)
+        return true;
+    m_desktopCapture->takeDesktop([this](const QImage &desktop) {
+        m_desktop = desktop;
+        m_desktopTakenMs = QDateTime::currentMSecsSinceEpoch();
+        m_forgetDesktop.setSingleShot(true);
+        m_forgetDesktop.callOnTimeout([this] {
+            m_desktop = QImage();
+            m_desktopTakenMs = -1;
+        });
+        m_forgetDesktop.start(int(sharedPictureMs));
+        std::vector<LaterRequest> waiting;
+        waiting.swap(m_later);
+        for (const LaterRequest &request : waiting)
+            request.done(displayPart(desktop, request.display));
+    });
+    return true;
 }
 
 bool QtOverlayPlatform::compositorRunning()

@@ -6,11 +6,13 @@
 #include <QPointF>
 #include <QRect>
 #include <QRegion>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QScreen;
 class QWidget;
@@ -92,6 +94,14 @@ public:
     virtual QList<SceneDisplay> displays() = 0;
     // A still picture of the whole display in device pixels; null when none.
     virtual QImage captureDisplay(const SceneDisplay &display) = 0;
+    // Where the display's own picture fails, another that arrives later:
+    // false when there is no such way (done is then never called), else
+    // done gets the picture, null when none could be had.
+    virtual bool captureDisplayLater(
+        const SceneDisplay & /*display*/, std::function<void(const QImage &)> /*done*/)
+    {
+        return false;
+    }
     virtual int windowsAbove(const QWidget &window) = 0;
     // Starts sound looping; null when it cannot play.
     virtual std::unique_ptr<PlayingSound> playLooping(const QUrl &sound) = 0;
@@ -109,6 +119,7 @@ public:
 };
 
 class ScreenCapture;
+class DesktopCapture;
 
 // The real desktop through Qt; stacking, shaping and capture come from the
 // window system layer when it is given, otherwise from Qt alone.
@@ -123,6 +134,10 @@ public:
     { }
     QList<SceneDisplay> displays() override;
     QImage captureDisplay(const SceneDisplay &display) override;
+    bool captureDisplayLater(const SceneDisplay &display, std::function<void(const QImage &)> done) override;
+    // The later way: one picture of the whole desktop per opening, shared by
+    // the displays that ask for it together.
+    void setDesktopCapture(DesktopCapture *capture) { m_desktopCapture = capture; }
     int windowsAbove(const QWidget &window) override;
     std::unique_ptr<PlayingSound> playLooping(const QUrl &sound) override;
     bool compositorRunning() override;
@@ -135,6 +150,16 @@ private:
     WindowStacking *m_stacking;
     WindowShaping *m_shaping;
     ScreenCapture *m_capture;
+    DesktopCapture *m_desktopCapture = nullptr;
+    struct LaterRequest
+    {
+        SceneDisplay display;
+        std::function<void(const QImage &)> done;
+    };
+    std::vector<LaterRequest> m_later;
+    QImage m_desktop;
+    qint64 m_desktopTakenMs = -1;
+    QTimer m_forgetDesktop; // no display-sized picture stays between scenes
 };
 
 } // namespace Presenter

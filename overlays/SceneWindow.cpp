@@ -1,8 +1,11 @@
 #include "overlays/SceneWindow.h"
 
+#include "base/Localized.h"
 #include "overlays/OverlayView.h"
 #include "overlays/SceneViewController.h"
 
+#include <QMouseEvent>
+#include <QPainter>
 #include <QWindow>
 
 namespace Presenter {
@@ -24,6 +27,7 @@ SceneWindow::SceneWindow(const QRect &frame)
     // The native window must exist so that input pass-through can be switched
     // while the window is hidden.
     winId();
+    watchHandle();
     m_release.setSingleShot(true);
     m_release.setInterval(ReleaseAfterMs);
     connect(&m_release, &QTimer::timeout, this, &SceneWindow::releaseBuffers);
@@ -32,8 +36,47 @@ SceneWindow::SceneWindow(const QRect &frame)
 void SceneWindow::setIgnoresMouseEvents(bool ignore)
 {
     m_ignoresMouseEvents = ignore;
+    applyInputFlag();
+}
+
+void SceneWindow::applyInputFlag()
+{
     if (QWindow *handle = windowHandle())
-        handle->setFlag(Qt::WindowTransparentForInput, ignore);
+        handle->setFlag(Qt::WindowTransparentForInput, m_ignoresMouseEvents && !m_learned);
+}
+
+void SceneWindow::watchHandle()
+{
+    if (QWindow *handle = windowHandle())
+        handle->installEventFilter(this);
+}
+
+void SceneWindow::learnPointer(std::function<void(QPoint)> learned)
+{
+    m_learned = std::move(learned);
+    applyInputFlag();
+}
+
+void SceneWindow::stopLearningPointer()
+{
+    if (!m_learned)
+        return;
+    m_learned = nullptr;
+    applyInputFlag();
+}
+
+bool SceneWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Not the crossing: it carries the server's old idea of the pointer, and
+    // the first motion comes right after it with the real place.
+    if (m_learned && watched == windowHandle() && event->type() == QEvent::MouseMove) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        const auto learned = std::move(m_learned);
+        m_learned = nullptr;
+        applyInputFlag();
+        learned(at);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SceneWindow::setContent(QWidget *content)
@@ -65,7 +108,8 @@ void SceneWindow::releaseBuffers()
     // window; a new native window gets one only when it is shown again.
     destroy();
     winId();
-    setIgnoresMouseEvents(m_ignoresMouseEvents);
+    watchHandle();
+    applyInputFlag();
     // The still picture of an uncomposited scene is a display of pixels too.
     if (auto *views = qobject_cast<SceneViewController *>(m_content))
         views->setStillPicture({});
@@ -79,6 +123,30 @@ void SceneWindow::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_content)
         m_content->setGeometry(rect());
+}
+
+FocusWindow::FocusWindow()
+    : QWidget(
+        nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(localized("AppName", QStringLiteral("Presenter")));
+    resize(1, 1);
+}
+
+void FocusWindow::takeFocus()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void FocusWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
 }
 
 } // namespace Presenter

@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 namespace Presenter {
 
 // A borderless, transparent window over one whole display, above every other
@@ -18,6 +20,13 @@ public:
     void setIgnoresMouseEvents(bool ignore);
     bool ignoresMouseEvents() const { return m_ignoresMouseEvents; }
 
+    // Takes the mouse, whatever the policy above, until the pointer first
+    // moves over the window; then learned gets its place in Qt global
+    // coordinates and the policy applies again.
+    void learnPointer(std::function<void(QPoint)> learned);
+    void stopLearningPointer();
+    bool learnsPointer() const { return bool(m_learned); }
+
     void setContent(QWidget *content);
     QWidget *content() const { return m_content; }
 
@@ -29,17 +38,37 @@ public:
     bool holdsBuffers() const { return m_holdsBuffers; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     void releaseBuffers();
+    void applyInputFlag();
+    void watchHandle();
 
     QWidget *m_content = nullptr;
     bool m_ignoresMouseEvents = false;
+    std::function<void(QPoint)> m_learned;
     bool m_holdsBuffers = false;
     QTimer m_release;
+};
+
+// A window of one pixel that shows nothing and takes the keyboard: where the
+// compositor gives keys only to the window it manages and activates (X
+// windows under XWayland), it brings the keys typed during a scene to the
+// application.
+class FocusWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    FocusWindow();
+    // Shows it and asks for the keyboard.
+    void takeFocus();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace Presenter

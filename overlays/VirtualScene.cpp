@@ -3,7 +3,9 @@
 #include "overlays/SceneWindow.h"
 #include "overlays/SceneWindowController.h"
 
+#include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
 
 namespace Presenter {
 
@@ -19,6 +21,55 @@ VirtualScene::VirtualScene(
 }
 
 VirtualScene::~VirtualScene() = default;
+
+void VirtualScene::setPointerLearning(std::function<void()> opening, std::function<void(QPoint)> learned)
+{
+    m_pointerOpening = std::move(opening);
+    m_pointerLearned = std::move(learned);
+}
+
+bool VirtualScene::learnsPointer() const
+{
+    for (const auto &w : m_sceneWindows) {
+        if (w->winCreated() && w->window()->learnsPointer())
+            return true;
+    }
+    return false;
+}
+
+void VirtualScene::setTakesFocus(bool on)
+{
+    m_takesFocus = on;
+    if (!on)
+        m_focusWindow.reset();
+}
+
+void VirtualScene::comingUp()
+{
+    if (m_pointerLearned) {
+        if (m_pointerOpening)
+            m_pointerOpening();
+        for (const auto &w : m_sceneWindows)
+            w->window()->learnPointer([this](QPoint at) { pointerLearned(at); });
+    }
+    // A window of ours that has the keyboard already brings the keys; taking
+    // it away would close the splash, and the splash's end the scene.
+    const QWindow *focused = QGuiApplication::focusWindow();
+    if (m_takesFocus && !(focused && focused->isVisible())) {
+        if (!m_focusWindow)
+            m_focusWindow = std::make_unique<FocusWindow>();
+        m_focusWindow->takeFocus();
+    }
+}
+
+void VirtualScene::pointerLearned(QPoint at)
+{
+    // One window heard it first; the others go back to their policy.
+    for (const auto &w : m_sceneWindows)
+        w->window()->stopLearningPointer();
+    if (m_pointerLearned)
+        m_pointerLearned(at);
+}
 
 void VirtualScene::buildWindows()
 {
@@ -148,8 +199,12 @@ void VirtualScene::updateColor(const QColor &color)
 void VirtualScene::orderOut(QObject *sender)
 {
     m_frontPending = false;
-    for (const auto &w : m_sceneWindows)
+    for (const auto &w : m_sceneWindows) {
+        w->window()->stopLearningPointer();
         w->orderOut(sender);
+    }
+    if (m_focusWindow)
+        m_focusWindow->hide();
 }
 
 void VirtualScene::makeKeyAndOrderFront(QObject *sender)
@@ -160,6 +215,8 @@ void VirtualScene::makeKeyAndOrderFront(QObject *sender)
     bool hidden = false;
     for (const auto &w : m_sceneWindows)
         hidden = hidden || !w->window()->isVisible();
+    if (hidden && !m_frontPending)
+        comingUp();
     if (hidden && !m_platform.compositorRunning()) {
         if (!m_frontPending) {
             m_frontPending = true;

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace Presenter {
 
 class OverlaySource;
 class SceneWindowController;
+class FocusWindow;
 
 // The overlay windows of all displays, one per display in platform order.
 // Every command goes to each window in that order.
@@ -51,9 +53,24 @@ public:
     // Whether the windows wait to be shown by the opening that follows.
     bool frontPending() const { return m_frontPending; }
 
+    // Where the toolkit's idea of the pointer goes stale (XWayland while the
+    // pointer is over Wayland windows): windows brought up from hidden take
+    // the mouse until the pointer's first move over them tells where it is.
+    // opening runs as they come up, learned then gets the place in Qt global
+    // coordinates. Empty functions turn it off.
+    void setPointerLearning(std::function<void()> opening, std::function<void(QPoint)> learned);
+    bool learnsPointer() const;
+    // Where the compositor gives keys only to a window it activates: while
+    // the windows are up, a window of our own holds the keyboard.
+    void setTakesFocus(bool on);
+    FocusWindow *focusWindow() const { return m_focusWindow.get(); }
+
 private:
     void buildWindows();
     void showPendingFront();
+    // The windows came up from hidden.
+    void comingUp();
+    void pointerLearned(QPoint at);
     // Tells every window how the opening that follows is drawn.
     bool prepareOpening(bool needsPicture);
 
@@ -62,6 +79,10 @@ private:
     SceneViewFactory m_views;
     std::vector<std::unique_ptr<SceneWindowController>> m_sceneWindows;
     bool m_frontPending = false;
+    std::function<void()> m_pointerOpening;
+    std::function<void(QPoint)> m_pointerLearned;
+    bool m_takesFocus = false;
+    std::unique_ptr<FocusWindow> m_focusWindow;
 };
 
 } // namespace Presenter

@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <functional>
+
 class QScreen;
 
 namespace Presenter {
@@ -17,6 +19,17 @@ public:
     // The whole of screen in device pixels, opaque; null when this way
     // cannot take it.
     virtual QImage capture(QScreen &screen) = 0;
+};
+
+// A still picture of the whole desktop that arrives later, from a service
+// of the session (the desktop portal) where the X server has none.
+class DesktopCapture
+{
+public:
+    virtual ~DesktopCapture() = default;
+    // done gets the whole desktop in device pixels, or a null picture when
+    // none could be had; never before this returns.
+    virtual void takeDesktop(std::function<void(const QImage &)> done) = 0;
 };
 
 } // namespace Presenter

@@ -97,9 +97,35 @@ QList<QRectF> displayFrames()
     return designFrames(geometries(displayScreens()));
 }
 
+namespace {
+bool pointerWithheld = false;
+std::optional<QPoint> knownPointer;
+} // namespace
+
+void setPointerWithheld(bool withheld)
+{
+    pointerWithheld = withheld;
+    knownPointer.reset();
+}
+
+bool isPointerWithheld()
+{
+    return pointerWithheld;
+}
+
+void setKnownPointer(const std::optional<QPoint> &qtGlobal)
+{
+    knownPointer = qtGlobal;
+}
+
 QPointF mouseLocation()
 {
-    return designPoint(QCursor::pos(), primaryGeometry());
+    const QRect primary = primaryGeometry();
+    if (!pointerWithheld)
+        return designPoint(QCursor::pos(), primary);
+    if (knownPointer)
+        return designPoint(*knownPointer, primary);
+    return designPoint(QRectF(primary).center(), primary);
 }
 
 QPoint cursorTarget(const QPointF &designPoint)

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QRectF>
 
+#include <optional>
+
 class QScreen;
 
 namespace Presenter {
@@ -40,6 +42,13 @@ QList<QScreen *> displayScreens();
 QList<QRectF> displayFrames();
 // The mouse location in y-up coordinates.
 QPointF mouseLocation();
+// Where the toolkit's idea of the pointer goes stale (XWayland while the
+// pointer is over Wayland windows), the mouse location is the place last
+// told here (Qt global coordinates), and with none the centre of the
+// primary display: never the stale one.
+void setPointerWithheld(bool withheld);
+bool isPointerWithheld();
+void setKnownPointer(const std::optional<QPoint> &qtGlobal);
 // Where QCursor::setPos must put the pointer for a y-up position.
 QPoint cursorTarget(const QPointF &designPoint);
 

@@ -23,6 +23,9 @@ test_packages=(
     imagemagick dbus-x11 zbar-tools
     # The Debian package: dpkg-shlibdeps for its Depends, lintian to check it.
     dpkg-dev lintian
+    # A Wayland session for the XWayland cases: weston nested in the Xvfb,
+    # its terminal as the Wayland window.
+    weston xwayland
 )
 
 # The end-to-end motion benchmark reads the screen and damage from Python.

@@ -16,7 +16,8 @@ public:
     virtual void showPointer() = 0;
     // Moves the pointer to a point in the toolkit's global coordinates
     // without waiting for an answer; false when this desktop cannot, and the
-    // caller moves it the slow way.
+    // caller moves it the slow way. True without a move where the session
+    // keeps the pointer to itself and nothing should try.
     virtual bool warpPointer(const QPoint &) { return false; }
 };
 

@@ -56,6 +56,14 @@
         <translation>No compositing manager is running, so scenes show a still picture of the screen: the spotlight and the magnifier show the screen as it was when they opened, and the laser dot and markup draw straight onto the screen. Once a compositing manager (for example picom) runs, the next scene is see-through again.</translation>
     </message>
     <message>
+        <source>InfoWaylandSession</source>
+        <translation>This is a Wayland session, and Presenter runs through XWayland, which limits some features: the clicker cannot move the mouse pointer (scenes open where the pointer is, and the effects still follow the clicker), the presentation program in front is not recognised, the tray icon shows only where the desktop offers a tray, and the magnifier takes its picture through the desktop's screenshot portal, which may ask for your permission. For every feature, log in to an X11 session.</translation>
+    </message>
+    <message>
+        <source>InfoMagnifierNoCapture</source>
+        <translation>The screen cannot be captured here, so the magnifier has nothing to enlarge.</translation>
+    </message>
+    <message>
         <source>PromptOk</source>
         <translation>OK</translation>
     </message>

@@ -6,6 +6,7 @@
 //   identity[:FIRMWARE]           the identity report (firmware 97 unless given)
 //   press | release               laser key
 //   move:DX:DY                    motion with the laser key held
+//   switch                        the laser key pressed twice: next scene
 //   black                         black-screen key
 //   markup:on | markup:off        markup key
 // Each run is a fresh clicker, so move and release hold the key first.
@@ -58,6 +59,8 @@ int main(int argc, char *argv[])
         } else if (name == QLatin1String("move") && parts.size() == 3) {
             clicker.pressLaser();
             clicker.move(parts[1].toInt(), parts[2].toInt());
+        } else if (name == QLatin1String("switch")) {
+            clicker.doublePressLaser();
         } else {
             std::fprintf(stderr, "clicker_script: unknown step %s\n", qPrintable(step));
             return 2;

@@ -8,6 +8,8 @@
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWindow>
 
@@ -280,6 +282,75 @@ private slots:
         QVERIFY(flags & Qt::WindowDoesNotAcceptFocus);
         QVERIFY(flags & Qt::FramelessWindowHint);
         QVERIFY(scene.sceneWindows()[0]->window()->testAttribute(Qt::WA_TranslucentBackground));
+    }
+
+    void learnsThePointerAsTheWindowsComeUp()
+    {
+        FakeSource source;
+        source.showCursor = true; // the spotlight then lets the mouse through
+        FakePlatform platform;
+        platform.screens = threeDisplays();
+        VirtualScene scene(source, platform, recordingViews());
+        int openings = 0;
+        QList<QPoint> learned;
+        scene.setPointerLearning([&openings] { ++openings; }, [&learned](QPoint at) { learned << at; });
+        scene.makeKeyAndOrderFront();
+        scene.sceneOpen(1, 0);
+        QCOMPARE(openings, 1);
+        for (const auto &w : scene.sceneWindows()) {
+            // The policy stands, but until the pointer is known the window
+            // takes the mouse.
+            QVERIFY(w->window()->ignoresMouseEvents());
+            QVERIFY(!(w->window()->windowHandle()->flags() & Qt::WindowTransparentForInput));
+        }
+        QWindow *second = scene.sceneWindows()[1]->window()->windowHandle();
+        // A crossing carries the server's old idea of the pointer.
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(1925, 5));
+        QCoreApplication::sendEvent(second, &enter);
+        QVERIFY(learned.isEmpty());
+        QMouseEvent move(QEvent::MouseMove, QPointF(80, 100), QPointF(80, 100), QPointF(2000, 100),
+            Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(second, &move);
+        QCOMPARE(learned, QList<QPoint>{QPoint(2000, 100)});
+        for (const auto &w : scene.sceneWindows())
+            QVERIFY(w->window()->windowHandle()->flags() & Qt::WindowTransparentForInput);
+        QVERIFY(!scene.learnsPointer());
+        QMouseEvent again(QEvent::MouseMove, QPointF(90, 100), QPointF(90, 100), QPointF(2010, 100),
+            Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(second, &again);
+        QCOMPARE(learned.size(), 1);
+
+        // A switch while up learns nothing new; coming up again does.
+        scene.makeKeyAndOrderFront();
+        scene.sceneOpen(3, 0);
+        QCOMPARE(openings, 1);
+        scene.sceneClose();
+        scene.orderOut();
+        scene.makeKeyAndOrderFront();
+        QCOMPARE(openings, 2);
+        QVERIFY(scene.learnsPointer());
+        scene.orderOut();
+        QVERIFY(!scene.learnsPointer());
+    }
+
+    void holdsTheKeyboardWhileUp()
+    {
+        FakeSource source;
+        FakePlatform platform;
+        platform.screens = threeDisplays();
+        VirtualScene scene(source, platform, recordingViews());
+        scene.makeKeyAndOrderFront();
+        QVERIFY(!scene.focusWindow());
+        scene.orderOut();
+        scene.setTakesFocus(true);
+        scene.makeKeyAndOrderFront();
+        QVERIFY(scene.focusWindow());
+        QVERIFY(scene.focusWindow()->isVisible());
+        // It shows nothing and is no overlay: it must not stand out.
+        QCOMPARE(scene.focusWindow()->size(), QSize(1, 1));
+        QVERIFY(!(scene.focusWindow()->windowFlags() & Qt::WindowDoesNotAcceptFocus));
+        scene.orderOut();
+        QVERIFY(!scene.focusWindow()->isVisible());
     }
 
     void cursorShowDecidesTheSpotlightPolicy()

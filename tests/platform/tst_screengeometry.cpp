@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <optional>
+
 using namespace Presenter;
 
 using Geometries = QList<QRect>;
@@ -27,6 +29,8 @@ private slots:
     void screenIndexAt();
     void liveDisplays_data();
     void liveDisplays();
+    void withheldPointer_data();
+    void withheldPointer();
 };
 
 void TestScreenGeometry::frames_data()
@@ -157,6 +161,40 @@ void TestScreenGeometry::liveDisplays()
     QCOMPARE(hit.screen, screens.at(index));
     QCOMPARE(hit.frame, frames.at(index));
     QCOMPARE(getScreen(QPointF(-1e6, -1e6)).index, qsizetype(0));
+}
+
+void TestScreenGeometry::withheldPointer_data()
+{
+    QTest::addColumn<bool>("withheld");
+    QTest::addColumn<std::optional<QPoint>>("known");
+    QTest::addColumn<QPointF>("location");
+
+    // The toolkit's pointer sits on the right display throughout.
+    QTest::newRow("told by the toolkit") << false << std::optional<QPoint>() << QPointF(2500, 1180);
+    // Withheld, the toolkit's place is stale: the centre of the primary
+    // display until a place is known.
+    QTest::newRow("withheld, nothing known") << true << std::optional<QPoint>() << QPointF(960, 540);
+    QTest::newRow("withheld, known on the left display")
+        << true << std::optional<QPoint>(QPoint(-500, 1300)) << QPointF(-500, -220);
+}
+
+void TestScreenGeometry::withheldPointer()
+{
+    QFETCH(bool, withheld);
+    QFETCH(std::optional<QPoint>, known);
+    QFETCH(QPointF, location);
+
+    QCursor::setPos(QPoint(2500, -100));
+    setPointerWithheld(withheld);
+    setKnownPointer(known);
+    QCOMPARE(isPointerWithheld(), withheld);
+    QCOMPARE(mouseLocation(), location);
+    QCOMPARE(spotReset().point, location);
+    // Turning it off or on again forgets what was known.
+    setPointerWithheld(true);
+    QCOMPARE(mouseLocation(), QPointF(960, 540));
+    setPointerWithheld(false);
+    QCOMPARE(mouseLocation(), QPointF(2500, 1180));
 }
 
 int main(int argc, char *argv[])

@@ -1,6 +1,7 @@
 #include "platform/desktop/AutostartEntry.h"
 #include "platform/desktop/OsRelease.h"
 #include "platform/desktop/PresentationPrograms.h"
+#include "platform/desktop/WaylandSession.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -18,6 +19,34 @@ class TestDesktopFiles : public QObject
     Q_OBJECT
 
 private slots:
+    void waylandSession_data()
+    {
+        QTest::addColumn<QByteArray>("sessionType");
+        QTest::addColumn<QByteArray>("waylandDisplay");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("wayland");
+        QTest::newRow("x11 session") << QByteArray("x11") << QByteArray() << "xcb" << false;
+        QTest::newRow("nothing said") << QByteArray() << QByteArray() << "xcb" << false;
+        QTest::newRow("wayland session") << QByteArray("wayland") << QByteArray() << "xcb" << true;
+        QTest::newRow("type in capitals") << QByteArray("Wayland") << QByteArray() << "xcb" << true;
+        // Started from a terminal that lost the session type, the socket
+        // still tells.
+        QTest::newRow("socket only") << QByteArray() << QByteArray("wayland-0") << "xcb" << true;
+        QTest::newRow("socket blank") << QByteArray("x11") << QByteArray(" ") << "xcb" << false;
+        // Only XWayland withholds: headless runs and native Wayland are
+        // something else.
+        QTest::newRow("headless") << QByteArray("wayland") << QByteArray("wayland-0") << "offscreen" << false;
+        QTest::newRow("native") << QByteArray("wayland") << QByteArray("wayland-0") << "wayland" << false;
+    }
+    void waylandSession()
+    {
+        QFETCH(QByteArray, sessionType);
+        QFETCH(QByteArray, waylandDisplay);
+        QFETCH(QString, platform);
+        QFETCH(bool, wayland);
+        QCOMPARE(WaylandSession::detect(sessionType, waylandDisplay, platform), wayland);
+    }
+
     void programCodes_data()
     {
         QTest::addColumn<QString>("instance");

@@ -5,9 +5,20 @@
 # by default a folder of the private home, exported for the command);
 # XVFB_COMPOSITOR=1 also runs a compositing manager; XVFB_SCREEN=WxHxD sets
 # the screen (default 1024x768x24).
+# XVFB_WESTON=1 runs a Wayland session instead: weston's X11 backend in the
+# Xvfb (pixman renderer, XWayland on, the debug protocol for
+# weston-screenshooter), with DISPLAY on its XWayland, WAYLAND_DISPLAY on its
+# socket and XVFB_HOST_DISPLAY on the Xvfb, whose pointer moves weston's; the
+# two pointers start at the same place. Without weston it exits with 77
+# (skipped) and says why.
 # Everything it runs gets a fresh HOME and XDG folders of its own, removed at
 # the end, so a run by hand leaves the user's files alone.
 set -u
+if [[ ${XVFB_WESTON:-0} == 1 ]]; then
+    for program in weston Xwayland; do
+        command -v "$program" >/dev/null || { echo "SKIP: $program is not installed" >&2; exit 77; }
+    done
+fi
 source "$(dirname "${BASH_SOURCE[0]}")/background.sh"
 home=$(mktemp -d "${TMPDIR:-/tmp}/presenter-xvfb-XXXXXX") || exit 1
 trap 'cleanup; rm -rf "$home"' EXIT
@@ -28,7 +39,7 @@ display=$(tr -dc 0-9 <"$numberfile")
 rm -f "$numberfile"
 [[ -n $display ]] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
 xsetroot -solid '#808080'
@@ -42,6 +53,28 @@ announced() { # announced TRIES CMD...: true once CMD succeeds, polling every 0.
 }
 wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 compositor_runs() { xwininfo -root -children 2>/dev/null | grep -q '"picom"'; }
+if [[ ${XVFB_WESTON:-0} == 1 ]]; then
+    # No window manager on the Xvfb: weston's window stays at its origin,
+    # so both pointers share their coordinates.
+    read -r width height < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+    weston --backend=x11-backend.so --use-pixman --xwayland --socket=presenter-wayland \
+        --width="$width" --height="$height" --no-config --idle-time=0 --debug \
+        --log="$home/weston.log" >/dev/null 2>&1 &
+    pids+=($!)
+    xwayland_display() { sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$home/weston.log" 2>/dev/null; }
+    for _ in $(seq 200); do [[ -n $(xwayland_display) ]] && break; sleep 0.05; done
+    xdisplay=$(xwayland_display)
+    [[ -n $xdisplay ]] || { echo "weston did not start; its log:" >&2; cat "$home/weston.log" >&2; exit 1; }
+    export XVFB_HOST_DISPLAY=$DISPLAY WAYLAND_DISPLAY=presenter-wayland XDG_SESSION_TYPE=wayland
+    export DISPLAY=$xdisplay
+    # XWayland starts with its first client.
+    announced 200 xdpyinfo >/dev/null 2>&1 || { echo "XWayland did not start" >&2; exit 1; }
+    # weston follows the Xvfb pointer by its moves, so a stroke into one
+    # corner and back puts both at the origin.
+    DISPLAY=$XVFB_HOST_DISPLAY xdotool mousemove 0 0 mousemove "$((width - 1))" "$((height - 1))" mousemove 0 0
+    "$@"
+    exit
+fi
 openbox >/dev/null 2>&1 &
 pids+=($!)
 announced 200 wm_runs || { echo "openbox did not start" >&2; exit 1; }

@@ -1,0 +1,28 @@
+#include "platform/desktop/WaylandSession.h"
+
+#include <QGuiApplication>
+
+namespace Presenter {
+
+bool WaylandSession::detect(
+    QByteArrayView sessionType, QByteArrayView waylandDisplay, QStringView platformName)
+{
+    if (platformName != u"xcb")
+        return false;
+    return sessionType.compare("wayland", Qt::CaseInsensitive) == 0 || !waylandDisplay.trimmed().isEmpty();
+}
+
+bool WaylandSession::current()
+{
+    static const bool wayland
+        = detect(qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY"), QGuiApplication::platformName());
+    return wayland;
+}
+
+QString WaylandSession::limitsLogLine()
+{
+    return QStringLiteral("Wayland会话，通过XWayland运行：翻页笔不能移动鼠标指针，无法得知前台程序，"
+                          "托盘图标只在桌面提供托盘时显示，放大镜通过桌面门户截屏");
+}
+
+} // namespace Presenter

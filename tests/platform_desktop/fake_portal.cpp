@@ -1,0 +1,98 @@
+// A stand-in for the desktop portal's screenshot interface on the session
+// bus, for tests. "fake_portal picture FILE" answers every request with a
+// copy of FILE (the copy is handed over, as the real portal hands over its
+// picture); "fake_portal error" refuses every request; "fake_portal silent"
+// takes every request and never answers. It prints "ready"
+// once it owns the portal's name and "request" for every request taken, and
+// ends with its bus or after a minute.
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+class ScreenshotPortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
+
+public:
+    ScreenshotPortal(QString picture, QString folder, bool silent)
+        : m_picture(std::move(picture))
+        , m_folder(std::move(folder))
+        , m_silent(silent)
+    { }
+
+public slots:
+    QDBusObjectPath Screenshot(const QString &, const QVariantMap &options, const QDBusMessage &message)
+    {
+        std::puts("request");
+        std::fflush(stdout);
+        QString sender = message.service().mid(1);
+        sender.replace(u'.', u'_');
+        const QDBusObjectPath handle(
+            QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                .arg(sender, options.value(QStringLiteral("handle_token")).toString()));
+        // The answer comes as a signal after the reply, as the portal's does.
+        if (!m_silent)
+            QTimer::singleShot(20, this, [this, handle] { respond(handle); });
+        return handle;
+    }
+
+private:
+    void respond(const QDBusObjectPath &handle)
+    {
+        uint response = 2;
+        QVariantMap results;
+        if (!m_picture.isEmpty()) {
+            const QString copy = QStringLiteral("%1/shot%2.png").arg(m_folder).arg(++m_count);
+            if (QFile::copy(m_picture, copy)) {
+                response = 0;
+                results.insert(QStringLiteral("uri"), QUrl::fromLocalFile(copy).toString());
+            }
+        }
+        QDBusMessage signal = QDBusMessage::createSignal(
+            handle.path(), QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+        signal << response << results;
+        QDBusConnection::sessionBus().send(signal);
+    }
+
+    QString m_picture;
+    QString m_folder;
+    int m_count = 0;
+    bool m_silent = false;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2 || (args[1] == u"picture" && args.size() < 3)) {
+        std::fputs("usage: fake_portal picture FILE | error | silent\n", stderr);
+        return 2;
+    }
+    QTemporaryDir folder;
+    ScreenshotPortal portal(args[1] == u"picture" ? args[2] : QString(), folder.path(), args[1] == u"silent");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+            QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllSlots)
+        || !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
+        std::fputs("fake_portal: cannot take the portal's name\n", stderr);
+        return 1;
+    }
+    std::puts("ready");
+    std::fflush(stdout);
+    QTimer::singleShot(60000, &app, &QCoreApplication::quit);
+    return app.exec();
+}
+
+#include "fake_portal.moc"
