@@ -434,11 +434,13 @@ int runApplication(const CommandLine &commandLine)
             if (running || *told)
                 return;
             *told = true;
+            // The daily log keeps its one language whatever the desktop's.
+            const QString noCompositor
+                = QStringLiteral("没有检测到合成管理器：聚光灯和放大镜显示场景打开时屏幕的静态画面，"
+                                 "激光点和标注直接画在屏幕上。启动合成管理器（例如 picom）后，"
+                                 "下一个场景会恢复透明效果。");
             shell.showNotice(localized("Info", QStringLiteral("提示")),
-                localized("InfoNoCompositor",
-                    QStringLiteral("没有检测到合成管理器：聚光灯和放大镜显示场景打开时屏幕的静态画面，"
-                                   "激光点和标注直接画在屏幕上。启动合成管理器（例如 picom）后，"
-                                   "下一个场景会恢复透明效果。")));
+                localized("InfoNoCompositor", noCompositor), noCompositor);
         };
         QObject::connect(shaping.get(), &X11WindowShaping::compositorChanged, &delegate, tell);
         tell(shaping->compositorFollowed());
@@ -457,14 +459,15 @@ int runApplication(const CommandLine &commandLine)
                 usbHid.spotReset(tracking.rect, tracking.rects, tracking.point, 1.0);
                 virtualScene.sceneRefresh();
             });
+        const QString waylandSession
+            = QStringLiteral("这是Wayland会话，本程序通过XWayland运行，部分功能受限："
+                             "翻页笔不能移动鼠标指针（场景在指针所在处打开，效果仍随翻页笔移动），"
+                             "无法识别前台的演示程序，托盘图标只在桌面提供托盘时显示，"
+                             "放大镜通过桌面的截屏门户取画面，可能需要您允许。"
+                             "要使用全部功能，请登录X11会话。");
         shell.showNotice(localized("Info", QStringLiteral("提示")),
-            localized("InfoWaylandSession",
-                QStringLiteral("这是Wayland会话，本程序通过XWayland运行，部分功能受限："
-                               "翻页笔不能移动鼠标指针（场景在指针所在处打开，效果仍随翻页笔移动），"
-                               "无法识别前台的演示程序，托盘图标只在桌面提供托盘时显示，"
-                               "放大镜通过桌面的截屏门户取画面，可能需要您允许。"
-                               "要使用全部功能，请登录X11会话。")),
-            true, QStringLiteral("InfoWaylandSession"));
+            localized("InfoWaylandSession", waylandSession), waylandSession, true,
+            QStringLiteral("InfoWaylandSession"));
     }
 
     if (commandLine.demo && demoLink) {

@@ -265,10 +265,10 @@ void QtAppShell::terminate()
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
-void QtAppShell::showNotice(
-    const QString &title, const QString &text, bool windowWithoutTray, const QString &name)
+void QtAppShell::showNotice(const QString &title, const QString &text, const QString &logged,
+    bool windowWithoutTray, const QString &name)
 {
-    logWrite("%@", text);
+    logWrite("%@", logged);
     if (m_statusItem && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
         m_statusItem->showMessage(title, text, QSystemTrayIcon::Warning);
         return;

@@ -66,8 +66,9 @@ public:
     // A one-off notice, logged and shown through the tray icon where one is;
     // with windowWithoutTray, in a small window of its own where none is.
     // name names that window.
-    void showNotice(
-        const QString &title, const QString &text, bool windowWithoutTray = false, const QString &name = {});
+    // logged is the line for the daily log, in its own language.
+    void showNotice(const QString &title, const QString &text, const QString &logged,
+        bool windowWithoutTray = false, const QString &name = {});
 
 private:
     QWidget *promptWindow();

@@ -99,10 +99,10 @@ stop_presenter() {
 
 start_presenter 1
 limits="Wayland会话，通过XWayland运行"
-notice=$(log | grep -F "This is a Wayland session" | head -1)
+notice=$(log | grep -F "这是Wayland会话" | head -1)
 [[ -n $notice ]] || fail "the notice is not in the log"
 (($(count "$limits") == 1)) || fail "the log line on what is limited is not there once"
-(($(log | grep -cF "This is a Wayland session") == 1)) || fail "the notice is not there once"
+(($(log | grep -cF "这是Wayland会话") == 1)) || fail "the notice is not there once"
 
 # The spotlight opens under the pointer, placed on the Wayland window at the
 # right and clicked there; far to the left along the same title bar it
