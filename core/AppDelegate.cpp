@@ -298,6 +298,7 @@ void AppDelegate::blackScreen(bool on, bool screenTimer, bool immediately)
     }
     endOtherOverlay(Overlay::BlackScreen, Exit::Handover);
     m_blackScreenEnabled = true;
+    m_usbHid.enterBlackScreen();
     eventMonitor(true);
     takeFocusUnlessPresenting();
     hideMain();

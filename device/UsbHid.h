@@ -121,6 +121,9 @@ public:
     void setSpeed(quint8 speed);
     // The application left the mode on its own.
     void quitBlackScreen() { m_bBlackScreen = false; }
+    // The application blacked the screen itself: the clicker's next press
+    // ends it, and says so.
+    void enterBlackScreen() { m_bBlackScreen = true; }
     void quitSelfMarkup() { m_bSelfMarkup = false; }
     // Screen timer: start 0 means now. Always true.
     bool setAlarm(bool enable, qint64 start, quint32 seconds);

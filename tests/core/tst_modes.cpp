@@ -11,6 +11,7 @@
 #include "overlays/SceneWindow.h"
 #include "overlays/SceneWindowController.h"
 #include "overlays/VirtualScene.h"
+#include "tests/support/LogFile.h"
 #include "tests/support/TestMain.h"
 
 #include <QMouseEvent>
@@ -403,6 +404,24 @@ private slots:
         rig.f.input.time = 4900;
         rig.f.input.buttons(1);
         rig.check(Mode::Idle);
+    }
+
+    // Over the application's own screen timer the clicker's black-screen key
+    // ends the black screen and the log says so; the next press opens it.
+    void clickerKeyOverTheScreenTimer()
+    {
+        Rig rig;
+        rig.f.usbHid.setAlarm(true, 0, 600);
+        rig.f.delegate.openScreenTimer();
+        QVERIFY(rig.f.delegate.isBlackScreenEnabled());
+        QStringList logged = messagesLoggedBy([&] { rig.f.clicker.pressBlackScreen(); });
+        QVERIFY2(logged.contains("退出黑屏模式"), qPrintable(logged.join('\n')));
+        rig.check(Mode::Idle);
+        if (QTest::currentTestFailed())
+            return;
+        logged = messagesLoggedBy([&] { rig.f.clicker.pressBlackScreen(); });
+        QVERIFY2(logged.contains("开启黑屏模式"), qPrintable(logged.join('\n')));
+        rig.check(Mode::ClickerBlack);
     }
 
     // The demo's window is the clicker in the hand: pressing its keys ends
