@@ -4,6 +4,7 @@
 #include "settings/LocalConfig.h"
 
 #include "tests/platform_bundle/ArchiveWriter.h"
+#include "tests/support/BundleFolder.h"
 #include "tests/support/LogFile.h"
 #include "tests/support/TestMain.h"
 #include "tests/upgrade/FakeSite.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 
 using namespace Presenter;
+using Testing::makeBundle;
 
 namespace {
 
@@ -99,7 +101,6 @@ private slots:
 private:
     QString path(const QString &name) const { return m_home->filePath(name); }
     QByteArray releaseArchive(const QByteArray &program);
-    static void makeBundle(const QString &folder, const QByteArray &program);
     static QByteArray programOf(const QString &bundle);
 
     QTemporaryDir m_logs;
@@ -119,18 +120,6 @@ void UpgradeControllerTest::init()
     QVERIFY(m_home->isValid());
     qputenv("HOME", m_home->path().toUtf8());
     QDir().mkpath(path(QStringLiteral("runtime")));
-}
-
-void UpgradeControllerTest::makeBundle(const QString &folder, const QByteArray &program)
-{
-    QVERIFY(QDir().mkpath(folder + QStringLiteral("/bin")));
-    QFile exe(folder + QStringLiteral("/bin/presenter"));
-    QVERIFY(exe.open(QIODevice::WriteOnly));
-    exe.write(program);
-    exe.close();
-    QVERIFY(exe.setPermissions(exe.permissions() | QFile::ExeOwner));
-    QFile marker(folder + QStringLiteral("/presenter.bundle"));
-    QVERIFY(marker.open(QIODevice::WriteOnly));
 }
 
 QByteArray UpgradeControllerTest::programOf(const QString &bundle)

@@ -1,6 +1,7 @@
 #include "../support/LocalHttpServer.h"
 #include "base/Version.h"
 #include "diagnostics/CollectProtocol.h"
+#include "tests/support/Gunzip.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -18,35 +19,15 @@
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <zlib.h>
 
 using namespace Presenter;
+using Testing::gunzip;
 using Testing::LocalHttpServer;
 
 namespace {
 
 const QByteArray TestKey = "crash-test-key-abcdefghi";
 const QString Stamp = QStringLiteral("\\d{4}-\\d\\d-\\d\\d (0[1-9]|1[0-2]):[0-5]\\d:[0-5]\\d ");
-
-QByteArray gunzip(const QByteArray &bytes)
-{
-    z_stream stream = {};
-    if (inflateInit2(&stream, 31) != Z_OK)
-        return {};
-    QByteArray out;
-    char chunk[4096];
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    int status = Z_OK;
-    while (status == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef *>(chunk);
-        stream.avail_out = sizeof chunk;
-        status = inflate(&stream, Z_NO_FLUSH);
-        out.append(chunk, qsizetype(sizeof chunk - stream.avail_out));
-    }
-    inflateEnd(&stream);
-    return status == Z_STREAM_END ? out : QByteArray();
-}
 
 QStringList readLog(const QString &cacheHome)
 {

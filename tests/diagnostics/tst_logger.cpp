@@ -1,4 +1,5 @@
 #include "diagnostics/Log.h"
+#include "tests/diagnostics/LogTestSupport.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -13,21 +14,10 @@
 #include <vector>
 
 using namespace Presenter;
+using Testing::at;
+using Testing::contents;
 
 namespace {
-
-QDateTime at(int year, int month, int day, int hour, int minute, int second)
-{
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
 
 QByteArray creation(const char *stamp)
 {

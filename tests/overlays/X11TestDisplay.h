@@ -2,9 +2,11 @@
 
 // A private X display for the tests of real overlay windows: Xvfb, a window
 // manager and, when asked, a compositing manager, each stopped by its PID.
+#include <QApplication>
 #include <QByteArray>
 #include <QStandardPaths>
 #include <QString>
+#include <QTest>
 
 #include <xcb/xcb.h>
 
@@ -147,5 +149,30 @@ struct DisplayStack
         return true;
     }
 };
+
+// Runs the test object of class Test on a stack of its own, on the offscreen
+// platform when the stack cannot start (the test then says why). running,
+// when given, points at the stack while the tests run.
+template <typename Test>
+int runOnDisplay(int argc, char **argv, bool withCompositor, DisplayStack **running = nullptr)
+{
+    DisplayStack stack;
+    if (running)
+        *running = &stack;
+    if (!stack.start(withCompositor))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int status;
+    {
+        QApplication app(argc, argv);
+        Test test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    stack.compositor.stop();
+    stack.windowManager.stop();
+    stack.xvfb.stop();
+    if (running)
+        *running = nullptr;
+    return status;
+}
 
 } // namespace X11TestDisplay

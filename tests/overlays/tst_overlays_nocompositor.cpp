@@ -402,20 +402,7 @@ private slots:
 int main(int argc, char **argv)
 {
     PRESENTER_PRIVATE_HOME
-    DisplayStack stack;
-    theStack = &stack;
-    if (!stack.start(false))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int status;
-    {
-        QApplication app(argc, argv);
-        TestOverlaysNoCompositor test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    stack.compositor.stop();
-    stack.windowManager.stop();
-    stack.xvfb.stop();
-    return status;
+    return runOnDisplay<TestOverlaysNoCompositor>(argc, argv, false, &theStack);
 }
 
 #include "tst_overlays_nocompositor.moc"

@@ -177,19 +177,7 @@ private slots:
 int main(int argc, char **argv)
 {
     PRESENTER_PRIVATE_HOME
-    DisplayStack stack;
-    if (!stack.start())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int status;
-    {
-        QApplication app(argc, argv);
-        TestOverlaysX11 test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    stack.compositor.stop();
-    stack.windowManager.stop();
-    stack.xvfb.stop();
-    return status;
+    return runOnDisplay<TestOverlaysX11>(argc, argv, true);
 }
 
 #include "tst_overlays_x11.moc"

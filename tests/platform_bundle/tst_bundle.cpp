@@ -4,6 +4,7 @@
 #include "platform/desktop/MenuEntry.h"
 
 #include "ArchiveWriter.h"
+#include "tests/support/BundleFolder.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 
 using namespace Presenter;
+using Testing::makeBundle;
 
 Q_DECLARE_METATYPE(QList<ArchiveEntry>)
 
@@ -46,7 +48,6 @@ private slots:
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     // Makes a bundle folder on disk with this program text.
-    static void makeBundle(const QString &folder, const QByteArray &program);
     QStringList leftovers(const QString &folder) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -59,18 +60,6 @@ void BundleTest::init()
     qputenv("HOME", m_dir->path().toUtf8());
     qputenv("XDG_DATA_HOME", path(QStringLiteral("data")).toUtf8());
     qputenv("XDG_RUNTIME_DIR", path(QStringLiteral("runtime")).toUtf8());
-}
-
-void BundleTest::makeBundle(const QString &folder, const QByteArray &program)
-{
-    QVERIFY(QDir().mkpath(folder + QStringLiteral("/bin")));
-    QFile exe(folder + QStringLiteral("/bin/presenter"));
-    QVERIFY(exe.open(QIODevice::WriteOnly));
-    exe.write(program);
-    exe.close();
-    QVERIFY(exe.setPermissions(exe.permissions() | QFile::ExeOwner));
-    QFile marker(folder + QStringLiteral("/presenter.bundle"));
-    QVERIFY(marker.open(QIODevice::WriteOnly));
 }
 
 QStringList BundleTest::leftovers(const QString &folder) const

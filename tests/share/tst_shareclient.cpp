@@ -19,8 +19,6 @@ using namespace Presenter::Testing;
 using Kind = LocalShareService::Kind;
 using Mode = LocalShareService::Mode;
 
-Q_DECLARE_METATYPE(Presenter::Testing::LocalShareService::Kind)
-Q_DECLARE_METATYPE(Presenter::Testing::LocalShareService::Mode)
 Q_DECLARE_METATYPE(Presenter::ShareClient::Failure)
 
 class tst_ShareClient : public QObject

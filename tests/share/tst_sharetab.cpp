@@ -30,9 +30,6 @@ using namespace Presenter::Testing;
 using Kind = LocalShareService::Kind;
 using Mode = LocalShareService::Mode;
 
-Q_DECLARE_METATYPE(Presenter::Testing::LocalShareService::Kind)
-Q_DECLARE_METATYPE(Presenter::Testing::LocalShareService::Mode)
-
 namespace {
 
 // The application delegate's part in a share: store what the service handed

@@ -264,3 +264,7 @@ private:
 };
 
 } // namespace Presenter::Testing
+
+// The tests' data tables name a service's kinds and modes.
+Q_DECLARE_METATYPE(Presenter::Testing::LocalShareService::Kind)
+Q_DECLARE_METATYPE(Presenter::Testing::LocalShareService::Mode)
