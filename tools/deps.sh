@@ -51,7 +51,10 @@ if [[ $(id -u) -ne 0 ]]; then
     exit 1
 fi
 
+# Parallel builds on one machine install one at a time.
+exec 9>/var/lock/presenter-apt.lock
+flock -w 1800 9
 echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt-get -o DPkg::Lock::Timeout=1800 update -qq
+apt-get -o DPkg::Lock::Timeout=1800 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
