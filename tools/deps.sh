@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Presenter needs, when any is missing.
-# Usage: tools/deps.sh build|test|bench
+# Usage: tools/deps.sh build|test|bench|desktops
 # As root it runs apt-get (with one 'apt-get update' first); as anyone else
 # it prints the exact install line and fails, so nothing half-works.
 set -euo pipefail
@@ -28,6 +28,20 @@ test_packages=(
     weston xwayland
 )
 
+# The real desktops of tests/desktops (tools/test --desktops): KWin with
+# plasmashell, GNOME Shell and Xfce, their portals, screenshot tools and
+# PipeWire; the protocol files and wayland-scanner for the test programs;
+# dbus-monitor, gdbus and Python's D-Bus for injecting input into GNOME.
+desktops_packages=(
+    kwin-wayland kwin-x11 plasma-workspace plasma-desktop kded5 libkf5service-bin qtwayland5 kde-spectacle
+    gnome-shell gjs gnome-screenshot
+    xfwm4 xfce4-panel xfdesktop4
+    pipewire wireplumber
+    xdg-desktop-portal xdg-desktop-portal-kde xdg-desktop-portal-gnome xdg-desktop-portal-gtk
+    libwayland-dev wayland-protocols plasma-wayland-protocols
+    dbus-daemon dbus-bin libglib2.0-bin procps python3-dbus
+)
+
 # The end-to-end motion benchmark reads the screen and damage from Python.
 bench_packages=(python3-xlib python3-numpy)
 
@@ -35,7 +49,8 @@ case "${1:-build}" in
     build) wanted=("${build_packages[@]}") ;;
     test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
     bench) wanted=("${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
-    *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+    desktops) wanted=("${build_packages[@]}" "${test_packages[@]}" "${desktops_packages[@]}") ;;
+    *) echo "usage: $0 build|test|bench|desktops" >&2; exit 2 ;;
 esac
 
 missing=()

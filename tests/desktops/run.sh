@@ -35,7 +35,7 @@ for desk in "${desktops[@]}"; do
     # The checkout may lie where that user cannot read (root's home in CI):
     # the session runs copies.
     mkdir -p "$work/bin"
-    cp "$here"/*.sh "$here"/tools/*.py "$here/../support/background.sh" "$work/bin/"
+    cp "$here"/*.sh "$here"/tools/*.py "$work/bin/"
     for program in presenter tests/core/clicker_script tests/desktops/slides_x tests/desktops/slides_wl \
         tests/desktops/kwin_input; do
         [[ -x $build/$program ]] && cp "$build/$program" "$work/bin/"

@@ -17,7 +17,25 @@ export HOME=$work/home XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/hom
 # No accessibility bus: nobody offers one here, and asking for it stalls.
 export NO_AT_BRIDGE=1 GTK_A11Y=none QT_ACCESSIBILITY=0
 
-source "$bin/background.sh"
+# Everything started is kept by PID and ended, last first, when the session
+# ends; what does not end on TERM within 5 s is killed.
+pids=()
+cleanup() {
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+    for _ in $(seq 50); do
+        kill -0 "${pids[@]}" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "${pids[@]}" 2>/dev/null
+}
+trap cleanup EXIT
+start() { # start NAME COMMAND...: in the background, output in NAME.out
+    local name=$1
+    shift
+    "$@" >"$name.out" 2>&1 &
+    pids+=($!)
+}
 eventually() { # eventually TENTHS CMD...: true once CMD succeeds, polling every 0.1 s
     local tenths=$1
     shift
@@ -37,7 +55,7 @@ fail() {
     local keep=keep/$row_name
     mkdir -p "$keep"
     cp shots/*.png "$keep/" 2>/dev/null
-    cp ./*.out "$keep/" 2>/dev/null
+    cp ./*.out ./*.err "$keep/" 2>/dev/null
     log >"$keep/presenter.log"
     xwininfo -root -tree >"$keep/x-windows.txt" 2>&1
 }
@@ -57,6 +75,7 @@ done
 service org.gnome.Shell.Notifications /usr/share/gnome-shell/org.gnome.Shell.Notifications
 service ca.desrt.dconf /usr/libexec/dconf-service
 service org.kde.kglobalaccel /usr/bin/kglobalaccel5
+for activities in /usr/lib/*/libexec/kactivitymanagerd; do service org.kde.ActivityManager "$activities"; done
 for xfconfd in /usr/lib/*/xfce4/xfconf/xfconfd; do service org.xfce.Xfconf "$xfconfd"; done
 
 bus() { # bus TYPE: a bus daemon of ours, its address in the variable of its type
@@ -263,7 +282,10 @@ below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 # native Wayland window over the whole screen, take it; on X the slides are
 # the X window.
 slides=slides_x
-if ((wayland)); then
+if ((wayland)) && [[ ! -x $bin/slides_wl ]]; then
+    echo "SKIP $desk: the Wayland slides were not built (libwayland-dev, wayland-protocols)"
+    exit 0
+elif ((wayland)); then
     start slides_x "$bin/slides_x" SLIDES-X
     eventually 100 grep -q '^keyboard enter' slides_x.out || inject click
     slides=slides_wl
@@ -277,7 +299,12 @@ focus_slides() {
     inject abs 1700 900 && inject click
     eventually 30 slides_have_keyboard
 }
-focus_slides || { row desktop "the slides take the keyboard"; fail "they never got it"; exit 1; }
+if ! focus_slides; then
+    row desktop "the slides take the keyboard"
+    shoot slides
+    fail "they never got it"
+    exit 1
+fi
 # Where the pointer is, as the slides (on Wayland) or the X server saw it last.
 pointer_x() {
     if ((wayland)); then

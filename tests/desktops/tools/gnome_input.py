@@ -23,7 +23,16 @@ cast_path = screencast.CreateSession({'remote-desktop-session-id': session_id})
 cast_session = dbus.Interface(bus.get_object(cast, cast_path), cast + '.Session')
 stream = cast_session.RecordMonitor('', {})
 session.Start()
+# Mutter makes the seat's keyboard on the first key: a Shift now, so that
+# windows get the keyboard's focus from the start.
+SHIFT = 42
+session.NotifyKeyboardKeycode(SHIFT, True)
+session.NotifyKeyboardKeycode(SHIFT, False)
 print('ready', flush=True)
+
+# Mutter drops a button pressed right after a motion: give the motion time.
+SETTLE = 0.3
+moved = 0.0
 
 for line in sys.stdin:
     words = line.split()
@@ -33,9 +42,12 @@ for line in sys.stdin:
     try:
         if command == 'abs':
             session.NotifyPointerMotionAbsolute(stream, float(args[0]), float(args[1]))
+            moved = time.monotonic()
         elif command == 'rel':
             session.NotifyPointerMotionRelative(float(args[0]), float(args[1]))
+            moved = time.monotonic()
         elif command in ('down', 'click'):
+            time.sleep(max(0.0, moved + SETTLE - time.monotonic()))
             session.NotifyPointerButton(LEFT, True)
         elif command == 'key':
             session.NotifyKeyboardKeycode(args[0], True)
