@@ -52,8 +52,10 @@ std::unique_ptr<DesktopLayer> DesktopLayer::create()
     if (x11) {
         layer->m_owner = x11;
         layer->m_windows = x11.get();
-        if (WaylandSession::current())
+        if (WaylandSession::current()) {
             layer->m_missing << WaylandSession::limitsLogLine();
+            x11->setForeignFront(true);
+        }
         if (!x11->hasWindowManager())
             layer->m_missing << QStringLiteral("没有窗口管理器，无法得知前台程序，也不能交还焦点");
         if (x11->hasXInput2()) {

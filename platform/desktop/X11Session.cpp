@@ -334,10 +334,15 @@ ActiveApplication X11Session::describe(quint64 window)
 ActiveApplication X11Session::activeApplication()
 {
     quint64 window = readWindowProperty(m_x->root, "_NET_ACTIVE_WINDOW");
-    if (window)
+    if (window) {
         m_lastActive = window;
-    else
+    } else if (m_foreignFront) {
+        ActiveApplication foreign;
+        foreign.foreign = true;
+        return foreign;
+    } else {
         window = m_lastActive;
+    }
     return describe(window);
 }
 

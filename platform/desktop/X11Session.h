@@ -44,6 +44,10 @@ public:
     void showPointer() override;
     bool warpPointer(const QPoint &position) override;
 
+    // Under XWayland no active window means a Wayland window is in front,
+    // not a change between two X windows.
+    void setForeignFront(bool on) { m_foreignFront = on; }
+
     ActiveApplication activeApplication() override;
     bool activate(const ActiveApplication &application) override;
 
@@ -65,6 +69,7 @@ private:
     quint64 m_buttonTime = 0;
     bool m_drainQueued = false;
     quint64 m_lastActive = 0; // last window other than None seen in front
+    bool m_foreignFront = false;
     QHash<int, int> m_heldModifiers; // keycode -> Qt modifier bit
     Qt::KeyboardModifiers m_baseModifiers; // held when listening started
 };
