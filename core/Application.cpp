@@ -21,6 +21,7 @@
 #include "net/HttpClient.h"
 #include "overlays/OverlayPlatform.h"
 #include "overlays/VirtualScene.h"
+#include "platform/PointerWatch.h"
 #include "platform/ReceiverBackend.h"
 #include "platform/ScreenGeometry.h"
 #include "platform/bundle/ApplicationBundle.h"
@@ -446,11 +447,23 @@ int runApplication(const CommandLine &commandLine)
         tell(shaping->compositorFollowed());
     }
 
+    std::unique_ptr<PointerWatch> pointerWatch;
     if (wayland) {
         // The overlay learns where the pointer is as it comes up, and holds
         // the keyboard, which XWayland gets only for a window it activates.
         virtualScene.setTakesFocus(true);
-        virtualScene.setPointerLearning([] { setKnownPointer(std::nullopt); },
+        // Each opening starts where the pointer was last seen: over an X
+        // window the server knows it, else the last event of ours tells.
+        pointerWatch = std::make_unique<PointerWatch>();
+        virtualScene.setPointerLearning(
+            [&desktop, centred = false]() mutable {
+                if (const std::optional<QPoint> at = desktop->pointerOverXWindow())
+                    setKnownPointer(at);
+                if (!hasKnownPointer() && !centred) {
+                    centred = true;
+                    logWrite("还不知道鼠标指针的位置，场景在主显示器中央打开");
+                }
+            },
             [&delegate, &usbHid, &virtualScene](QPoint at) {
                 setKnownPointer(at);
                 if (delegate.mode() != AppDelegate::ModeScene)

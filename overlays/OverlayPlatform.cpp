@@ -123,6 +123,12 @@ int QtOverlayPlatform::windowsAbove(const QWidget &window)
     return m_stacking ? m_stacking->windowsAbove(window) : 0;
 }
 
+void QtOverlayPlatform::keepAside(QWidget &window)
+{
+    if (m_stacking)
+        m_stacking->keepAside(window);
+}
+
 namespace {
 class SoundEffect : public PlayingSound
 {

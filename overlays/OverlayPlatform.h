@@ -43,6 +43,9 @@ public:
     virtual ~WindowStacking() = default;
     // Visible windows stacked above window and overlapping it.
     virtual int windowsAbove(const QWidget &window) = 0;
+    // Keeps a managed window out of the task bar and the pager: asked
+    // before it shows and again once shown.
+    virtual void keepAside(QWidget & /*window*/) { }
 };
 
 // A mouse event taken by a mouse catcher, in the logical coordinates of the
@@ -103,6 +106,7 @@ public:
         return false;
     }
     virtual int windowsAbove(const QWidget &window) = 0;
+    virtual void keepAside(QWidget & /*window*/) { }
     // Starts sound looping; null when it cannot play.
     virtual std::unique_ptr<PlayingSound> playLooping(const QUrl &sound) = 0;
 
@@ -139,6 +143,7 @@ public:
     // the displays that ask for it together.
     void setDesktopCapture(DesktopCapture *capture) { m_desktopCapture = capture; }
     int windowsAbove(const QWidget &window) override;
+    void keepAside(QWidget &window) override;
     std::unique_ptr<PlayingSound> playLooping(const QUrl &sound) override;
     bool compositorRunning() override;
     void setWindowShape(QWidget &window, const std::optional<QRegion> &shape) override;

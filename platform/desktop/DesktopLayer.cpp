@@ -43,6 +43,11 @@ void OverrideCursorHider::showPointer()
 
 DesktopLayer::~DesktopLayer() = default;
 
+std::optional<QPoint> DesktopLayer::pointerOverXWindow()
+{
+    return m_x11 ? m_x11->pointerOverXWindow() : std::nullopt;
+}
+
 std::unique_ptr<DesktopLayer> DesktopLayer::create()
 {
     std::unique_ptr<DesktopLayer> layer(new DesktopLayer);
@@ -51,6 +56,7 @@ std::unique_ptr<DesktopLayer> DesktopLayer::create()
         x11 = X11Session::open();
     if (x11) {
         layer->m_owner = x11;
+        layer->m_x11 = x11.get();
         layer->m_windows = x11.get();
         if (WaylandSession::current()) {
             layer->m_missing << WaylandSession::limitsLogLine();

@@ -6,8 +6,10 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPoint>
 
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -39,6 +41,10 @@ public:
     bool setListening(bool on) override;
     bool isListening() const override { return m_listening; }
     quint64 buttonTime() const override { return m_buttonTime; }
+
+    // Where the pointer is, in Qt global coordinates, when it is over an X
+    // window; under XWayland the server's place is stale over a Wayland one.
+    std::optional<QPoint> pointerOverXWindow();
 
     bool hidePointer() override;
     void showPointer() override;
