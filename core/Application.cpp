@@ -215,15 +215,48 @@ void routeToolkitMessages()
     previousMessageHandler = qInstallMessageHandler(messageHandler);
 }
 
-bool chooseDisplayPlatform(const QString &platformOption)
+bool isUsableDisplayPlatform(QStringView platform)
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !platformOption.isEmpty())
-        return true;
+    const QStringView first = platform.split(u';').front().split(u':').front().trimmed();
+    return first == u"xcb" || first == u"offscreen";
+}
+
+DisplayPlatformChoice chooseDisplayPlatform(const QString &platformOption)
+{
+    DisplayPlatformChoice choice;
+    const QString environment = qEnvironmentVariable("QT_QPA_PLATFORM");
+    // The command line's choice goes before the environment's.
+    const QString chosen = !platformOption.isEmpty() ? platformOption : environment;
+    if (!chosen.isEmpty() && isUsableDisplayPlatform(chosen)) {
+        choice.ok = true;
+        return choice;
+    }
     // The overlays need X11; without it the application would run unseen.
     if (!X11Session::displayReachable())
-        return false;
+        return choice;
+    if (!chosen.isEmpty()) {
+        choice.note = QStringLiteral("显示平台%1改为xcb：场景、黑屏和标注都需要X11").arg(chosen);
+        choice.dropPlatformOption = !platformOption.isEmpty();
+    }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    return true;
+    choice.ok = true;
+    return choice;
+}
+
+std::vector<char *> withoutPlatformOption(const std::vector<char *> &arguments)
+{
+    std::vector<char *> kept;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const QByteArrayView argument(arguments[i]);
+        if (i > 0 && (argument == "-platform" || argument == "--platform")) {
+            ++i; // and its value
+            continue;
+        }
+        if (i > 0 && (argument.startsWith("-platform=") || argument.startsWith("--platform=")))
+            continue;
+        kept.push_back(arguments[i]);
+    }
+    return kept;
 }
 
 QUrl installedHelpDocument()
@@ -250,7 +283,7 @@ int sendInstanceCommand(const QString &verb)
     return 0;
 }
 
-int runApplication(const CommandLine &commandLine)
+int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes)
 {
     // A second instance shows the alert, brings the first forward and ends
     // before anything else, the receiver above all, is opened.
@@ -270,7 +303,7 @@ int runApplication(const CommandLine &commandLine)
 
     // The log starts with the start-up lines: what turns up before the
     // delegate starts waits for them.
-    QStringList startupNotes;
+    QStringList startupNotes = earlyNotes;
     ServicesConfig services = ServicesConfig::load(
         commandLine.servicesFile.isEmpty() ? ServicesConfig::defaultPath() : commandLine.servicesFile);
     startupNotes << services.notes;
