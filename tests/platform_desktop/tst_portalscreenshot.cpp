@@ -1,3 +1,4 @@
+#include "platform/desktop/NotificationService.h"
 #include "platform/desktop/PortalScreenshot.h"
 #include "tests/support/TestMain.h"
 
@@ -66,6 +67,20 @@ private slots:
         desktop.fill(QColor(200, 30, 40));
         desktop.setPixelColor(3, 5, Qt::white);
         QVERIFY(desktop.save(m_picture));
+    }
+
+    // The tray's messages are seen only while someone owns the notification
+    // service; on this bus only what the test starts owns a name.
+    void notificationServiceOwner()
+    {
+        QVERIFY(!hasNotificationService());
+        QDBusConnection daemon
+            = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notifications"));
+        QVERIFY(daemon.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        QVERIFY(hasNotificationService());
+        QVERIFY(daemon.unregisterService(QStringLiteral("org.freedesktop.Notifications")));
+        QDBusConnection::disconnectFromBus(QStringLiteral("notifications"));
+        QTRY_VERIFY(!hasNotificationService());
     }
 
     void cleanup() { stopPortal(); }
