@@ -55,6 +55,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWindow>
 
 #include <QThread>
@@ -207,6 +208,18 @@ public:
 private:
     PointerHider &m_pointer;
 };
+
+// Runs ask once nothing of ours covers the screen: at once, or as soon as
+// the scene, black screen or markup up now has ended.
+void askWhenCalm(AppDelegate &delegate, std::function<void()> ask)
+{
+    if (delegate.activeOverlay() == AppDelegate::Overlay::None) {
+        ask();
+        return;
+    }
+    QTimer::singleShot(500, &delegate,
+        [&delegate, ask = std::move(ask)]() mutable { askWhenCalm(delegate, std::move(ask)); });
+}
 
 } // namespace
 
@@ -514,6 +527,11 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
         shell.showNotice(localized("Info", QStringLiteral("提示")),
             localized("InfoWaylandSession", waylandSession), waylandSession, true,
             QStringLiteral("InfoWaylandSession"));
+        // The desktop may ask the user once whether screenshots are allowed:
+        // beside the notice, with nothing on the screen, never in a scene
+        // where its dialog would hold the keys that end it.
+        if (portal)
+            askWhenCalm(delegate, [&portal] { portal->take([](const QImage &) {}); });
     }
 
     if (commandLine.demo && demoLink) {

@@ -105,6 +105,9 @@ public:
     {
         return false;
     }
+    // Whether the last picture that came later was withheld because the
+    // user does not allow the capture.
+    virtual bool captureRefused() { return false; }
     virtual int windowsAbove(const QWidget &window) = 0;
     virtual void keepAside(QWidget & /*window*/) { }
     // Starts sound looping; null when it cannot play.
@@ -139,6 +142,7 @@ public:
     QList<SceneDisplay> displays() override;
     QImage captureDisplay(const SceneDisplay &display) override;
     bool captureDisplayLater(const SceneDisplay &display, std::function<void(const QImage &)> done) override;
+    bool captureRefused() override;
     // The later way: one picture of the whole desktop per opening, shared by
     // the displays that ask for it together.
     void setDesktopCapture(DesktopCapture *capture) { m_desktopCapture = capture; }

@@ -64,6 +64,10 @@
         <translation>This desktop has no tray: to open the settings, start Presenter again from the applications menu, or run presenter --command settings in a terminal.</translation>
     </message>
     <message>
+        <source>InfoMagnifierRefused</source>
+        <translation>The desktop does not allow Presenter to take screenshots, so the magnifier has nothing to enlarge. To allow it again: allow screenshots under Settings → Apps, or run flatpak permission-remove screenshot screenshot in a terminal.</translation>
+    </message>
+    <message>
         <source>InfoMagnifierNoCapture</source>
         <translation>The screen cannot be captured here, so the magnifier has nothing to enlarge.</translation>
     </message>

@@ -36,6 +36,10 @@
         <translation>这个桌面没有托盘：要打开设置，请从应用程序菜单再次启动Presenter，或在终端中运行 presenter --command settings。</translation>
     </message>
     <message>
+        <source>InfoMagnifierRefused</source>
+        <translation>桌面不允许本程序截屏，放大镜没有画面可以放大。要重新允许：在“设置 → 应用程序”中允许截屏，或在终端中运行 flatpak permission-remove screenshot screenshot</translation>
+    </message>
+    <message>
         <source>InfoMagnifierNoCapture</source>
         <translation>这里无法截取屏幕，放大镜没有画面可以放大</translation>
     </message>

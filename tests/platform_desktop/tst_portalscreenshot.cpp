@@ -89,14 +89,17 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("picture");
-        QTest::newRow("picture") << "picture" << true;
-        QTest::newRow("refused") << "error" << false;
-        QTest::newRow("no portal") << "" << false;
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("picture") << "picture" << true << false;
+        QTest::newRow("failed") << "error" << false << false;
+        QTest::newRow("denied by the user") << "denied" << false << true;
+        QTest::newRow("no portal") << "" << false << false;
     }
     void answer()
     {
         QFETCH(QString, mode);
         QFETCH(bool, picture);
+        QFETCH(bool, refused);
         if (!mode.isEmpty())
             QVERIFY(startPortal(mode));
         PortalScreenshot portal(QDBusConnection::sessionBus(), 5000);
@@ -110,6 +113,7 @@ private slots:
             QCOMPARE(got->pixelColor(3, 5), QColor(Qt::white));
             QCOMPARE(got->pixelColor(10, 10), QColor(200, 30, 40));
         }
+        QCOMPARE(portal.refused(), refused);
         QVERIFY(!portal.isBusy());
     }
 
