@@ -21,6 +21,7 @@
 #include "net/HttpClient.h"
 #include "overlays/OverlayPlatform.h"
 #include "overlays/VirtualScene.h"
+#include "platform/PointerWatch.h"
 #include "platform/ReceiverBackend.h"
 #include "platform/ScreenGeometry.h"
 #include "platform/bundle/ApplicationBundle.h"
@@ -54,6 +55,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWindow>
 
 #include <QThread>
@@ -207,6 +209,18 @@ private:
     PointerHider &m_pointer;
 };
 
+// Runs ask once nothing of ours covers the screen: at once, or as soon as
+// the scene, black screen or markup up now has ended.
+void askWhenCalm(AppDelegate &delegate, std::function<void()> ask)
+{
+    if (delegate.activeOverlay() == AppDelegate::Overlay::None) {
+        ask();
+        return;
+    }
+    QTimer::singleShot(500, &delegate,
+        [&delegate, ask = std::move(ask)]() mutable { askWhenCalm(delegate, std::move(ask)); });
+}
+
 } // namespace
 
 void routeToolkitMessages()
@@ -214,15 +228,48 @@ void routeToolkitMessages()
     previousMessageHandler = qInstallMessageHandler(messageHandler);
 }
 
-bool chooseDisplayPlatform(const QString &platformOption)
+bool isUsableDisplayPlatform(QStringView platform)
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !platformOption.isEmpty())
-        return true;
+    const QStringView first = platform.split(u';').front().split(u':').front().trimmed();
+    return first == u"xcb" || first == u"offscreen";
+}
+
+DisplayPlatformChoice chooseDisplayPlatform(const QString &platformOption)
+{
+    DisplayPlatformChoice choice;
+    const QString environment = qEnvironmentVariable("QT_QPA_PLATFORM");
+    // The command line's choice goes before the environment's.
+    const QString chosen = !platformOption.isEmpty() ? platformOption : environment;
+    if (!chosen.isEmpty() && isUsableDisplayPlatform(chosen)) {
+        choice.ok = true;
+        return choice;
+    }
     // The overlays need X11; without it the application would run unseen.
     if (!X11Session::displayReachable())
-        return false;
+        return choice;
+    if (!chosen.isEmpty()) {
+        choice.note = QStringLiteral("显示平台%1改为xcb：场景、黑屏和标注都需要X11").arg(chosen);
+        choice.dropPlatformOption = !platformOption.isEmpty();
+    }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    return true;
+    choice.ok = true;
+    return choice;
+}
+
+std::vector<char *> withoutPlatformOption(const std::vector<char *> &arguments)
+{
+    std::vector<char *> kept;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const QByteArrayView argument(arguments[i]);
+        if (i > 0 && (argument == "-platform" || argument == "--platform")) {
+            ++i; // and its value
+            continue;
+        }
+        if (i > 0 && (argument.startsWith("-platform=") || argument.startsWith("--platform=")))
+            continue;
+        kept.push_back(arguments[i]);
+    }
+    return kept;
 }
 
 QUrl installedHelpDocument()
@@ -249,7 +296,7 @@ int sendInstanceCommand(const QString &verb)
     return 0;
 }
 
-int runApplication(const CommandLine &commandLine)
+int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes)
 {
     // A second instance shows the alert, brings the first forward and ends
     // before anything else, the receiver above all, is opened.
@@ -269,7 +316,7 @@ int runApplication(const CommandLine &commandLine)
 
     // The log starts with the start-up lines: what turns up before the
     // delegate starts waits for them.
-    QStringList startupNotes;
+    QStringList startupNotes = earlyNotes;
     ServicesConfig services = ServicesConfig::load(
         commandLine.servicesFile.isEmpty() ? ServicesConfig::defaultPath() : commandLine.servicesFile);
     startupNotes << services.notes;
@@ -446,11 +493,23 @@ int runApplication(const CommandLine &commandLine)
         tell(shaping->compositorFollowed());
     }
 
+    std::unique_ptr<PointerWatch> pointerWatch;
     if (wayland) {
         // The overlay learns where the pointer is as it comes up, and holds
         // the keyboard, which XWayland gets only for a window it activates.
         virtualScene.setTakesFocus(true);
-        virtualScene.setPointerLearning([] { setKnownPointer(std::nullopt); },
+        // Each opening starts where the pointer was last seen: over an X
+        // window the server knows it, else the last event of ours tells.
+        pointerWatch = std::make_unique<PointerWatch>();
+        virtualScene.setPointerLearning(
+            [&desktop, centred = false]() mutable {
+                if (const std::optional<QPoint> at = desktop->pointerOverXWindow())
+                    setKnownPointer(at);
+                if (!hasKnownPointer() && !centred) {
+                    centred = true;
+                    logWrite("还不知道鼠标指针的位置，场景在主显示器中央打开");
+                }
+            },
             [&delegate, &usbHid, &virtualScene](QPoint at) {
                 setKnownPointer(at);
                 if (delegate.mode() != AppDelegate::ModeScene)
@@ -468,6 +527,11 @@ int runApplication(const CommandLine &commandLine)
         shell.showNotice(localized("Info", QStringLiteral("提示")),
             localized("InfoWaylandSession", waylandSession), waylandSession, true,
             QStringLiteral("InfoWaylandSession"));
+        // The desktop may ask the user once whether screenshots are allowed:
+        // beside the notice, with nothing on the screen, never in a scene
+        // where its dialog would hold the keys that end it.
+        if (portal)
+            askWhenCalm(delegate, [&portal] { portal->take([](const QImage &) {}); });
     }
 
     if (commandLine.demo && demoLink) {

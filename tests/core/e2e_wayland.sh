@@ -177,6 +177,7 @@ convert -size 1280x800 xc:'#e01010' portal.png
 pids+=($!)
 eventually grep -q ready portal.out || fail "the stand-in portal did not start"
 start_presenter 2
+eventually grep -q request portal.out || fail "the portal was not asked at the start"
 # The magnifier is still the scene the clicker opens.
 pointer_to 1100 $title_y
 host xdotool click 1
@@ -187,7 +188,9 @@ lens_red() {
     brighter "$(shot_at 1100 $title_y R)" 0.7 && brighter 0.3 "$(shot_at 1100 $title_y G)"
 }
 eventually lens_red || fail "the magnifier does not show the portal's picture"
-(($(grep -c request portal.out) == 1)) || fail "the portal was asked $(grep -c request portal.out) times"
+# Asked once at the start, beside the notice, where the desktop's question
+# disturbs no scene; then once for the opening.
+(($(grep -c request portal.out) == 2)) || fail "the portal was asked $(grep -c request portal.out) times"
 "$script" status release >&3
 wait_count 2 "关闭场景2"
 stop_presenter

@@ -1,3 +1,4 @@
+#include "platform/desktop/NotificationService.h"
 #include "platform/desktop/PortalScreenshot.h"
 #include "tests/support/TestMain.h"
 
@@ -68,20 +69,37 @@ private slots:
         QVERIFY(desktop.save(m_picture));
     }
 
+    // The tray's messages are seen only while someone owns the notification
+    // service; on this bus only what the test starts owns a name.
+    void notificationServiceOwner()
+    {
+        QVERIFY(!hasNotificationService());
+        QDBusConnection daemon
+            = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notifications"));
+        QVERIFY(daemon.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        QVERIFY(hasNotificationService());
+        QVERIFY(daemon.unregisterService(QStringLiteral("org.freedesktop.Notifications")));
+        QDBusConnection::disconnectFromBus(QStringLiteral("notifications"));
+        QTRY_VERIFY(!hasNotificationService());
+    }
+
     void cleanup() { stopPortal(); }
 
     void answer_data()
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("picture");
-        QTest::newRow("picture") << "picture" << true;
-        QTest::newRow("refused") << "error" << false;
-        QTest::newRow("no portal") << "" << false;
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("picture") << "picture" << true << false;
+        QTest::newRow("failed") << "error" << false << false;
+        QTest::newRow("denied by the user") << "denied" << false << true;
+        QTest::newRow("no portal") << "" << false << false;
     }
     void answer()
     {
         QFETCH(QString, mode);
         QFETCH(bool, picture);
+        QFETCH(bool, refused);
         if (!mode.isEmpty())
             QVERIFY(startPortal(mode));
         PortalScreenshot portal(QDBusConnection::sessionBus(), 5000);
@@ -95,6 +113,7 @@ private slots:
             QCOMPARE(got->pixelColor(3, 5), QColor(Qt::white));
             QCOMPARE(got->pixelColor(10, 10), QColor(200, 30, 40));
         }
+        QCOMPARE(portal.refused(), refused);
         QVERIFY(!portal.isBusy());
     }
 
