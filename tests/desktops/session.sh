@@ -141,10 +141,24 @@ xvfb() {
     eventually 50 xdpyinfo >/dev/null 2>&1
 }
 wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-no_overview() {
-    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
-        --method org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null 2>&1
+overview() { # overview [false]: the overview's state, or close it
+    if [[ ${1:-} == false ]]; then
+        gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+            --method org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null 2>&1
+    else
+        gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+            --method org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null
+    fi
 }
+# The shell shows the overview once its start-up is over: wait for that (5 s
+# at most), then close it.
+no_overview() {
+    eventually 50 has_owner org.gnome.Shell || return 1
+    eventually 50 overview_is true
+    overview false
+    eventually 20 overview_is false
+}
+overview_is() { overview | grep -q "$1"; }
 plasma() {
     start kded kded5
     QT_QPA_PLATFORM=${1:-xcb} start plasmashell plasmashell
@@ -188,7 +202,7 @@ start_gnome_wayland() {
     local auth
     for auth in "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.*; do export XAUTHORITY=$auth; done
     activation_env
-    eventually 200 no_overview || return 1
+    no_overview || return 1
     shooter=gnome-screenshot injector="python3 $bin/gnome_input.py" wayland=1
 }
 start_kwin_x11() {
@@ -208,7 +222,7 @@ start_gnome_x11() {
     media
     start shell gnome-shell --x11 --replace
     eventually 200 wm_runs || return 1
-    eventually 200 no_overview || return 1
+    no_overview || return 1
     shooter=import injector=xdotool
 }
 start_xfce() {
