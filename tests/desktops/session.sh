@@ -107,7 +107,8 @@ bus session && bus system || {
 # What the application asks of the notification service and the screenshot
 # portal, seen on our own bus.
 start monitor dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
-    "type='method_call',interface='org.freedesktop.portal.Screenshot'"
+    "type='method_call',interface='org.freedesktop.portal.Screenshot'" \
+    "type='signal',interface='org.freedesktop.portal.Request',member='Response'"
 has_owner() {
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
@@ -397,6 +398,7 @@ allow_screenshots() {
     [[ $desk == gnome-wayland ]] || return 0
     screenshot_asked || return 0
     [[ -n $(screenshot_permission) ]] && return 0
+    shoot consent
     # The dialog's Allow button, at this screen size.
     for _ in 1 2 3 4 5 6; do
         inject abs 1082 636 && inject click
