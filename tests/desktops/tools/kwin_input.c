@@ -14,7 +14,8 @@
 
 static struct org_kde_kwin_fake_input *input;
 
-static void global(void *data, struct wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
+static void global(
+    void *data, struct wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
 {
     (void)data;
     if (!strcmp(interface, org_kde_kwin_fake_input_interface.name) && version >= 4)
@@ -52,7 +53,8 @@ int main(void)
         if (sscanf(line, "%15s %d %d", cmd, &a, &b) < 1)
             continue;
         if (!strcmp(cmd, "abs"))
-            org_kde_kwin_fake_input_pointer_motion_absolute(input, wl_fixed_from_int(a), wl_fixed_from_int(b));
+            org_kde_kwin_fake_input_pointer_motion_absolute(
+                input, wl_fixed_from_int(a), wl_fixed_from_int(b));
         else if (!strcmp(cmd, "rel"))
             org_kde_kwin_fake_input_pointer_motion(input, wl_fixed_from_int(a), wl_fixed_from_int(b));
         else if (!strcmp(cmd, "down") || !strcmp(cmd, "click"))

@@ -16,7 +16,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-struct slides {
+struct slides
+{
     struct wl_display *display;
     struct wl_compositor *compositor;
     struct wl_shm *shm;
@@ -192,8 +193,8 @@ static const struct wl_keyboard_listener keyboard_listener = {.keymap = keyboard
     .modifiers = keyboard_modifiers,
     .repeat_info = keyboard_repeat};
 
-static void pointer_enter(void *data, struct wl_pointer *p, uint32_t serial, struct wl_surface *surface,
-    wl_fixed_t x, wl_fixed_t y)
+static void pointer_enter(
+    void *data, struct wl_pointer *p, uint32_t serial, struct wl_surface *surface, wl_fixed_t x, wl_fixed_t y)
 {
     (void)data;
     (void)p;
@@ -234,7 +235,8 @@ static void seat_capabilities(void *data, struct wl_seat *seat, uint32_t caps)
 }
 static const struct wl_seat_listener seat_listener = {.capabilities = seat_capabilities, .name = seat_name};
 
-static void global(void *data, struct wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
+static void global(
+    void *data, struct wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
 {
     struct slides *s = data;
     if (!strcmp(interface, wl_compositor_interface.name))
@@ -249,7 +251,8 @@ static void global(void *data, struct wl_registry *registry, uint32_t name, cons
         xdg_wm_base_add_listener(s->wm, &wm_listener, s);
     }
 }
-static const struct wl_registry_listener registry_listener = {.global = global, .global_remove = global_remove};
+static const struct wl_registry_listener registry_listener
+    = {.global = global, .global_remove = global_remove};
 
 int main(int argc, char **argv)
 {
@@ -277,7 +280,6 @@ int main(int argc, char **argv)
         xdg_toplevel_set_fullscreen(s.toplevel, NULL);
     wl_surface_commit(s.surface);
     s.running = 1;
-    while (s.running && wl_display_dispatch(s.display) >= 0) {
-    }
+    while (s.running && wl_display_dispatch(s.display) >= 0) { }
     return 0;
 }
