@@ -9,7 +9,7 @@ WaylandPointer::WaylandPointer(PointerHider &x11, std::function<void(const QPoin
 
 bool WaylandPointer::warpPointer(const QPoint &position)
 {
-    if (m_mover && m_mover->isReady() && m_last)
+    if (m_mover && m_mover->isReady() && m_last && position != *m_last)
         m_mover->moveBy(QPointF(position - *m_last));
     m_last = position;
     if (m_told)
