@@ -127,6 +127,11 @@ void AppDelegate::hidMessage(qint64 code, quint32 wParam, quint32 lParam)
         window.setFirmwareVersion(lParam);
         window.updateDevice(false);
         window.qrSync();
+        if (m_identityListener) {
+            // It may replace itself.
+            const std::function<void()> listener = m_identityListener;
+            listener();
+        }
         return;
     }
     case DeviceMessage::BindingsStored:

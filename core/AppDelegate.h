@@ -118,6 +118,8 @@ public:
     bool setUserLaunchAgents(bool on) override;
     // Centres the upgrade window and brings it to the front.
     void upgradeApplication() override;
+    // Told each time a clicker tells who it is.
+    void setIdentityListener(std::function<void()> listener) { m_identityListener = std::move(listener); }
     void setUpgradeWindow(std::function<void()> showUpgradeWindow)
     {
         m_showUpgradeWindow = std::move(showUpgradeWindow);
@@ -213,6 +215,7 @@ private:
     bool m_sceneKeepLock = false;
     bool m_enableBecomeActive = false;
     std::function<void()> m_showUpgradeWindow;
+    std::function<void()> m_identityListener;
 };
 
 } // namespace Presenter

@@ -30,9 +30,12 @@
 #include "platform/desktop/DesktopLayer.h"
 #include "platform/desktop/MenuEntry.h"
 #include "platform/desktop/OsRelease.h"
+#include "platform/desktop/PortalRemoteDesktop.h"
 #include "platform/desktop/PortalScreenshot.h"
 #include "platform/desktop/SingleInstance.h"
+#include "platform/desktop/WaylandPointer.h"
 #include "platform/desktop/WaylandSession.h"
+#include "platform/desktop/WlrVirtualPointer.h"
 #include "platform/desktop/X11Session.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11Stacking.h"
@@ -188,27 +191,6 @@ private:
     std::function<bool()> m_onClicker;
 };
 
-// Under XWayland a warp moves only the X server's idea of the pointer, never
-// the one the user sees; it is left out, and only tells where the clicker's
-// pointer now is, so that a scene switched into carries on from there.
-class WithheldPointer : public PointerHider
-{
-public:
-    explicit WithheldPointer(PointerHider &pointer)
-        : m_pointer(pointer)
-    { }
-    bool hidePointer() override { return m_pointer.hidePointer(); }
-    void showPointer() override { m_pointer.showPointer(); }
-    bool warpPointer(const QPoint &position) override
-    {
-        setKnownPointer(position);
-        return true;
-    }
-
-private:
-    PointerHider &m_pointer;
-};
-
 // Runs ask once nothing of ours covers the screen: at once, or as soon as
 // the scene, black screen or markup up now has ended.
 void askWhenCalm(AppDelegate &delegate, std::function<void()> ask)
@@ -331,8 +313,8 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
     startupNotes << desktop->missing();
     const bool wayland = WaylandSession::current();
     setPointerWithheld(wayland);
-    WithheldPointer withheldPointer(desktop->pointer());
-    PointerHider &pointer = wayland ? static_cast<PointerHider &>(withheldPointer) : desktop->pointer();
+    WaylandPointer waylandPointer(desktop->pointer(), [](const QPoint &at) { setKnownPointer(at); });
+    PointerHider &pointer = wayland ? static_cast<PointerHider &>(waylandPointer) : desktop->pointer();
 
     // The demo's receiver lives in this process, with the virtual clicker
     // behind it.
@@ -494,6 +476,8 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
     }
 
     std::unique_ptr<PointerWatch> pointerWatch;
+    std::unique_ptr<PortalRemoteDesktop> remoteDesktop;
+    std::unique_ptr<WlrVirtualPointer> virtualPointer;
     if (wayland) {
         // The overlay learns where the pointer is as it comes up, and holds
         // the keyboard, which XWayland gets only for a window it activates.
@@ -502,16 +486,18 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
         // window the server knows it, else the last event of ours tells.
         pointerWatch = std::make_unique<PointerWatch>();
         virtualScene.setPointerLearning(
-            [&desktop, centred = false]() mutable {
+            [&desktop, &waylandPointer, centred = false]() mutable {
                 if (const std::optional<QPoint> at = desktop->pointerOverXWindow())
                     setKnownPointer(at);
                 if (!hasKnownPointer() && !centred) {
                     centred = true;
                     logWrite("还不知道鼠标指针的位置，场景在主显示器中央打开");
                 }
+                waylandPointer.followFrom(cursorTarget(mouseLocation()));
             },
-            [&delegate, &usbHid, &virtualScene](QPoint at) {
+            [&delegate, &usbHid, &virtualScene, &waylandPointer](QPoint at) {
                 setKnownPointer(at);
+                waylandPointer.followFrom(at);
                 if (delegate.mode() != AppDelegate::ModeScene)
                     return;
                 const SpotResetArguments tracking = spotReset();
@@ -519,10 +505,11 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
                 virtualScene.sceneRefresh();
             });
         const QString waylandSession
-            = QStringLiteral("这是Wayland会话，本程序通过XWayland运行，部分功能受限："
-                             "翻页笔不能移动鼠标指针（场景在指针所在处打开，效果仍随翻页笔移动），"
-                             "无法识别前台的演示程序，托盘图标只在桌面提供托盘时显示，"
-                             "放大镜通过桌面的截屏门户取画面，可能需要您允许。"
+            = QStringLiteral("这是Wayland会话，本程序通过XWayland运行。为了让鼠标指针跟随翻页笔，"
+                             "本程序请求桌面的“远程交互”（只用鼠标指针），桌面可能询问您是否允许；"
+                             "不允许时场景照常在指针所在处打开，只是指针不动。"
+                             "放大镜通过桌面的截屏门户取画面，桌面也可能询问一次。"
+                             "无法识别前台的演示程序，托盘图标只在桌面提供托盘时显示。"
                              "要使用全部功能，请登录X11会话。");
         shell.showNotice(localized("Info", QStringLiteral("提示")),
             localized("InfoWaylandSession", waylandSession), waylandSession, true,

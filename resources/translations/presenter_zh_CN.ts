@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>InfoWaylandSession</source>
-        <translation>这是Wayland会话，本程序通过XWayland运行，部分功能受限：翻页笔不能移动鼠标指针（场景在指针所在处打开，效果仍随翻页笔移动），无法识别前台的演示程序，托盘图标只在桌面提供托盘时显示，放大镜通过桌面的截屏门户取画面，可能需要您允许。要使用全部功能，请登录X11会话。</translation>
+        <translation>这是Wayland会话，本程序通过XWayland运行。为了让鼠标指针跟随翻页笔，本程序请求桌面的“远程交互”（只用鼠标指针），桌面可能询问您是否允许；不允许时场景照常在指针所在处打开，只是指针不动。放大镜通过桌面的截屏门户取画面，桌面也可能询问一次。无法识别前台的演示程序，托盘图标只在桌面提供托盘时显示。要使用全部功能，请登录X11会话。</translation>
     </message>
     <message>
         <source>InfoNoTraySettings</source>
