@@ -336,6 +336,12 @@ wait_more() { # wait_more N TEXT: until the log holds TEXT more than N times (10
     eventually 100 more_than "$1" "$2"
 }
 clk() { "$bin/clicker_script" "$@" >&3; }
+step() { # step STEP TEXT: one clicker step, and the log line it brings
+    local n
+    n=$(count "$2")
+    clk "$1"
+    wait_more "$n" "$2"
+}
 rm -f in.fifo
 mkfifo in.fifo
 start app "$bin/presenter" --receiver sim:in.fifo,out.txt
@@ -419,30 +425,9 @@ typed() { # typed: a key typed now reaches the slides
 }
 for mode in scene black markup; do
     case $mode in
-        scene)
-            n=$(count "打开场景")
-            clk press
-            wait_more "$n" "打开场景"
-            n=$(count "关闭场景")
-            clk release
-            wait_more "$n" "关闭场景"
-            ;;
-        black)
-            n=$(count "开启黑屏模式")
-            clk black
-            wait_more "$n" "开启黑屏模式"
-            n=$(count "退出黑屏模式")
-            clk black
-            wait_more "$n" "退出黑屏模式"
-            ;;
-        markup)
-            n=$(count "开启全时标注模式")
-            clk markup:on
-            wait_more "$n" "开启全时标注模式"
-            n=$(count "退出全时标注模式")
-            clk markup:off
-            wait_more "$n" "退出全时标注模式"
-            ;;
+        scene) step press "打开场景" && step release "关闭场景" ;;
+        black) step black "开启黑屏模式" && step black "退出黑屏模式" ;;
+        markup) step markup:on "开启全时标注模式" && step markup:off "退出全时标注模式" ;;
     esac
     if ! typed; then
         failed+=("$mode")
@@ -476,12 +461,7 @@ open_at() { # open_at X Y FX FY: pointer to X Y, the clicker opens the spotlight
     done
     return 1
 }
-close_scene() {
-    local n
-    n=$(count "关闭场景")
-    clk release
-    wait_more "$n" "关闭场景"
-}
+close_scene() { step release "关闭场景"; }
 missed=()
 open_at 1400 300 400 800 || missed+=("first at 1400,300")
 close_scene
@@ -491,6 +471,8 @@ if ((${#missed[@]})); then fail "not at the pointer: ${missed[*]}"; else pass; f
 
 row follow "the pointer follows the clicker"
 inject abs 900 500
+pointer_at_start() { [[ $(pointer_x) == 900 ]]; }
+eventually 30 pointer_at_start
 x0=$(pointer_x)
 n=$(count "打开场景")
 clk press
@@ -498,8 +480,9 @@ wait_more "$n" "打开场景"
 clk move:60:0 move:60:0 move:60:0
 close_scene
 # The slides learn where the pointer went from the next motion.
+lines=$(grep -c '^pointer ' $slides.out)
 inject rel 1 0
-eventually 20 test -n "$(pointer_x)"
+((wayland)) && eventually 30 test "$(grep -c '^pointer ' $slides.out)" -gt "$lines"
 x1=$(pointer_x)
 if ((x1 - x0 >= 60)); then pass "from x $x0 to $x1"; else
     shoot follow
