@@ -453,6 +453,37 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
     QObject::connect(
         qApp, &QCoreApplication::aboutToQuit, &delegate, [&] { delegate.applicationWillTerminate(); });
 
+    // The pointer follows the clicker through the compositor. The session
+    // starts once a clicker tells who it is (it may do so as the receiver
+    // opens, at the start), at a calm moment, as the desktop may ask the
+    // user; the notice says what it is for.
+    std::unique_ptr<PortalRemoteDesktop> remoteDesktop;
+    std::unique_ptr<WlrVirtualPointer> virtualPointer;
+    if (wayland) {
+        delegate.setIdentityListener([&] {
+            delegate.setIdentityListener({});
+            askWhenCalm(delegate, [&] {
+                remoteDesktop = std::make_unique<PortalRemoteDesktop>();
+                remoteDesktop->start([&](PortalRemoteDesktop::State state) {
+                    if (state == PortalRemoteDesktop::State::Running) {
+                        waylandPointer.setMover(remoteDesktop.get());
+                        logWrite("桌面的远程交互已开始：鼠标指针跟随翻页笔移动");
+                        return;
+                    }
+                    if (state == PortalRemoteDesktop::State::Refused)
+                        logWrite("桌面未允许远程交互");
+                    virtualPointer = WlrVirtualPointer::open();
+                    if (virtualPointer) {
+                        waylandPointer.setMover(virtualPointer.get());
+                        logWrite("通过合成器的虚拟指针移动鼠标指针");
+                    } else {
+                        logWrite("这个桌面不能让翻页笔移动鼠标指针，指针停在原处，场景和效果照常跟随翻页笔");
+                    }
+                });
+            });
+        });
+    }
+
     quitOnTerminationSignals(delegate);
     delegate.applicationDidFinishLaunching();
     if (shaping) {
@@ -476,8 +507,6 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
     }
 
     std::unique_ptr<PointerWatch> pointerWatch;
-    std::unique_ptr<PortalRemoteDesktop> remoteDesktop;
-    std::unique_ptr<WlrVirtualPointer> virtualPointer;
     if (wayland) {
         // The overlay learns where the pointer is as it comes up, and holds
         // the keyboard, which XWayland gets only for a window it activates.

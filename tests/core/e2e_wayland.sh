@@ -103,6 +103,8 @@ notice=$(log | grep -F "这是Wayland会话" | head -1)
 [[ -n $notice ]] || fail "the notice is not in the log"
 (($(count "$limits") == 1)) || fail "the log line on what is limited is not there once"
 (($(log | grep -cF "这是Wayland会话") == 1)) || fail "the notice is not there once"
+# Neither a remote desktop portal nor a virtual pointer here: said once.
+wait_count 1 "这个桌面不能让翻页笔移动鼠标指针"
 
 # The spotlight opens under the pointer, placed on the Wayland window at the
 # right and clicked there; far to the left along the same title bar it
@@ -127,6 +129,14 @@ eventually spot_under_pointer ||
     fail "the spotlight is not under the pointer (near $near_before -> $(screen_at 1100 $title_y), far $far_before -> $(screen_at 200 $title_y))"
 "$script" status release >&3
 wait_count 1 "关闭场景1"
+# Opened again by the clicker alone, with no pointer event in between: at
+# the place last seen, not at the centre.
+"$script" status press >&3
+wait_count 2 "打开场景1"
+eventually spot_under_pointer || fail "the second spotlight is not under the pointer"
+"$script" status release >&3
+wait_count 2 "关闭场景1"
+(($(count "还不知道鼠标指针的位置") <= 1)) || fail "the centre was said more than once"
 
 # A click into the Wayland window gives it the keyboard; the black screen
 # takes it back, so a key typed then ends it.
@@ -140,6 +150,15 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 (($(count "任意键键退出黑屏") == 1)) || fail "a key did not end the black screen"
+# The keyboard is the Wayland window's again: what is typed now shows in
+# its first line, as the terminal echoes it.
+typed_line() { shoot && convert shot.png -crop "300x30+0+$((title_y + 15))" +repage -format '%[fx:mean]' info:; }
+line_before=$(typed_line)
+typed_shows() {
+    host xdotool type --delay 20 xxxxxxxxxx
+    brighter "$(typed_line)" "$(awk -v f="$line_before" 'BEGIN { print f + 0.02 }')"
+}
+eventually typed_shows || fail "keys typed after the black screen do not reach the Wayland window ($line_before -> $(typed_line))"
 
 # Markup strokes land under the pointer: a drag across the black body of
 # the Wayland window leaves a coloured line there.
