@@ -44,7 +44,7 @@ for desk in "${desktops[@]}"; do
     # Its own session and process group, so that whatever the desktop left
     # running is ended by that group's id.
     setsid bash -c 'echo $$ >"$0/session.pid"; exec "$@"' "$work" \
-        bash -c "$(declare -f as_user); user=$user; as_user env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
+        bash -c "$(declare -f as_user); user=$user; as_user env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 PRESENTER_DESK_KEEP=${PRESENTER_DESK_KEEP:-} \
             bash ${PRESENTER_DESK_TRACE:+-x} '$work/bin/session.sh' '$desk' '$work'" \
         >"$work/session.out" 2>&1 &
     session=$!

@@ -10,7 +10,8 @@ set -u
 desk=$1 work=$2
 bin=$work/bin
 cd "$work" || exit 1
-mkdir -p home/{cache,config,data,state} run keep services shots
+# The desktops' screenshot portals save into the Pictures folder.
+mkdir -p home/{cache,config,data,state,Pictures} run keep services shots
 chmod 700 run
 export HOME=$work/home XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/home/config \
     XDG_DATA_HOME=$work/home/data XDG_STATE_HOME=$work/home/state XDG_RUNTIME_DIR=$work/run
@@ -52,13 +53,18 @@ pass() { echo "PASS $desk: $row_title${1:+ ($1)}"; }
 skip() { echo "SKIP $desk: $row_title: $1"; }
 fail() {
     echo "FAIL $desk: $row_title: $1"
-    local keep=keep/$row_name
+    keep_all "$row_name"
+}
+keep_all() { # keep_all FOLDER: screenshots and logs so far, into keep/FOLDER
+    local keep=keep/$1
     mkdir -p "$keep"
     cp shots/*.png "$keep/" 2>/dev/null
     cp ./*.out ./*.err "$keep/" 2>/dev/null
     log >"$keep/presenter.log"
     xwininfo -root -tree >"$keep/x-windows.txt" 2>&1
 }
+# PRESENTER_DESK_KEEP=1 keeps everything of a run that passed too.
+trap '[[ ${PRESENTER_DESK_KEEP:-} == 1 ]] && keep_all all; cleanup' EXIT
 
 # --- sealed buses ------------------------------------------------------------
 service() { # service NAME EXEC: a service our session bus may start, when installed
@@ -108,6 +114,7 @@ bus session && bus system || {
 # portal, seen on our own bus.
 start monitor dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
     "type='method_call',interface='org.freedesktop.portal.Screenshot'" \
+    "type='method_call',interface='org.freedesktop.portal.RemoteDesktop'" \
     "type='signal',interface='org.freedesktop.portal.Request',member='Response'"
 has_owner() {
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
@@ -366,6 +373,7 @@ if ((!wayland)); then
 elif ! eventually 150 more_than 0 "这是Wayland会话"; then
     fail "the notice is not in the daily log"
 else
+    shoot notice
     shown=''
     eventually 50 test -n "$(notice_window)" && shown=window
     if [[ -z $shown ]] && grep -q 'member=Notify' monitor.out && has_owner org.freedesktop.Notifications; then
@@ -378,6 +386,43 @@ else
         pass "$shown"
     fi
 fi
+# GNOME asks once whether we may take screenshots: the application asks at a
+# calm moment, and the test answers it then.
+screenshot_permission() {
+    gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore \
+        --object-path /org/freedesktop/impl/portal/PermissionStore \
+        --method org.freedesktop.impl.portal.PermissionStore.Lookup screenshot screenshot 2>/dev/null
+}
+screenshot_asked() { (($(grep -c 'member=Screenshot' monitor.out) > 0)); }
+allow_screenshots() {
+    [[ $desk == gnome-wayland ]] || return 0
+    eventually 30 screenshot_asked || return 0
+    [[ -n $(screenshot_permission) ]] && return 0
+    shoot consent
+    # The dialog's Allow button, at this screen size.
+    for try in 1 2 3 4 5 6; do
+        inject abs 1082 636 && inject click
+        eventually 10 test -n "$(screenshot_permission)" && return 0
+        shoot "consent-$try"
+    done
+    return 1
+}
+# GNOME asks too whether we may move the pointer ("Remote desktop"): its
+# switch first, then Share.
+remote_answered() { more_than 0 "桌面的远程交互已开始" || more_than 0 "桌面未允许远程交互"; }
+allow_remote_interaction() {
+    [[ $desk == gnome-wayland ]] || return 0
+    eventually 30 grep -q 'member=Start' monitor.out || return 0
+    for try in 1 2 3; do
+        remote_answered && return 0
+        inject abs 1139 480 && inject click && inject abs 1162 429 && inject click
+        eventually 30 remote_answered && return 0
+        shoot "remote-consent-$try"
+    done
+    return 1
+}
+allow_screenshots
+allow_remote_interaction
 # A notice window goes with a click on its button (or Escape, once it has
 # the keyboard).
 for _ in 1 2 3; do
@@ -392,33 +437,13 @@ for _ in 1 2 3; do
 done
 [[ -n $(notice_window) ]] && shoot notice-stays
 
-# GNOME asks once whether we may take screenshots: the application asks at a
-# calm moment, and the test answers it then.
-screenshot_permission() {
-    gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore \
-        --object-path /org/freedesktop/impl/portal/PermissionStore \
-        --method org.freedesktop.impl.portal.PermissionStore.Lookup screenshot screenshot 2>/dev/null
-}
-screenshot_asked() { (($(grep -c 'member=Screenshot' monitor.out) > 0)); }
-allow_screenshots() {
-    [[ $desk == gnome-wayland ]] || return 0
-    screenshot_asked || return 0
-    [[ -n $(screenshot_permission) ]] && return 0
-    shoot consent
-    # The dialog's Allow button, at this screen size.
-    for _ in 1 2 3 4 5 6; do
-        inject abs 1082 636 && inject click
-        eventually 10 test -n "$(screenshot_permission)" && return 0
-    done
-    return 1
-}
-allow_screenshots
 focus_slides
 
 row focus "after a scene, the black screen and markup the keyboard goes back to the slides"
 failed=()
-typed() { # typed: a key typed now reaches the slides
+typed() { # typed: the slides get the keyboard back (3 s), and a key typed then reaches them
     local before
+    eventually 30 slides_have_keyboard || return 1
     before=$(grep -c '^key 30' $slides.out)
     inject key 30
     eventually 30 test "$(grep -c '^key 30' $slides.out)" -gt "$before"
