@@ -31,13 +31,14 @@ test_packages=(
 )
 
 # The real desktops of tests/desktops (tools/test --desktops): KWin with
-# plasmashell, GNOME Shell and Xfce, their portals, screenshot tools and
+# plasmashell, GNOME Shell, Xfce and sway, their portals, screenshot tools and
 # PipeWire; the protocol files and wayland-scanner for the test programs;
 # dbus-monitor, gdbus and Python's D-Bus for injecting input into GNOME.
 desktops_packages=(
     kwin-wayland kwin-x11 plasma-workspace plasma-desktop kded5 libkf5service-bin qtwayland5 kde-spectacle
     gnome-shell gjs gnome-screenshot
     xfwm4 xfce4-panel xfdesktop4
+    sway grim wtype xdg-desktop-portal-wlr
     pipewire wireplumber
     xdg-desktop-portal xdg-desktop-portal-kde xdg-desktop-portal-gnome xdg-desktop-portal-gtk
     libwayland-dev wayland-protocols plasma-wayland-protocols

@@ -5,7 +5,7 @@
 # run as root: as root this makes the user presenter-desk for the run (and
 # removes it again when it made it); as anyone else it runs as that user.
 # Usage: run.sh BUILD OUT [DESKTOP...]
-#   DESKTOP: kwin-wayland gnome-wayland kwin-x11 gnome-x11 xfce (all by default)
+#   DESKTOP: kwin-wayland gnome-wayland kwin-x11 gnome-x11 xfce (the default), sway
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "$1" && pwd) out=$2
@@ -37,7 +37,7 @@ for desk in "${desktops[@]}"; do
     mkdir -p "$work/bin"
     cp "$here"/*.sh "$here"/tools/*.py "$work/bin/"
     for program in presenter tests/core/clicker_script tests/desktops/slides_x tests/desktops/slides_wl \
-        tests/desktops/kwin_input; do
+        tests/desktops/kwin_input tests/desktops/wlr_pointer; do
         [[ -x $build/$program ]] && cp "$build/$program" "$work/bin/"
     done
     (($(id -u) == 0)) && chown -R "$user:" "$work"

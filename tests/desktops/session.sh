@@ -75,6 +75,7 @@ service org.freedesktop.portal.Desktop /usr/libexec/xdg-desktop-portal
 service org.freedesktop.impl.portal.PermissionStore /usr/libexec/xdg-permission-store
 service org.freedesktop.impl.portal.desktop.gnome /usr/libexec/xdg-desktop-portal-gnome
 service org.freedesktop.impl.portal.desktop.gtk /usr/libexec/xdg-desktop-portal-gtk
+service org.freedesktop.impl.portal.desktop.wlr /usr/libexec/xdg-desktop-portal-wlr
 for kde_portal in /usr/lib/*/libexec/xdg-desktop-portal-kde; do
     service org.freedesktop.impl.portal.desktop.kde "$kde_portal"
 done
@@ -213,6 +214,25 @@ start_gnome_wayland() {
     no_overview || return 1
     shooter=gnome-screenshot injector="python3 $bin/gnome_input.py" wayland=1
 }
+start_sway() {
+    [[ -x $bin/wlr_pointer ]] || { echo "SKIP $desk: the wlroots injector was not built"; return 2; }
+    export XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
+    # sway tells the displays it made to what it starts.
+    cat >sway.conf <<EOT
+xwayland enable
+output HEADLESS-1 resolution 1920x1080 position 0 0 bg #3070a0 solid_color
+bar {
+    position top
+}
+exec sh -c 'echo "WAYLAND_DISPLAY=\$WAYLAND_DISPLAY DISPLAY=\$DISPLAY SWAYSOCK=\$SWAYSOCK" >$work/sway.displays.tmp && mv $work/sway.displays.tmp $work/sway.displays'
+EOT
+    media
+    WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 start sway sway -c sway.conf
+    eventually 200 test -s sway.displays || return 1
+    export $(cat sway.displays)
+    activation_env
+    shooter=grim injector="$bin/wlr_pointer 1920 1080" wayland=1
+}
 start_kwin_x11() {
     export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=x11 KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
     xvfb || return 1
@@ -249,6 +269,7 @@ start_xfce() {
 
 case $desk in
     kwin-wayland) start_kwin_wayland ;;
+    sway) start_sway ;;
     gnome-wayland) start_gnome_wayland ;;
     kwin-x11) start_kwin_x11 ;;
     gnome-x11) start_gnome_x11 ;;
@@ -270,14 +291,22 @@ if [[ $injector != xdotool ]]; then
     read -r -t 20 ready <&"${INPUT[0]}"
     [[ ${ready:-} == ready ]] || { row desktop "the desktop takes injected input"; fail "the injector did not start"; exit 1; }
 fi
+keysym() { case $1 in 1) echo Escape ;; 30) echo a ;; esac; }
 inject() { # inject abs X Y | rel DX DY | click | key CODE (evdev: 30 a, 1 Esc)
     if [[ $injector == xdotool ]]; then
         case $1 in
             abs) xdotool mousemove "$2" "$3" ;;
             rel) xdotool mousemove_relative -- "$2" "$3" ;;
             click) xdotool click 1 ;;
-            key) xdotool key "$(case $2 in 1) echo Escape ;; 30) echo a ;; esac)" ;;
+            key) xdotool key "$(keysym "$2")" ;;
         esac
+        return
+    fi
+    # sway's keyboard: wtype, which makes a virtual keyboard of its own for
+    # each call; clients take a new keyboard only once sway announced it, so
+    # the key waits a little.
+    if [[ $1 == key && $desk == sway ]]; then
+        wtype -s 300 -k "$(keysym "$2")"
         return
     fi
     local reply
@@ -288,6 +317,7 @@ shoot() { # shoot NAME: shots/NAME.png, the screen as the desktop shows it
     local file=$work/shots/$1.png
     rm -f "$file"
     case $shooter in
+        grim) grim "$file" 2>>shooter.out ;;
         spectacle) QT_QPA_PLATFORM=wayland timeout 20 spectacle -b -n -f -o "$file" >>shooter.out 2>&1 ;;
         gnome-screenshot) timeout 20 gnome-screenshot -f "$file" >>shooter.out 2>&1 ;;
         import) import -window root "$file" 2>>shooter.out ;;
@@ -315,7 +345,28 @@ elif ((wayland)); then
 else
     start slides_x "$bin/slides_x" SLIDES fullscreen
 fi
-slides_have_keyboard() { [[ $(grep '^keyboard' $slides.out | tail -1) == "keyboard enter" ]]; }
+sway_focused() { # sway_focused: "APP_ID NAME" of the window with sway's focus
+    swaymsg -t get_tree | python3 -c '
+import json, sys
+def focused(node):
+    if node.get("focused"):
+        return node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        found = focused(child)
+        if found:
+            return found
+node = focused(json.load(sys.stdin)) or {}
+print(node.get("app_id") or "-", node.get("name"))'
+}
+slides_have_keyboard() {
+    # sway's seat has a keyboard only while wtype types: ask sway where its
+    # focus is.
+    if [[ $desk == sway ]]; then
+        [[ $(sway_focused) == "slides_wl "* ]]
+        return
+    fi
+    [[ $(grep '^keyboard' $slides.out | tail -1) == "keyboard enter" ]]
+}
 focus_slides() {
     eventually 30 slides_have_keyboard && return 0
     inject abs 1700 900 && inject click
@@ -365,6 +416,18 @@ if ! wait_more 0 "设备电源开启"; then
     exit 1
 fi
 notice_window() { xdotool search --onlyvisible --name '^(Note|提示)$' 2>/dev/null | head -1; }
+# The notice window shows on the screen, not hidden behind the slides: at
+# its middle the screenshot is not the slides' own colour there.
+notice_on_screen() {
+    local window=$(notice_window) x y
+    [[ -n $window ]] || return 1
+    eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print "x=" int(x + w / 2) " y=" int(y + h / 2) }')"
+    shoot notice || return 1
+    convert shots/notice.png -crop "9x9+$((x - 4))+$((y - 4))" +repage -format '%[fx:mean.r] %[fx:mean.g]' info: |
+        awk -v x="$x" -v y="$y" '{ r = (40 + 200 * x / 1920) / 255; g = (40 + 200 * y / 1080) / 255
+            d = ($1 - r) ^ 2 + ($2 - g) ^ 2; exit !(d > 0.01) }'
+}
 
 # --- rows ----------------------------------------------------------------------
 row notice "the Wayland notice is seen"
@@ -375,13 +438,13 @@ elif ! eventually 150 more_than 0 "这是Wayland会话"; then
 else
     shoot notice
     shown=''
-    eventually 50 test -n "$(notice_window)" && shown=window
+    eventually 50 test -n "$(notice_window)" && notice_on_screen && shown=window
     if [[ -z $shown ]] && grep -q 'member=Notify' monitor.out && has_owner org.freedesktop.Notifications; then
         shown=notification
     fi
     if [[ -z $shown ]]; then
         shoot notice
-        fail "neither a notification (with a service to show it) nor the notice window"
+        fail "neither a notification (with a service to show it) nor the notice window on the screen$([[ -n $(notice_window) ]] && echo ' (the window is there, hidden)')"
     else
         pass "$shown"
     fi
@@ -445,8 +508,13 @@ typed() { # typed: the slides get the keyboard back (3 s), and a key typed then 
     local before
     eventually 30 slides_have_keyboard || return 1
     before=$(grep -c '^key 30' $slides.out)
-    inject key 30
-    eventually 30 test "$(grep -c '^key 30' $slides.out)" -gt "$before"
+    # A virtual keyboard made for the key may lose its first one: three
+    # tries, each going where the keyboard is.
+    for _ in 1 2 3; do
+        inject key 30
+        eventually 10 test "$(grep -c '^key 30' $slides.out)" -gt "$before" && return 0
+    done
+    return 1
 }
 for mode in scene black markup; do
     case $mode in
@@ -461,7 +529,7 @@ for mode in scene black markup; do
     fi
 done
 if ((${#failed[@]})); then
-    fail "not after: ${failed[*]} (the X window got $(grep -c '^key 30' slides_x.out) of the keys)"
+    fail "not after: ${failed[*]} (the X window got $(grep -c '^key 30' slides_x.out) of the keys$([[ $desk == sway ]] && echo "; sway's focus: $(sway_focused)"))"
 else
     pass
 fi
@@ -539,7 +607,7 @@ else
     pass
 fi
 
-row taskbar "our windows stay out of the task bar"
+row taskbar "our windows stay out of the task bar$([[ $desk == sway ]] && echo ' and the tiling')"
 n=$(count "打开场景")
 clk press
 wait_more "$n" "打开场景"
@@ -552,6 +620,21 @@ for window in $(xdotool search --onlyvisible --classname presenter 2>/dev/null);
     [[ $state == *_NET_WM_STATE_SKIP_TASKBAR* && $state == *_NET_WM_STATE_SKIP_PAGER* ]] ||
         offenders+=("$(xwininfo -id "$window" | sed -n 's/.*Window id: [^ ]* //p')")
 done
+# A tiling compositor floats what it must not tile.
+if [[ $desk == sway ]]; then
+    tiled=$(swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(node, floating):
+    props = node.get("window_properties") or {}
+    if node.get("type") == "con" and not floating and props.get("class") == "presenter":
+        print(repr(node.get("name")))
+    for child in node.get("nodes", []):
+        walk(child, floating)
+    for child in node.get("floating_nodes", []):
+        walk(child, True)
+walk(json.load(sys.stdin), False)')
+    [[ -n $tiled ]] && offenders+=("tiled: $tiled")
+fi
 close_scene
 # Nothing of the panel rises over the slides once the scene is gone.
 shoot after
@@ -563,7 +646,7 @@ for y in 12 1068; do
     done
 done
 if ((${#offenders[@]})); then
-    fail "in the task bar: ${offenders[*]}"
+    fail "in the task bar or tiled: ${offenders[*]}"
 elif [[ -n $risen ]]; then
     fail "the screen changed over the slides at $risen after the scene"
 else

@@ -220,6 +220,8 @@ static const struct wl_pointer_listener pointer_listener = {.enter = pointer_ent
     .axis_stop = pointer_axis_stop,
     .axis_discrete = pointer_axis_discrete};
 
+// Virtual keyboards (sway's wtype) come and go: the keyboard is taken anew
+// each time the seat gains one.
 static void seat_capabilities(void *data, struct wl_seat *seat, uint32_t caps)
 {
     static struct wl_keyboard *keyboard;
@@ -227,10 +229,16 @@ static void seat_capabilities(void *data, struct wl_seat *seat, uint32_t caps)
     if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !keyboard) {
         keyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(keyboard, &keyboard_listener, data);
+    } else if (!(caps & WL_SEAT_CAPABILITY_KEYBOARD) && keyboard) {
+        wl_keyboard_release(keyboard);
+        keyboard = NULL;
     }
     if ((caps & WL_SEAT_CAPABILITY_POINTER) && !pointer) {
         pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(pointer, &pointer_listener, data);
+    } else if (!(caps & WL_SEAT_CAPABILITY_POINTER) && pointer) {
+        wl_pointer_release(pointer);
+        pointer = NULL;
     }
 }
 static const struct wl_seat_listener seat_listener = {.capabilities = seat_capabilities, .name = seat_name};
