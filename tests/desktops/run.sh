@@ -5,13 +5,13 @@
 # run as root: as root this makes the user presenter-desk for the run (and
 # removes it again when it made it); as anyone else it runs as that user.
 # Usage: run.sh BUILD OUT [DESKTOP...]
-#   DESKTOP: kwin-wayland gnome-wayland kwin-x11 gnome-x11 xfce (the default), sway
+#   DESKTOP: kwin-wayland gnome-wayland sway kwin-x11 gnome-x11 xfce (all by default)
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "$1" && pwd) out=$2
 shift 2
 desktops=("$@")
-((${#desktops[@]})) || desktops=(kwin-wayland gnome-wayland kwin-x11 gnome-x11 xfce)
+((${#desktops[@]})) || desktops=(kwin-wayland gnome-wayland sway kwin-x11 gnome-x11 xfce)
 rm -rf "$out"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)

@@ -507,12 +507,15 @@ failed=()
 typed() { # typed: the slides get the keyboard back (3 s), and a key typed then reaches them
     local before
     eventually 30 slides_have_keyboard || return 1
-    before=$(grep -c '^key 30' $slides.out)
+    # wtype numbers the keys of the keymap it brings from 1: any key of it.
+    local key='^key 30$'
+    [[ $desk == sway ]] && key='^key '
+    before=$(grep -c "$key" $slides.out)
     # A virtual keyboard made for the key may lose its first one: three
     # tries, each going where the keyboard is.
     for _ in 1 2 3; do
         inject key 30
-        eventually 10 test "$(grep -c '^key 30' $slides.out)" -gt "$before" && return 0
+        eventually 10 test "$(grep -c "$key" $slides.out)" -gt "$before" && return 0
     done
     return 1
 }
