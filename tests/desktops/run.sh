@@ -28,6 +28,12 @@ as_user() {
     if (($(id -u) == 0)); then runuser -u "$user" -- "$@"; else "$@"; fi
 }
 
+work=''
+finish() {
+    [[ -n $work ]] && rm -rf "$work"
+    ((made_user)) && userdel "$user" 2>/dev/null
+}
+trap finish EXIT
 fails=0
 for desk in "${desktops[@]}"; do
     work=$(mktemp -d /tmp/presenter-desk-XXXXXX) || exit 1
@@ -58,14 +64,19 @@ for desk in "${desktops[@]}"; do
     for _ in $(seq 50); do [[ -n $group ]] && kill -0 -- -"$group" 2>/dev/null || break; sleep 0.1; done
     [[ -n $group ]] && kill -KILL -- -"$group" 2>/dev/null
     wait $session 2>/dev/null
+    # A session that ends without its last line and without saying why failed.
+    grep -qE '^(END|FAIL|SKIP) ' "$work/session.out" ||
+        echo "FAIL $desk: the run ended early (its output is in $out/$desk)" >>"$work/session.out"
     grep -E '^(PASS|FAIL|SKIP) ' "$work/session.out"
     grep -q '^FAIL ' "$work/session.out" && fails=$((fails + 1))
-    if [[ -d $work/keep ]] && [[ -n $(ls -A "$work/keep") ]]; then
+    if grep -q '^FAIL ' "$work/session.out" || [[ -n $(ls -A "$work/keep" 2>/dev/null) ]]; then
         mkdir -p "$out/$desk"
-        cp -r "$work/keep/." "$out/$desk/"
+        cp -r "$work/keep/." "$out/$desk/" 2>/dev/null
+        # The programs' output of a session that kept nothing itself.
+        [[ -n $(ls -A "$work/keep" 2>/dev/null) ]] || cp "$work"/*.out "$out/$desk/" 2>/dev/null
         cp "$work/session.out" "$out/$desk/"
     fi
     rm -rf "$work"
+    work=''
 done
-((made_user)) && userdel "$user" 2>/dev/null
 ((fails == 0)) || { echo "real desktops: failures on $fails desktop(s); screenshots and logs in $out" >&2; exit 1; }

@@ -659,4 +659,4 @@ fi
 kill -0 "$app_pid" 2>/dev/null || { row app "the application keeps running"; fail "it ended"; }
 "$bin/presenter" --command quit >/dev/null 2>&1
 eventually 100 test ! -d "/proc/$app_pid"
-exit 0
+echo "END $desk"
