@@ -33,7 +33,8 @@ test_packages=(
 # The real desktops of tests/desktops (tools/test --desktops): KWin with
 # plasmashell, GNOME Shell, Xfce and sway, their portals, screenshot tools and
 # PipeWire; the protocol files and wayland-scanner for the test programs;
-# dbus-monitor, gdbus and Python's D-Bus for injecting input into GNOME.
+# dbus-monitor, gdbus and Python's D-Bus for injecting input into GNOME; the
+# X tools and ImageMagick the checks read windows and screenshots with.
 desktops_packages=(
     kwin-wayland kwin-x11 plasma-workspace plasma-desktop kded5 libkf5service-bin qtwayland5 kde-spectacle
     gnome-shell gjs gnome-screenshot
@@ -43,6 +44,7 @@ desktops_packages=(
     xdg-desktop-portal xdg-desktop-portal-kde xdg-desktop-portal-gnome xdg-desktop-portal-gtk
     libwayland-dev wayland-protocols plasma-wayland-protocols
     dbus-daemon dbus-bin libglib2.0-bin procps python3-dbus
+    xdotool x11-utils imagemagick
 )
 
 # The end-to-end motion benchmark reads the screen and damage from Python.
@@ -52,7 +54,7 @@ case "${1:-build}" in
     build) wanted=("${build_packages[@]}") ;;
     test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
     bench) wanted=("${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
-    desktops) wanted=("${build_packages[@]}" "${test_packages[@]}" "${desktops_packages[@]}") ;;
+    desktops) wanted=("${build_packages[@]}" "${desktops_packages[@]}") ;;
     *) echo "usage: $0 build|test|bench|desktops" >&2; exit 2 ;;
 esac
 

@@ -4,6 +4,8 @@
 # A failed row's screenshot and logs stay in OUT/DESKTOP/. Desktops never
 # run as root: as root this makes the user presenter-desk for the run (and
 # removes it again when it made it); as anyone else it runs as that user.
+# A desktop whose test programs were not built is skipped, and fails under
+# CI=true, where tools/deps.sh installs all they need.
 # Usage: run.sh BUILD OUT [DESKTOP...]
 #   DESKTOP: kwin-wayland gnome-wayland sway kwin-x11 gnome-x11 xfce (all by default)
 set -u
@@ -50,7 +52,7 @@ for desk in "${desktops[@]}"; do
     # Its own session and process group, so that whatever the desktop left
     # running is ended by that group's id.
     setsid bash -c 'echo $$ >"$0/session.pid"; exec "$@"' "$work" \
-        bash -c "$(declare -f as_user); user=$user; as_user env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 PRESENTER_DESK_KEEP=${PRESENTER_DESK_KEEP:-} \
+        bash -c "$(declare -f as_user); user=$user; as_user env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 PRESENTER_DESK_KEEP=${PRESENTER_DESK_KEEP:-} CI=${CI:-} \
             bash ${PRESENTER_DESK_TRACE:+-x} '$work/bin/session.sh' '$desk' '$work'" \
         >"$work/session.out" 2>&1 &
     session=$!

@@ -51,6 +51,11 @@ row_name='' row_title=''
 row() { row_name=$1 row_title=$2; }
 pass() { echo "PASS $desk: $row_title${1:+ ($1)}"; }
 skip() { echo "SKIP $desk: $row_title: $1"; }
+# missing WHAT: the desktop cannot run here; under CI, where everything it
+# needs is installed, that is a failure.
+missing() {
+    if [[ ${CI:-} == true ]]; then echo "FAIL $desk: $1"; else echo "SKIP $desk: $1"; fi
+}
 fail() {
     echo "FAIL $desk: $row_title: $1"
     keep_all "$row_name"
@@ -65,6 +70,15 @@ keep_all() { # keep_all FOLDER: screenshots and logs so far, into keep/FOLDER
 }
 # PRESENTER_DESK_KEEP=1 keeps everything of a run that passed too.
 trap '[[ ${PRESENTER_DESK_KEEP:-} == 1 ]] && keep_all all; cleanup' EXIT
+
+need() { # need PROGRAM...: all installed, or the desktop is missing here
+    local program
+    for program in "$@"; do
+        command -v "$program" >/dev/null || { missing "$program is not installed (tools/deps.sh desktops)"; return 2; }
+    done
+}
+need dbus-daemon dbus-monitor dbus-update-activation-environment gdbus pgrep xdotool xwininfo xprop xdpyinfo \
+    convert || exit 0
 
 # --- sealed buses ------------------------------------------------------------
 service() { # service NAME EXEC: a service our session bus may start, when installed
@@ -184,7 +198,8 @@ activation_env() {
 }
 
 start_kwin_wayland() {
-    [[ -x $bin/kwin_input ]] || { echo "SKIP $desk: the KWin injector was not built (plasma-wayland-protocols)"; return 2; }
+    need kwin_wayland plasmashell kded5 kbuildsycoca5 spectacle pipewire wireplumber || return
+    [[ -x $bin/kwin_input ]] || { missing "the KWin injector was not built (plasma-wayland-protocols)"; return 2; }
     export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland XDG_SESSION_DESKTOP=KDE KDE_FULL_SESSION=true \
         KDE_SESSION_VERSION=5 WAYLAND_DISPLAY=wayland-presenter
     # KWin offers fake input only to programs a desktop file names.
@@ -204,6 +219,7 @@ start_kwin_wayland() {
     shooter=spectacle injector=$bin/kwin_input wayland=1
 }
 start_gnome_wayland() {
+    need gnome-shell gnome-screenshot pipewire wireplumber python3 || return
     export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-presenter
     media
     start shell gnome-shell --headless --wayland --virtual-monitor 1920x1080 --wayland-display "$WAYLAND_DISPLAY"
@@ -215,7 +231,8 @@ start_gnome_wayland() {
     shooter=gnome-screenshot injector="python3 $bin/gnome_input.py" wayland=1
 }
 start_sway() {
-    [[ -x $bin/wlr_pointer ]] || { echo "SKIP $desk: the wlroots injector was not built"; return 2; }
+    need sway swaymsg grim wtype pipewire wireplumber || return
+    [[ -x $bin/wlr_pointer ]] || { missing "the wlroots injector was not built"; return 2; }
     export XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
     # sway tells the displays it made to what it starts.
     cat >sway.conf <<EOT
@@ -234,6 +251,7 @@ EOT
     shooter=grim injector="$bin/wlr_pointer 1920 1080" wayland=1
 }
 start_kwin_x11() {
+    need Xvfb kwin_x11 plasmashell kded5 import || return
     export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=x11 KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
     xvfb || return 1
     activation_env
@@ -244,6 +262,7 @@ start_kwin_x11() {
     shooter=import injector=xdotool
 }
 start_gnome_x11() {
+    need Xvfb gnome-shell import || return
     export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=x11
     xvfb || return 1
     activation_env
@@ -254,6 +273,7 @@ start_gnome_x11() {
     shooter=import injector=xdotool
 }
 start_xfce() {
+    need Xvfb xfwm4 xfce4-panel xfdesktop import || return
     export XDG_CURRENT_DESKTOP=XFCE XDG_SESSION_TYPE=x11
     xvfb || return 1
     activation_env
@@ -335,7 +355,7 @@ below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 # the X window.
 slides=slides_x
 if ((wayland)) && [[ ! -x $bin/slides_wl ]]; then
-    echo "SKIP $desk: the Wayland slides were not built (libwayland-dev, wayland-protocols)"
+    missing "the Wayland slides were not built (libwayland-dev, wayland-protocols)"
     exit 0
 elif ((wayland)); then
     start slides_x "$bin/slides_x" SLIDES-X
