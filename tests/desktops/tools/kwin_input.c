@@ -1,16 +1,10 @@
-// A persistent injector for KWin through its fake-input protocol. Reads one
-// command a line from stdin and answers "ok" once KWin has it:
-//   abs X Y | rel DX DY | down | up | click | key CODE (evdev)
-// KWin offers the protocol only to programs a desktop file names in
-// X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input.
+// A persistent injector for KWin through its fake-input protocol (commands
+// in injector.h). KWin offers the protocol only to programs a desktop file
+// names in X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input.
 #include "fake-input-client-protocol.h"
+#include "injector.h"
 
 #include <linux/input-event-codes.h>
-#include <wayland-client.h>
-
-#include <stdio.h>
-#include <string.h>
-#include <unistd.h>
 
 static struct org_kde_kwin_fake_input *input;
 
@@ -29,9 +23,29 @@ static void global_remove(void *data, struct wl_registry *registry, uint32_t nam
 }
 static const struct wl_registry_listener registry_listener = {global, global_remove};
 
+static void motion_absolute(void *ctx, int x, int y)
+{
+    (void)ctx;
+    org_kde_kwin_fake_input_pointer_motion_absolute(input, wl_fixed_from_int(x), wl_fixed_from_int(y));
+}
+static void motion(void *ctx, int dx, int dy)
+{
+    (void)ctx;
+    org_kde_kwin_fake_input_pointer_motion(input, wl_fixed_from_int(dx), wl_fixed_from_int(dy));
+}
+static void button(void *ctx, int pressed)
+{
+    (void)ctx;
+    org_kde_kwin_fake_input_button(input, BTN_LEFT, pressed);
+}
+static void key(void *ctx, int code, int pressed)
+{
+    (void)ctx;
+    org_kde_kwin_fake_input_keyboard_key(input, code, pressed);
+}
+
 int main(void)
 {
-    setvbuf(stdout, NULL, _IOLBF, 0);
     struct wl_display *display = wl_display_connect(NULL);
     if (!display) {
         fprintf(stderr, "kwin_input: no Wayland display\n");
@@ -45,37 +59,6 @@ int main(void)
     }
     org_kde_kwin_fake_input_authenticate(input, "presenter tests", "drives the desktop in a test");
     wl_display_roundtrip(display);
-    printf("ready\n");
-    char line[128];
-    while (fgets(line, sizeof line, stdin)) {
-        char cmd[16] = "";
-        int a = 0, b = 0;
-        if (sscanf(line, "%15s %d %d", cmd, &a, &b) < 1)
-            continue;
-        if (!strcmp(cmd, "abs"))
-            org_kde_kwin_fake_input_pointer_motion_absolute(
-                input, wl_fixed_from_int(a), wl_fixed_from_int(b));
-        else if (!strcmp(cmd, "rel"))
-            org_kde_kwin_fake_input_pointer_motion(input, wl_fixed_from_int(a), wl_fixed_from_int(b));
-        else if (!strcmp(cmd, "down") || !strcmp(cmd, "click"))
-            org_kde_kwin_fake_input_button(input, BTN_LEFT, 1);
-        else if (!strcmp(cmd, "key"))
-            org_kde_kwin_fake_input_keyboard_key(input, a, 1);
-        if (!strcmp(cmd, "click") || !strcmp(cmd, "key")) {
-            // A press and its release in one frame look like no press at all
-            // to some clients.
-            wl_display_roundtrip(display);
-            usleep(30000);
-        }
-        if (!strcmp(cmd, "up") || !strcmp(cmd, "click"))
-            org_kde_kwin_fake_input_button(input, BTN_LEFT, 0);
-        else if (!strcmp(cmd, "key"))
-            org_kde_kwin_fake_input_keyboard_key(input, a, 0);
-        if (wl_display_roundtrip(display) < 0) {
-            fprintf(stderr, "kwin_input: connection lost\n");
-            return 1;
-        }
-        printf("ok\n");
-    }
-    return 0;
+    const struct injector_ops ops = {motion_absolute, motion, button, key};
+    return injector_run(display, &ops, NULL, "kwin_input");
 }

@@ -1,20 +1,17 @@
 // A persistent injector for wlroots compositors (sway) through their virtual
-// pointer protocol. Reads one command a line from stdin and answers "ok" once
-// the compositor has it:  abs X Y | rel DX DY | down | up | click
+// pointer protocol (commands in injector.h; no keys: wtype types).
 // Usage: wlr_pointer WIDTH HEIGHT (the extent absolute motion maps onto)
+#include "injector.h"
 #include "virtual-pointer-client-protocol.h"
 
 #include <linux/input-event-codes.h>
-#include <wayland-client.h>
 
-#include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <time.h>
-#include <unistd.h>
 
 static struct zwlr_virtual_pointer_manager_v1 *manager;
 static struct wl_seat *seat;
+static uint32_t width = 1920, height = 1080;
 
 static void global(
     void *data, struct wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
@@ -40,12 +37,29 @@ static uint32_t now_ms(void)
     clock_gettime(CLOCK_MONOTONIC, &t);
     return (uint32_t)(t.tv_sec * 1000 + t.tv_nsec / 1000000);
 }
+static void motion_absolute(void *ctx, int x, int y)
+{
+    zwlr_virtual_pointer_v1_motion_absolute(ctx, now_ms(), (uint32_t)x, (uint32_t)y, width, height);
+    zwlr_virtual_pointer_v1_frame(ctx);
+}
+static void motion(void *ctx, int dx, int dy)
+{
+    zwlr_virtual_pointer_v1_motion(ctx, now_ms(), wl_fixed_from_int(dx), wl_fixed_from_int(dy));
+    zwlr_virtual_pointer_v1_frame(ctx);
+}
+static void button(void *ctx, int pressed)
+{
+    zwlr_virtual_pointer_v1_button(ctx, now_ms(), BTN_LEFT,
+        pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+    zwlr_virtual_pointer_v1_frame(ctx);
+}
 
 int main(int argc, char **argv)
 {
-    const uint32_t width = argc > 2 ? (uint32_t)atoi(argv[1]) : 1920;
-    const uint32_t height = argc > 2 ? (uint32_t)atoi(argv[2]) : 1080;
-    setvbuf(stdout, NULL, _IOLBF, 0);
+    if (argc > 2) {
+        width = (uint32_t)atoi(argv[1]);
+        height = (uint32_t)atoi(argv[2]);
+    }
     struct wl_display *display = wl_display_connect(NULL);
     if (!display) {
         fprintf(stderr, "wlr_pointer: no Wayland display\n");
@@ -60,38 +74,9 @@ int main(int argc, char **argv)
     struct zwlr_virtual_pointer_v1 *pointer
         = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
     wl_display_roundtrip(display);
-    printf("ready\n");
-    char line[128];
-    while (fgets(line, sizeof line, stdin)) {
-        char cmd[16] = "";
-        int a = 0, b = 0;
-        if (sscanf(line, "%15s %d %d", cmd, &a, &b) < 1)
-            continue;
-        if (!strcmp(cmd, "abs"))
-            zwlr_virtual_pointer_v1_motion_absolute(
-                pointer, now_ms(), (uint32_t)a, (uint32_t)b, width, height);
-        else if (!strcmp(cmd, "rel"))
-            zwlr_virtual_pointer_v1_motion(pointer, now_ms(), wl_fixed_from_int(a), wl_fixed_from_int(b));
-        else if (!strcmp(cmd, "down") || !strcmp(cmd, "click"))
-            zwlr_virtual_pointer_v1_button(pointer, now_ms(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
-        zwlr_virtual_pointer_v1_frame(pointer);
-        if (!strcmp(cmd, "click")) {
-            // A press and its release in one frame look like no press at all
-            // to some clients.
-            wl_display_roundtrip(display);
-            usleep(30000);
-        }
-        if (!strcmp(cmd, "up") || !strcmp(cmd, "click")) {
-            zwlr_virtual_pointer_v1_button(pointer, now_ms(), BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
-            zwlr_virtual_pointer_v1_frame(pointer);
-        }
-        if (wl_display_roundtrip(display) < 0) {
-            fprintf(stderr, "wlr_pointer: connection lost\n");
-            return 1;
-        }
-        printf("ok\n");
-    }
+    const struct injector_ops ops = {motion_absolute, motion, button, NULL};
+    const int status = injector_run(display, &ops, pointer, "wlr_pointer");
     zwlr_virtual_pointer_v1_destroy(pointer);
     wl_display_roundtrip(display);
-    return 0;
+    return status;
 }
