@@ -281,6 +281,22 @@ private slots:
         QCOMPARE(f.windows.activated, QList<quint64>{9});
     }
 
+    // Whoever listens hears every clicker identity, and may stop listening
+    // as it hears one.
+    void identityIsTold()
+    {
+        Fixture f;
+        int heard = 0;
+        f.delegate.setIdentityListener([&] {
+            ++heard;
+            f.delegate.setIdentityListener({});
+        });
+        f.delegate.hidMessage(8, 0, 160);
+        f.delegate.hidMessage(8, 0, 160);
+        QCOMPARE(heard, 1);
+        QVERIFY(f.shell.calls.list.contains("sw.setFirmwareVersion(160)"));
+    }
+
     void hideCount()
     {
         Fixture f;
