@@ -323,7 +323,35 @@ void AppDelegate::closeBlackScreen(Exit exit)
 
 void AppDelegate::openScreenTimer()
 {
+    // A count-down that is off or over would show a frozen 00:00: asking for
+    // the screen timer then starts a fresh one.
+    if (m_usbHid.alarmRemaining() == 0)
+        restartCountdown();
     blackScreen(true, true, false);
+}
+
+bool AppDelegate::restartCountdown()
+{
+    if (!m_usbHid.restartAlarm())
+        return false;
+    m_shell.settingWindow().updateDevice(true);
+    return true;
+}
+
+bool AppDelegate::pauseCountdown()
+{
+    if (!m_usbHid.pauseAlarm())
+        return false;
+    m_shell.settingWindow().updateDevice(true);
+    return true;
+}
+
+bool AppDelegate::resumeCountdown()
+{
+    if (!m_usbHid.resumeAlarm())
+        return false;
+    m_shell.settingWindow().updateDevice(true);
+    return true;
 }
 
 void AppDelegate::selfMarkup(quint32 action, quint32 lParam)

@@ -80,6 +80,11 @@ public:
     void restoreFrontMostApp();
     void blackScreen(bool on, bool screenTimer, bool immediately);
     void openScreenTimer() override;
+    // The presenter's count-down controls (tray, instance verbs); each says
+    // whether it changed anything.
+    bool restartCountdown();
+    bool pauseCountdown();
+    bool resumeCountdown();
     void selfMarkup(quint32 action, quint32 lParam);
     void setQrCode(const std::optional<QrCodeData> &response, bool immediately) override;
     void antiLossEnable(bool on);

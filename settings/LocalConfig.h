@@ -76,6 +76,9 @@ public:
     void setTimerDuration(int seconds) { writeInt(Setting::TimerDuration, seconds); }
     qint64 timerStart() const { return readInt(Setting::TimerStart); }
     void setTimerStart(qint64 unixSeconds) { writeInt(Setting::TimerStart, unixSeconds); }
+    // Seconds a paused count-down still has; 0 when it is not paused.
+    int timerPausedRemaining() const { return narrow(readInt(Setting::TimerPausedRemaining)); }
+    void setTimerPausedRemaining(int seconds) { writeInt(Setting::TimerPausedRemaining, seconds); }
     int grayLevelSpotlight() const { return narrow(readInt(Setting::GrayLevelSpotlight)); }
     void setGrayLevelSpotlight(int level) { writeInt(Setting::GrayLevelSpotlight, level); }
     int scaleLevelSpotlight() const { return narrow(readInt(Setting::ScaleLevelSpotlight)); }

@@ -104,6 +104,18 @@
         <translation>Total time (minutes)</translation>
     </message>
     <message>
+        <source>LabelTimerPaused</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>LabelTimeUp</source>
+        <translation>Time is up</translation>
+    </message>
+    <message>
+        <source>MenuTimerRestart</source>
+        <translation>Restart the count-down</translation>
+    </message>
+    <message>
         <source>LabelPassword</source>
         <translation>Password</translation>
     </message>

@@ -675,6 +675,69 @@ private slots:
         QVERIFY(!f.delegate.isEventMonitorOn());
     }
 
+    // Asking for the screen timer never shows a frozen 00:00: a count-down
+    // that is off or over starts afresh, one that runs or is paused stays.
+    void screenTimerCountdown_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<quint32>("left");
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("timer off") << "off" << 420u << false;
+        QTest::newRow("ran out") << "over" << 420u << false;
+        QTest::newRow("running") << "running" << 320u << false;
+        QTest::newRow("paused") << "paused" << 320u << true;
+    }
+
+    void screenTimerCountdown()
+    {
+        QFETCH(QString, before);
+        QFETCH(quint32, left);
+        QFETCH(bool, paused);
+        Fixture f;
+        f.config.setTimerDuration(420);
+        if (before == "off") {
+            f.config.setTimerEnable(false);
+        } else {
+            QVERIFY(f.usbHid.restartAlarm());
+            f.clock.advance(before == "over" ? 420 : 100);
+            if (before == "paused")
+                QVERIFY(f.usbHid.pauseAlarm());
+        }
+        f.shell.calls.take();
+        f.overlays.calls.take();
+        QVERIFY(dispatchInstanceCommand(f.delegate, "screen-timer"));
+        QCOMPARE(f.usbHid.alarmRemaining(), left);
+        QCOMPARE(f.usbHid.isAlarmPaused(), paused);
+        QVERIFY(f.config.timerEnable());
+        QVERIFY(f.overlays.calls.take().contains("blackScreen(1,1,0)"));
+        // The General tab shows the switch on at once.
+        QCOMPARE(f.shell.calls.take().contains("sw.updateDevice(1)"), left == 420u);
+    }
+
+    // The count-down verbs act as the tray's restart does and refresh the
+    // settings window; one with nothing to do changes nothing.
+    void countdownVerbs()
+    {
+        Fixture f;
+        f.config.setTimerDuration(300);
+        QVERIFY(dispatchInstanceCommand(f.delegate, "timer-pause"));
+        QCOMPARE(f.usbHid.alarmRemaining(), 0u);
+        f.shell.calls.take();
+        QVERIFY(dispatchInstanceCommand(f.delegate, "timer-restart"));
+        QCOMPARE(f.usbHid.alarmRemaining(), 300u);
+        QVERIFY(f.shell.calls.take().contains("sw.updateDevice(1)"));
+        f.clock.advance(50);
+        QVERIFY(dispatchInstanceCommand(f.delegate, "timer-pause"));
+        f.clock.advance(500);
+        QCOMPARE(f.usbHid.alarmRemaining(), 250u);
+        QVERIFY(f.usbHid.isAlarmPaused());
+        QVERIFY(dispatchInstanceCommand(f.delegate, "timer-resume"));
+        f.clock.advance(10);
+        QCOMPARE(f.usbHid.alarmRemaining(), 240u);
+        QVERIFY(!f.usbHid.isAlarmPaused());
+        QCOMPARE(f.config.timerPausedRemaining(), 0);
+    }
+
     // A later start hands its verb over; only known verbs act, and the
     // update check opens the upgrade window as the Support tab does.
     void instanceCommands_data()

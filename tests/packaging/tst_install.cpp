@@ -186,7 +186,8 @@ void TestInstall::manPageCoversHelp()
     QVERIFY(verbs >= 0);
     for (const QString &verb :
         {QStringLiteral("settings"), QStringLiteral("black-screen"), QStringLiteral("screen-timer"),
-            QStringLiteral("markup"), QStringLiteral("quit"), QStringLiteral("check-update")}) {
+            QStringLiteral("markup"), QStringLiteral("quit"), QStringLiteral("check-update"),
+            QStringLiteral("timer-restart"), QStringLiteral("timer-pause"), QStringLiteral("timer-resume")}) {
         QVERIFY2(text.indexOf(verb, verbs) > 0, qPrintable(verb));
         QVERIFY2(page.contains(QStringLiteral(".B ") + verb), qPrintable(verb));
     }

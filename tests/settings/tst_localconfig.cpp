@@ -100,6 +100,7 @@ const std::vector<PropertyCase> &propertyCases()
         // Plain HTTP to another host is refused, so no download starts.
         text("QrLogo", &C::qrLogo, &C::setQrLogo, "", "http://logo.example/l.png"),
         plain<qint64>("QrExpired", &C::qrExpired, &C::setQrExpired, 0, 1'800'000'000),
+        plain<int>("TimerPausedRemaining", &C::timerPausedRemaining, &C::setTimerPausedRemaining, 0, 125),
     };
     return cases;
 }
@@ -593,6 +594,11 @@ void tst_LocalConfig::storedNumbersComeIntoRange_data()
     QTest::newRow("negative duration") << "TimerDuration" << QByteArray("-60") << qint64(0) << true;
     QTest::newRow("endless duration") << "TimerDuration" << most << qint64(999 * 60) << true;
     QTest::newRow("longest duration") << "TimerDuration" << QByteArray("59940") << qint64(59940) << false;
+    QTest::newRow("paused at the longest duration")
+        << "TimerPausedRemaining" << QByteArray("59940") << qint64(59940) << false;
+    QTest::newRow("paused past the longest duration")
+        << "TimerPausedRemaining" << QByteArray("59941") << qint64(59940) << true;
+    QTest::newRow("paused below nothing") << "TimerPausedRemaining" << QByteArray("-1") << qint64(0) << true;
     QTest::newRow("spotlight size") << "ScaleLevelSpotlight" << most << qint64(100) << true;
     QTest::newRow("magnifier size") << "ScaleLevelMagnifier" << most << qint64(100) << true;
     QTest::newRow("laser size below") << "ScaleLevelLaser" << least << qint64(0) << true;

@@ -287,7 +287,8 @@ Guide english()
                     QStringLiteral(
                         "Starting Presenter again brings the running instance forward. From a terminal or "
                         "a keyboard shortcut, 'presenter --command VERB' drives it: settings, black-screen, "
-                        "screen-timer, markup, quit and check-update."),
+                        "screen-timer, markup, quit, check-update, and for the countdown timer-restart, "
+                        "timer-pause and timer-resume."),
                     Picture::None, {}}}},
         {QStringLiteral("The scenes"),
             {{QStringLiteral("Spotlight"),
@@ -406,7 +407,8 @@ Guide chinese()
                 {QStringLiteral("只运行一个实例"),
                     QStringLiteral("再次启动程序会把正在运行的实例带到前面。在终端或键盘快捷键中可用"
                                    "“presenter --command 命令”控制它：settings、black-screen、screen-timer、"
-                                   "markup、quit 和 check-update。"),
+                                   "markup、quit、check-update，以及控制倒计时的 timer-restart、"
+                                   "timer-pause 和 timer-resume。"),
                     Picture::None, {}}}},
         {QStringLiteral("场景"),
             {{QStringLiteral("聚光灯"),

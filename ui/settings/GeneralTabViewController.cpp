@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/Localized.h"
 #include "diagnostics/Log.h"
+#include "overlays/OverlayGeometry.h"
 #include "overlays/StaticMethods.h"
 #include "settings/LocalConfig.h"
 #include "ui/controls/UiImages.h"
@@ -38,6 +39,10 @@ GeneralTabViewController::GeneralTabViewController(const SettingsContext &contex
         &GeneralTabViewController::buttonScreenCountDownAction);
     connect(m_ui->textAlarmDuration, &QLineEdit::textEdited, this,
         &GeneralTabViewController::controlTextDidChange);
+
+    m_timeLeftTimer = new QTimer(this);
+    m_timeLeftTimer->setInterval(timeLeftIntervalMs);
+    connect(m_timeLeftTimer, &QTimer::timeout, this, &GeneralTabViewController::updateTimeLeft);
 
     loadResource();
     loadAlarm();
@@ -114,7 +119,35 @@ void GeneralTabViewController::loadAlarm()
     m_ui->textAlarmDuration->setText(QString::number(config.timerDuration() / 60));
     setDurationColor(committedColor);
 
+    updateTimeLeft();
     QTimer::singleShot(10, this, &GeneralTabViewController::textAlarmDurationBlur);
+}
+
+void GeneralTabViewController::updateTimeLeft()
+{
+    const quint32 left = m_context.device.alarmRemaining();
+    const bool paused = m_context.device.isAlarmPaused();
+    QString text;
+    if (left > 0 && m_context.config.timerEnable()) {
+        text = OverlayGeometry::countdownText(left);
+        if (paused)
+            text = localized("LabelTimerPaused", QStringLiteral("已暂停")) + QLatin1Char(' ') + text;
+    }
+    if (m_ui->labelTimeLeft->text() != text)
+        m_ui->labelTimeLeft->setText(text);
+}
+
+void GeneralTabViewController::showEvent(QShowEvent *event)
+{
+    SettingsPage::showEvent(event);
+    updateTimeLeft();
+    m_timeLeftTimer->start();
+}
+
+void GeneralTabViewController::hideEvent(QHideEvent *event)
+{
+    m_timeLeftTimer->stop();
+    SettingsPage::hideEvent(event);
 }
 
 void GeneralTabViewController::updateDevice(bool timerOnly)
@@ -187,9 +220,11 @@ void GeneralTabViewController::buttonAlarmAction()
     m_ui->labelMinute->setVisible(on);
     m_ui->buttonScreenTimer->setEnabled(on);
     config.setTimerEnable(on);
+    config.setTimerPausedRemaining(0);
     const qint64 now = m_context.clock.unixSeconds();
     config.setTimerStart(now);
     setAlarm(on, now, config.timerDuration());
+    updateTimeLeft();
 }
 
 void GeneralTabViewController::buttonScreenCountDownAction()
@@ -221,7 +256,9 @@ void GeneralTabViewController::controlTextDidEndEditing()
         config.setTimerDuration(int(seconds));
         const qint64 now = m_context.clock.unixSeconds();
         config.setTimerStart(now);
+        config.setTimerPausedRemaining(0);
         setAlarm(config.timerEnable(), now, seconds);
+        updateTimeLeft();
     }
     // What the field shows is stored now.
     setDurationColor(committedColor);
@@ -275,6 +312,12 @@ void GeneralTabViewController::textAlarmDurationBlur()
 
 void GeneralTabViewController::setAlarm(bool enabled, qint64 start, qint64 seconds)
 {
+    // A paused count-down keeps its seconds in the settings, not in the
+    // device, however long ago it started.
+    if (m_context.config.timerPausedRemaining() > 0) {
+        m_context.device.setAlarm(false, 0, 0);
+        return;
+    }
     const qint64 now = m_context.clock.unixSeconds();
     if (start != 0 && start + seconds <= now) {
         m_context.config.setTimerStart(0);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QPushButton;
+class QTimer;
 
 namespace Ui {
 class GeneralTabViewController;
@@ -58,6 +59,10 @@ public:
     // Arms the device's count-down; a count-down already over switches
     // the timer off.
     void setAlarm(bool enabled, qint64 start, qint64 seconds);
+    // The time left beside the timer switch, while a count-down runs or is
+    // paused; refreshed while the page shows.
+    void updateTimeLeft();
+    static constexpr int timeLeftIntervalMs = 500;
 
     Ui::GeneralTabViewController &ui() const { return *m_ui; }
     QColor durationTextColor() const { return m_durationColor; }
@@ -65,6 +70,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void radioButtonInit(QPushButton *button);
@@ -76,6 +83,7 @@ private:
     std::unique_ptr<Ui::GeneralTabViewController> m_ui;
     bool m_committing = false;
     QColor m_durationColor;
+    QTimer *m_timeLeftTimer = nullptr;
 };
 
 } // namespace Presenter
