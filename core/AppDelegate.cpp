@@ -21,6 +21,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace Presenter {
@@ -201,6 +203,7 @@ qint64 AppDelegate::sceneOpen(qint64 scene)
     const SpotResetArguments tracking = spotReset();
     m_usbHid.spotReset(tracking.rect, tracking.rects, tracking.point, 1.0);
     m_virtualScene.sceneOpen(scene, m_sceneAppType);
+    emit stateChanged();
     return m_scene;
 }
 
@@ -221,6 +224,7 @@ void AppDelegate::closeScene(Exit exit)
     showMouseCursor();
     if (exit == Exit::Full)
         restoreFrontMostApp();
+    emit stateChanged();
 }
 
 void AppDelegate::sceneFrontmostCheck()
@@ -305,6 +309,7 @@ void AppDelegate::blackScreen(bool on, bool screenTimer, bool immediately)
     m_virtualScene.makeKeyAndOrderFront();
     m_virtualScene.blackScreen(true, screenTimer, immediately);
     hideMouseCursor();
+    emit stateChanged();
 }
 
 void AppDelegate::closeBlackScreen(Exit exit)
@@ -319,6 +324,7 @@ void AppDelegate::closeBlackScreen(Exit exit)
     if (exit == Exit::Full)
         m_virtualScene.orderOut();
     showMouseCursor();
+    emit stateChanged();
 }
 
 void AppDelegate::openScreenTimer()
@@ -335,6 +341,7 @@ bool AppDelegate::restartCountdown()
     if (!m_usbHid.restartAlarm())
         return false;
     m_shell.settingWindow().updateDevice(true);
+    emit stateChanged();
     return true;
 }
 
@@ -343,6 +350,7 @@ bool AppDelegate::pauseCountdown()
     if (!m_usbHid.pauseAlarm())
         return false;
     m_shell.settingWindow().updateDevice(true);
+    emit stateChanged();
     return true;
 }
 
@@ -351,6 +359,7 @@ bool AppDelegate::resumeCountdown()
     if (!m_usbHid.resumeAlarm())
         return false;
     m_shell.settingWindow().updateDevice(true);
+    emit stateChanged();
     return true;
 }
 
@@ -371,6 +380,7 @@ void AppDelegate::selfMarkup(quint32 action, quint32 lParam)
         hideMain();
         m_virtualScene.makeKeyAndOrderFront();
         m_virtualScene.selfMarkupOpen(1, lParam);
+        emit stateChanged();
         return;
     case 0:
         if (m_selfMarkupEnabled)
@@ -415,6 +425,7 @@ void AppDelegate::endSelfMarkup(Exit exit)
         restoreFrontMostApp();
         m_virtualScene.orderOut();
     }
+    emit stateChanged();
 }
 
 void AppDelegate::setQrCode(const std::optional<QrCodeData> &response, bool immediately)
@@ -459,6 +470,26 @@ void AppDelegate::updateScale(qint64 level)
 {
     m_virtualScene.updateScale(level);
 }
+void AppDelegate::setSceneSize(qint64 scene, int level)
+{
+    level = std::clamp(level, 0, 100);
+    switch (scene) {
+    case SceneSpotlight:
+        m_config.setScaleLevelSpotlight(level);
+        break;
+    case SceneMagnifier:
+        m_config.setScaleLevelMagnifier(level);
+        break;
+    case SceneLaser:
+        m_config.setScaleLevelLaser(level);
+        break;
+    default:
+        return;
+    }
+    if (m_mode == ModeScene && m_scene == scene)
+        updateScale(level);
+}
+
 void AppDelegate::updateGray(qint64 level)
 {
     m_virtualScene.updateGray(level);
@@ -779,6 +810,7 @@ void AppDelegate::hideMain()
 void AppDelegate::updateStatusItem(bool clickerOn, bool receiverAttached)
 {
     m_shell.updateStatusItem(clickerOn, receiverAttached);
+    emit stateChanged();
 }
 
 void AppDelegate::storeTaobao(const QUrl &page)

@@ -90,6 +90,9 @@ public:
     void antiLossEnable(bool on);
     void antiLossPlay();
     void updateScale(qint64 level) override;
+    // Stores a size level (0-100) for scene 1-3, as the aperture keys do; an
+    // open scene of that kind takes it at once.
+    void setSceneSize(qint64 scene, int level);
     void updateGray(qint64 level) override;
     void updateMagnification(qint64 factor) override;
     void updateColor(const QColor &color) override;
@@ -161,6 +164,11 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    // What a script may watch (mode, scene, clicker, count-down) may have
+    // changed; sent after each change, more than once at times.
+    void stateChanged();
 
 private:
     // How an overlay ends: in full, or handing over to the next one, which

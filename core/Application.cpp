@@ -7,6 +7,7 @@
 #include "core/AppDelegate.h"
 #include "core/CommandLine.h"
 #include "core/ConfigOverlaySource.h"
+#include "core/DBusService.h"
 #include "core/DemoWindow.h"
 #include "core/InstanceCommand.h"
 #include "core/QtAppShell.h"
@@ -403,6 +404,8 @@ int runApplication(const CommandLine &commandLine)
     delegate.setUpgradeWindow([&] { theUpgradeWindow().showWindow(); });
     QObject::connect(&instance, &SingleInstance::commandReceived, &delegate,
         [&](const QString &verb) { dispatchInstanceCommand(delegate, verb); });
+    DBusService dbus(delegate, usbHid, config);
+    dbus.registerOn(QDBusConnection::sessionBus());
 
     QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, [&] {
         shell.activateApplication();
