@@ -57,6 +57,7 @@ QStringList TestInstall::expectedFiles()
         QStringLiteral("bin/presenter"),
         QStringLiteral("share/applications/presenter.desktop"),
         QStringLiteral("share/icons/hicolor/scalable/apps/presenter.svg"),
+        QStringLiteral("share/dbus-1/interfaces/io.github.presenter.Presenter.xml"),
         QStringLiteral("lib/udev/rules.d/70-presenter.rules"),
         QStringLiteral("share/man/man1/presenter.1.gz"),
         QStringLiteral("share/doc/presenter/copyright"),
