@@ -288,7 +288,10 @@ Guide english()
                         "Starting Presenter again brings the running instance forward. From a terminal or "
                         "a keyboard shortcut, 'presenter --command VERB' drives it: settings, black-screen, "
                         "screen-timer, markup, quit, check-update, and for the countdown timer-restart, "
-                        "timer-pause and timer-resume."),
+                        "timer-pause and timer-resume. Scripts reach the same through D-Bus: the name "
+                        "io.github.presenter.Presenter offers each verb as a method, the clicker, mode, "
+                        "scene "
+                        "and countdown as properties, and SetSceneSize for the circle sizes."),
                     Picture::None, {}}}},
         {QStringLiteral("The scenes"),
             {{QStringLiteral("Spotlight"),
@@ -405,10 +408,13 @@ Guide chinese()
                         "翻页笔的电量和按键。第一次启动时会打开本指南。"),
                     Picture::Tray, QStringLiteral("托盘图标和菜单")},
                 {QStringLiteral("只运行一个实例"),
-                    QStringLiteral("再次启动程序会把正在运行的实例带到前面。在终端或键盘快捷键中可用"
-                                   "“presenter --command 命令”控制它：settings、black-screen、screen-timer、"
-                                   "markup、quit、check-update，以及控制倒计时的 timer-restart、"
-                                   "timer-pause 和 timer-resume。"),
+                    QStringLiteral(
+                        "再次启动程序会把正在运行的实例带到前面。在终端或键盘快捷键中可用"
+                        "“presenter --command 命令”控制它：settings、black-screen、screen-timer、"
+                        "markup、quit、check-update，以及控制倒计时的 timer-restart、"
+                        "timer-pause 和 timer-resume。脚本也可以通过 D-Bus 控制："
+                        "io.github.presenter.Presenter 把每个命令作为方法提供，并以属性给出翻页笔、"
+                        "模式、场景和倒计时的状态，SetSceneSize 设置圆圈大小。"),
                     Picture::None, {}}}},
         {QStringLiteral("场景"),
             {{QStringLiteral("聚光灯"),
