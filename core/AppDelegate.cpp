@@ -8,6 +8,7 @@
 #include "diagnostics/Log.h"
 #include "platform/ScreenGeometry.h"
 #include "platform/desktop/AutostartEntry.h"
+#include "platform/desktop/KeyGrab.h"
 #include "platform/desktop/OsRelease.h"
 #include "platform/desktop/PointerHider.h"
 #include "platform/desktop/PresentationPrograms.h"
@@ -56,9 +57,14 @@ AppDelegate::AppDelegate(const Parts &parts, QObject *parent)
     , m_startupNotes(parts.startupNotes)
     , m_timerAntiLoss(*parts.clock, [this] { antiLossPlay(); })
     , m_becomeActiveGuard(*parts.clock, [this] { m_enableBecomeActive = true; })
+    , m_keyGrab(parts.keyGrab)
 {
     m_timerScene.setInterval(SceneCheckIntervalMs);
     connect(&m_timerScene, &QTimer::timeout, this, &AppDelegate::sceneFrontmostCheck);
+    m_virtualScene.setMarkupToolRequest([this](MarkupTool tool) {
+        if (m_selfMarkupEnabled)
+            markupTool(tool);
+    });
 }
 
 AppDelegate::~AppDelegate()
@@ -378,6 +384,17 @@ void AppDelegate::selfMarkup(quint32 action, quint32 lParam)
         m_selfMarkupEnabled = true;
         takeFocusUnlessPresenting();
         hideMain();
+        // The pen chosen last time; highlighter and boards start off.
+        m_markupPen = MarkupPen{};
+        m_markupPen.color = MarkupPen::colorFromName(m_config.markupPenColor());
+        m_markupPen.width = m_config.markupPenWidth();
+        m_virtualScene.setMarkupPen(m_markupPen);
+        if (m_keyGrab) {
+            QList<KeyStroke> keys;
+            for (const MarkupKey &each : markupToolKeys())
+                keys << KeyStroke{each.key, each.modifiers};
+            m_keyGrab->grab(keys, [this](const KeyStroke &key) { markupKey(key); });
+        }
         m_virtualScene.makeKeyAndOrderFront();
         m_virtualScene.selfMarkupOpen(1, lParam);
         emit stateChanged();
@@ -414,9 +431,42 @@ void AppDelegate::clickerGone(bool receiverAttached, bool alarm)
     antiLossEnable(alarm);
 }
 
+bool AppDelegate::markupKey(const KeyStroke &key)
+{
+    if (!m_selfMarkupEnabled)
+        return false;
+    const std::optional<MarkupTool> tool = markupToolForKey(key.key, key.modifiers);
+    if (!tool)
+        return false;
+    markupTool(*tool);
+    return true;
+}
+
+void AppDelegate::markupTool(MarkupTool tool)
+{
+    switch (tool) {
+    case MarkupTool::Undo:
+    case MarkupTool::Redo:
+    case MarkupTool::Clear:
+        m_virtualScene.markupEdit(tool);
+        return;
+    default:
+        break;
+    }
+    const MarkupPen pen = m_markupPen.with(tool);
+    if (pen == m_markupPen)
+        return;
+    m_markupPen = pen;
+    m_config.setMarkupPenColor(pen.colorName());
+    m_config.setMarkupPenWidth(pen.width);
+    m_virtualScene.setMarkupPen(pen);
+}
+
 void AppDelegate::endSelfMarkup(Exit exit)
 {
     m_selfMarkupEnabled = false;
+    if (m_keyGrab)
+        m_keyGrab->release();
     m_usbHid.quitSelfMarkup();
     eventMonitor(false);
     m_virtualScene.selfMarkupClose();
@@ -567,6 +617,10 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         // With the global monitor every key already arrives from there.
         const auto *key = static_cast<QKeyEvent *>(event);
+        // Where one of our windows has the keyboard during markup, the pens'
+        // keys arrive here instead of through the grab.
+        if (markupKey(KeyStroke{key->key(), key->modifiers() & ~Qt::KeypadModifier}))
+            return true;
         if (!m_input.isListening() && !key->isAutoRepeat())
             globalKey(KeyStroke{key->key(), key->modifiers()});
         return false;

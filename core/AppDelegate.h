@@ -2,6 +2,7 @@
 
 #include "base/ClockTimer.h"
 #include "device/DeviceMessageSink.h"
+#include "overlays/MarkupTools.h"
 #include "platform/desktop/ActiveWindows.h"
 #include "platform/desktop/InputMonitor.h"
 #include "ui/settings/SettingsDelegate.h"
@@ -19,6 +20,7 @@
 namespace Presenter {
 
 class AppShell;
+class KeyGrab;
 class LocalConfig;
 class PointerHider;
 class SceneOverlays;
@@ -56,6 +58,8 @@ public:
         QStringList startupNotes;
         // Times the anti-loss alarm and the start-up guard.
         const Clock *clock = &Clock::system();
+        // Takes the markup pens' keys while markup is on; none in tests.
+        KeyGrab *keyGrab = nullptr;
     };
 
     explicit AppDelegate(const Parts &parts, QObject *parent = nullptr);
@@ -86,6 +90,11 @@ public:
     bool pauseCountdown();
     bool resumeCountdown();
     void selfMarkup(quint32 action, quint32 lParam);
+    // A key while markup is on: true when it was one of the pens' keys,
+    // which it then carries out.
+    bool markupKey(const KeyStroke &key);
+    void markupTool(MarkupTool tool);
+    const MarkupPen &markupPen() const { return m_markupPen; }
     void setQrCode(const std::optional<QrCodeData> &response, bool immediately) override;
     void antiLossEnable(bool on);
     void antiLossPlay();
@@ -221,6 +230,8 @@ private:
     bool m_localFilterInstalled = false;
     // The X time of the last left press that reached one of our windows.
     quint64 m_lastOwnPress = 0;
+    KeyGrab *m_keyGrab = nullptr;
+    MarkupPen m_markupPen;
     ActiveApplication m_frontmostApp;
     bool m_autoRelaunch = false;
     bool m_sceneKeepLock = false;

@@ -62,6 +62,10 @@ public:
     // Global store.
     bool autoStart() const { return readBool(Setting::AutoStart); }
     void setAutoStart(bool on) { writeBool(Setting::AutoStart, on); }
+    QString markupPenColor() const { return readString(Setting::MarkupPenColor); }
+    void setMarkupPenColor(const QString &name) { writeString(Setting::MarkupPenColor, name); }
+    int markupPenWidth() const { return narrow(readInt(Setting::MarkupPenWidth)); }
+    void setMarkupPenWidth(int width) { writeInt(Setting::MarkupPenWidth, width); }
 
     // Device store.
     bool firstLaunch() const { return readBool(Setting::FirstLaunch); }

@@ -55,6 +55,9 @@ const std::array<SettingEntry, settingCount> &table()
         {Setting::QrExpired, "QrExpired", Int, D, none, 0, latestStoredTime},
         // Seconds left on a paused count-down; 0 while it runs or is off.
         {Setting::TimerPausedRemaining, "TimerPausedRemaining", Int, D, 0, 0, longestTimerDuration},
+        // The keyboard's markup pen: "" is the laser colour; widths 1-24 px.
+        {Setting::MarkupPenColor, "MarkupPenColor", String, G, QStringLiteral("")},
+        {Setting::MarkupPenWidth, "MarkupPenWidth", Int, G, 3, 1, 24},
     }};
     return entries;
 }

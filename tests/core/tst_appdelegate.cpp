@@ -10,6 +10,7 @@
 #include "device/UsbHid.h"
 #include "device/VirtualClicker.h"
 #include "platform/ScreenGeometry.h"
+#include "platform/desktop/KeyGrab.h"
 #include "platform/desktop/PointerHider.h"
 #include "platform/desktop/PresentationPrograms.h"
 #include "settings/LocalConfig.h"
@@ -736,6 +737,60 @@ private slots:
         QCOMPARE(f.usbHid.alarmRemaining(), 240u);
         QVERIFY(!f.usbHid.isAlarmPaused());
         QCOMPARE(f.config.timerPausedRemaining(), 0);
+    }
+
+    // While markup is on the pens' keys are taken, change the pen (kept for
+    // the next markup) or edit the strokes; other keys are not the pens'.
+    void markupPens()
+    {
+        struct Grab : KeyGrab
+        {
+            QList<KeyStroke> keys;
+            Handler handler;
+            int releases = 0;
+            bool grab(const QList<KeyStroke> &k, Handler h) override
+            {
+                keys = k;
+                handler = std::move(h);
+                return true;
+            }
+            void release() override
+            {
+                ++releases;
+                handler = nullptr;
+            }
+        } grab;
+        Fixture f;
+        AppDelegate::Parts parts = f.parts();
+        parts.keyGrab = &grab;
+        AppDelegate delegate(parts);
+
+        QVERIFY(!delegate.markupKey({Qt::Key_R, {}})); // markup is off
+        delegate.selfMarkup(1, 0);
+        QCOMPARE(grab.keys.size(), markupToolKeys().size());
+        QVERIFY(grab.handler);
+        QVERIFY(f.overlays.pens.take().contains("setMarkupPen(,3)"));
+
+        grab.handler({Qt::Key_R, {}});
+        QCOMPARE(f.overlays.pens.take(), QStringLiteral("setMarkupPen(#e53935,3)"));
+        QVERIFY(delegate.markupKey({Qt::Key_BracketRight, {}}));
+        QCOMPARE(f.overlays.pens.take(), QStringLiteral("setMarkupPen(#e53935,4)"));
+        QVERIFY(delegate.markupKey({Qt::Key_Z, Qt::ControlModifier}));
+        QCOMPARE(f.overlays.pens.take(), "markupEdit" + args({qint64(MarkupTool::Undo)}));
+        QVERIFY(!delegate.markupKey({Qt::Key_PageDown, {}}));
+        QVERIFY(!delegate.markupKey({Qt::Key_R, Qt::AltModifier}));
+        QCOMPARE(f.overlays.pens.take(), QString());
+        QVERIFY(delegate.isSelfMarkupEnabled());
+
+        delegate.selfMarkup(0, 0);
+        QCOMPARE(grab.releases, 1);
+        QVERIFY(!delegate.markupKey({Qt::Key_G, {}}));
+        // The next markup starts with the pen chosen last.
+        QCOMPARE(f.config.markupPenColor(), QStringLiteral("#e53935"));
+        QCOMPARE(f.config.markupPenWidth(), 4);
+        f.overlays.pens.take();
+        delegate.selfMarkup(1, 0);
+        QVERIFY(f.overlays.pens.take().contains("setMarkupPen(#e53935,4)"));
     }
 
     // A later start hands its verb over; only known verbs act, and the
