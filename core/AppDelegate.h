@@ -101,7 +101,7 @@ public:
     void updateScale(qint64 level) override;
     // Stores a size level (0-100) for scene 1-3, as the aperture keys do; an
     // open scene of that kind takes it at once.
-    void setSceneSize(qint64 scene, int level);
+    void setSceneSize(qint64 scene, int level) override;
     void updateGray(qint64 level) override;
     void updateMagnification(qint64 factor) override;
     void updateColor(const QColor &color) override;

@@ -104,6 +104,22 @@
         <translation>Total time (minutes)</translation>
     </message>
     <message>
+        <source>ItemSceneSpotlight</source>
+        <translation>Spotlight</translation>
+    </message>
+    <message>
+        <source>ItemSceneMagnifier</source>
+        <translation>Magnifier</translation>
+    </message>
+    <message>
+        <source>ItemSceneLaser</source>
+        <translation>Laser dot</translation>
+    </message>
+    <message>
+        <source>ToolTipSceneSize</source>
+        <translation>Size of the chosen scene's circle</translation>
+    </message>
+    <message>
         <source>LabelTimerPaused</source>
         <translation>Paused</translation>
     </message>

@@ -68,6 +68,8 @@ public:
     QList<bool> launchAgents;
 
     void updateScale(qint64 level) override { scales << level; }
+    QList<std::pair<qint64, int>> sceneSizes;
+    void setSceneSize(qint64 scene, int level) override { sceneSizes << std::pair(scene, level); }
     void updateGray(qint64 level) override { grays << level; }
     void updateMagnification(qint64 factor) override { magnifications << factor; }
     void upgradeApplication() override { ++upgradeWindows; }

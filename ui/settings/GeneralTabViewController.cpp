@@ -39,6 +39,9 @@ GeneralTabViewController::GeneralTabViewController(const SettingsContext &contex
         &GeneralTabViewController::buttonScreenCountDownAction);
     connect(m_ui->textAlarmDuration, &QLineEdit::textEdited, this,
         &GeneralTabViewController::controlTextDidChange);
+    connect(
+        m_ui->buttonSizeScene, &QComboBox::activated, this, &GeneralTabViewController::buttonSizeSceneAction);
+    connect(m_ui->sliderSize, &QSlider::valueChanged, this, &GeneralTabViewController::sliderSizeAction);
 
     m_timeLeftTimer = new QTimer(this);
     m_timeLeftTimer->setInterval(timeLeftIntervalMs);
@@ -72,6 +75,22 @@ void GeneralTabViewController::loadResource()
         m_ui->sliderSpeed->setValue(config.speedLevel());
         m_ui->sliderSpeed->setTracking(false);
     }
+
+    {
+        const QSignalBlocker sizes(m_ui->buttonSizeScene);
+        m_ui->buttonSizeScene->clear();
+        m_ui->buttonSizeScene->addItem(localized("ItemSceneSpotlight", QStringLiteral("聚光灯")));
+        m_ui->buttonSizeScene->addItem(localized("ItemSceneMagnifier", QStringLiteral("放大镜")));
+        m_ui->buttonSizeScene->addItem(localized("ItemSceneLaser", QStringLiteral("激光点")));
+        const qint64 last = config.lastScene();
+        m_sizeScene = last >= 1 && last <= 3 ? last : 1;
+        m_ui->buttonSizeScene->setCurrentIndex(int(m_sizeScene - 1));
+        m_ui->buttonSizeScene->sizeToFit();
+    }
+    m_ui->sliderSize->setToolTip(localized("ToolTipSceneSize", QStringLiteral("所选场景的圆圈大小")));
+    m_ui->scenePreview->setGray(config.grayLevelSpotlight());
+    m_ui->scenePreview->setLaserColor(StaticMethods::laserNSColor(config.laserColor()));
+    loadSize();
 
     m_ui->buttonLossPrevent->setIcon(
         uiPixmap(config.lossPrevention() ? QStringLiteral("SwitchOn") : QStringLiteral("SwitchOff")));
@@ -140,6 +159,7 @@ void GeneralTabViewController::updateTimeLeft()
 void GeneralTabViewController::showEvent(QShowEvent *event)
 {
     SettingsPage::showEvent(event);
+    loadSize();
     updateTimeLeft();
     m_timeLeftTimer->start();
 }
@@ -148,6 +168,50 @@ void GeneralTabViewController::hideEvent(QHideEvent *event)
 {
     m_timeLeftTimer->stop();
     SettingsPage::hideEvent(event);
+}
+
+int GeneralTabViewController::sizeLevel(qint64 scene) const
+{
+    const LocalConfig &config = m_context.config;
+    switch (scene) {
+    case 2:
+        return config.scaleLevelMagnifier();
+    case 3:
+        return config.scaleLevelLaser();
+    default:
+        return config.scaleLevelSpotlight();
+    }
+}
+
+void GeneralTabViewController::loadSize()
+{
+    const int level = sizeLevel(m_sizeScene);
+    {
+        const QSignalBlocker blocker(m_ui->sliderSize);
+        m_ui->sliderSize->setValue(level);
+    }
+    m_ui->scenePreview->setScene(m_sizeScene, level);
+}
+
+void GeneralTabViewController::buttonSizeSceneAction(int index)
+{
+    m_sizeScene = qBound(1, index + 1, 3);
+    loadSize();
+}
+
+void GeneralTabViewController::sliderSizeAction()
+{
+    const int level = m_ui->sliderSize->value();
+    if (m_context.delegate) {
+        m_context.delegate->setSceneSize(m_sizeScene, level);
+    } else if (m_sizeScene == 2) {
+        m_context.config.setScaleLevelMagnifier(level);
+    } else if (m_sizeScene == 3) {
+        m_context.config.setScaleLevelLaser(level);
+    } else {
+        m_context.config.setScaleLevelSpotlight(level);
+    }
+    m_ui->scenePreview->setScene(m_sizeScene, level);
 }
 
 void GeneralTabViewController::updateDevice(bool timerOnly)
@@ -163,6 +227,7 @@ void GeneralTabViewController::sliderGrayAction()
     logWrite("当前灰度系数: %ld", long(v));
     m_context.config.setGrayLevelSpotlight(int(v));
     m_ui->maskView->updateGray(v);
+    m_ui->scenePreview->setGray(v);
     if (m_context.delegate)
         m_context.delegate->updateGray(v);
     textAlarmDurationBlur();
@@ -175,6 +240,7 @@ void GeneralTabViewController::sliderColorAction()
     m_context.config.setLaserColor(int(v));
     const QColor color = StaticMethods::laserNSColor(v);
     m_ui->laserColor->updateColor(color);
+    m_ui->scenePreview->setLaserColor(color);
     if (m_context.delegate)
         m_context.delegate->updateColor(color);
     textAlarmDurationBlur();

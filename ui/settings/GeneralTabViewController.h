@@ -48,6 +48,10 @@ public:
     void buttonAlarmAction();
     void buttonScreenCountDownAction();
     void textAlarmDurationAction();
+    // The size row: which scene's size the slider shows, and the slider.
+    void buttonSizeSceneAction(int index);
+    void sliderSizeAction();
+    qint64 sizeScene() const { return m_sizeScene; }
 
     // The duration field's editing.
     void controlTextDidChange();
@@ -78,12 +82,15 @@ private:
     void setDurationColor(const QColor &color);
     qint64 durationValue() const;
     QList<QPushButton *> zoomButtons() const;
+    int sizeLevel(qint64 scene) const;
+    void loadSize();
 
     SettingsContext m_context;
     std::unique_ptr<Ui::GeneralTabViewController> m_ui;
     bool m_committing = false;
     QColor m_durationColor;
     QTimer *m_timeLeftTimer = nullptr;
+    qint64 m_sizeScene = 1;
 };
 
 } // namespace Presenter
