@@ -462,6 +462,18 @@ void AppDelegate::markupTool(MarkupTool tool)
     m_virtualScene.setMarkupPen(pen);
 }
 
+void AppDelegate::setMarkupPen(const QColor &color, int width)
+{
+    MarkupPen pen = m_markupPen;
+    pen.color = color.isValid() ? QColor(color.rgb()) : QColor();
+    pen.width = std::clamp(width, MarkupPen::minWidth, MarkupPen::maxWidth);
+    m_config.setMarkupPenColor(pen.colorName());
+    m_config.setMarkupPenWidth(pen.width);
+    m_markupPen = pen;
+    if (m_selfMarkupEnabled)
+        m_virtualScene.setMarkupPen(pen);
+}
+
 void AppDelegate::endSelfMarkup(Exit exit)
 {
     m_selfMarkupEnabled = false;

@@ -94,6 +94,9 @@ public:
     // which it then carries out.
     bool markupKey(const KeyStroke &key);
     void markupTool(MarkupTool tool);
+    // The pen for markup, now and next time: an invalid colour is the laser
+    // colour; the width is kept within the pens' range.
+    void setMarkupPen(const QColor &color, int width);
     const MarkupPen &markupPen() const { return m_markupPen; }
     void setQrCode(const std::optional<QrCodeData> &response, bool immediately) override;
     void antiLossEnable(bool on);

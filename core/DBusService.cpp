@@ -153,6 +153,15 @@ bool DBusService::SetSceneSize(const QString &name, int level)
     return true;
 }
 
+bool DBusService::SetPen(const QString &color, int width)
+{
+    const QColor pen = MarkupPen::colorFromName(color);
+    if ((!color.isEmpty() && !pen.isValid()) || width < MarkupPen::minWidth || width > MarkupPen::maxWidth)
+        return false;
+    m_delegate.setMarkupPen(pen, width);
+    return true;
+}
+
 QVariantMap DBusService::properties() const
 {
     // The seconds left and the battery change without an event of ours:

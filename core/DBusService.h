@@ -60,6 +60,9 @@ public slots:
     // aperture keys store it; an open scene of that kind follows at once.
     // False for another scene name or a level out of range.
     Q_SCRIPTABLE bool SetSceneSize(const QString &scene, int level);
+    // The markup pen, now and for the next markup: "" for the laser colour
+    // or "#rrggbb", and a width of 1-24 px. False for anything else.
+    Q_SCRIPTABLE bool SetPen(const QString &color, int width);
 
 private:
     void run(const char *verb);

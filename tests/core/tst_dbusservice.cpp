@@ -320,6 +320,43 @@ private slots:
         QCOMPARE(f.config.scaleLevelLaser(), taken && scene == "laser" ? level : laser);
     }
 
+    // The pen as the keyboard's pens store it: a colour of theirs or the
+    // laser's, 1-24 px.
+    void setPen_data()
+    {
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("green, widest") << "#43a047" << 24 << true;
+        QTest::newRow("past the widest") << "#43a047" << 25 << false;
+        QTest::newRow("laser colour, thinnest") << "" << 1 << true;
+        QTest::newRow("below the thinnest") << "" << 0 << false;
+        QTest::newRow("a colour name") << "green" << 3 << false;
+    }
+
+    void setPen()
+    {
+        QFETCH(QString, color);
+        QFETCH(int, width);
+        QFETCH(bool, taken);
+        PrivateBus bus;
+        QVERIFY(!bus.address.isEmpty());
+        Fixture f;
+        DBusService service(f.delegate, f.usbHid, f.config);
+        QVERIFY(service.registerOn(bus.connect("service")));
+        QDBusConnection client = bus.connect("client");
+        f.config.setMarkupPenColor("#e53935");
+        f.config.setMarkupPenWidth(5);
+        const QDBusMessage reply = callAndWait(client, "SetPen", {color, width});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(reply.arguments().value(0).toBool(), taken);
+        QCOMPARE(f.config.markupPenColor(), taken ? color : QStringLiteral("#e53935"));
+        QCOMPARE(f.config.markupPenWidth(), taken ? width : 5);
+        // Markup started afterwards draws with it.
+        f.delegate.selfMarkup(1, 0);
+        QCOMPARE(f.delegate.markupPen().width, taken ? width : 5);
+    }
+
     // An open scene of that kind takes the new size at once; another
     // scene's size waits for its next opening.
     void openSceneResizes()
