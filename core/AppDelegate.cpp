@@ -344,29 +344,26 @@ void AppDelegate::openScreenTimer()
 
 bool AppDelegate::restartCountdown()
 {
-    if (!m_usbHid.restartAlarm())
-        return false;
-    m_shell.settingWindow().updateDevice(true);
-    emit stateChanged();
-    return true;
+    return countdownChanged(m_usbHid.restartAlarm());
 }
 
 bool AppDelegate::pauseCountdown()
 {
-    if (!m_usbHid.pauseAlarm())
-        return false;
-    m_shell.settingWindow().updateDevice(true);
-    emit stateChanged();
-    return true;
+    return countdownChanged(m_usbHid.pauseAlarm());
 }
 
 bool AppDelegate::resumeCountdown()
 {
-    if (!m_usbHid.resumeAlarm())
-        return false;
-    m_shell.settingWindow().updateDevice(true);
-    emit stateChanged();
-    return true;
+    return countdownChanged(m_usbHid.resumeAlarm());
+}
+
+bool AppDelegate::countdownChanged(bool changed)
+{
+    if (changed) {
+        m_shell.settingWindow().updateDevice(true);
+        emit stateChanged();
+    }
+    return changed;
 }
 
 void AppDelegate::selfMarkup(quint32 action, quint32 lParam)

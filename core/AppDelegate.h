@@ -183,6 +183,9 @@ signals:
     void stateChanged();
 
 private:
+    // Tells the settings window and the scripts when a count-down control
+    // changed something; answers changed.
+    bool countdownChanged(bool changed);
     // How an overlay ends: in full, or handing over to the next one, which
     // keeps the overlay windows up and the program to give the focus back to.
     enum class Exit { Full, Handover };

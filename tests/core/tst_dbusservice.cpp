@@ -112,10 +112,11 @@ QSet<QString> members(const QString &xml, const QString &interface)
 
 // A remote call from the test's client, answered by the service on the same
 // event loop.
-QDBusMessage callAndWait(QDBusConnection &client, const QString &method, const QVariantList &args = {})
+QDBusMessage send(
+    QDBusConnection &client, const QString &interface, const QString &method, const QVariantList &args = {})
 {
     QDBusMessage message = QDBusMessage::createMethodCall(
-        DBusService::serviceName, DBusService::objectPath, DBusService::interfaceName, method);
+        DBusService::serviceName, DBusService::objectPath, interface, method);
     message.setArguments(args);
     QDBusPendingCall pending = client.asyncCall(message);
     QDeadlineTimer deadline(5000);
@@ -124,23 +125,36 @@ QDBusMessage callAndWait(QDBusConnection &client, const QString &method, const Q
     return pending.reply();
 }
 
+QDBusMessage callAndWait(QDBusConnection &client, const QString &method, const QVariantList &args = {})
+{
+    return send(client, DBusService::interfaceName, method, args);
+}
+
 QVariant readProperty(QDBusConnection &client, const QString &name)
 {
-    const QDBusMessage reply = [&] {
-        QDBusMessage message
-            = QDBusMessage::createMethodCall(DBusService::serviceName, DBusService::objectPath,
-                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        message.setArguments({DBusService::interfaceName, name});
-        QDBusPendingCall pending = client.asyncCall(message);
-        QDeadlineTimer deadline(5000);
-        while (!pending.isFinished() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return pending.reply();
-    }();
+    const QDBusMessage reply = send(client, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"), {DBusService::interfaceName, name});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
+
+// The service over a delegate of recording stand-ins, on a bus of its own,
+// and a client of the test's.
+struct Rig
+{
+    PrivateBus bus;
+    Fixture f;
+    DBusService service{f.delegate, f.usbHid, f.config};
+    QDBusConnection client{QString()};
+    bool up()
+    {
+        if (bus.address.isEmpty() || !service.registerOn(bus.connect("service")))
+            return false;
+        client = bus.connect("client");
+        return client.isConnected();
+    }
+};
 
 class ChangeRecorder : public QObject
 {
@@ -180,22 +194,10 @@ private slots:
     // object offers, method by method and property by property.
     void installedDescriptionMatches()
     {
-        PrivateBus bus;
-        QVERIFY(!bus.address.isEmpty());
-        Fixture f;
-        DBusService service(f.delegate, f.usbHid, f.config);
-        QVERIFY(service.registerOn(bus.connect("service")));
-        QDBusConnection client = bus.connect("client");
-        const QDBusMessage reply = [&] {
-            QDBusMessage message
-                = QDBusMessage::createMethodCall(DBusService::serviceName, DBusService::objectPath,
-                    QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
-            QDBusPendingCall pending = client.asyncCall(message);
-            QDeadlineTimer deadline(5000);
-            while (!pending.isFinished() && !deadline.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            return pending.reply();
-        }();
+        Rig rig;
+        QVERIFY(rig.up());
+        const QDBusMessage reply = send(
+            rig.client, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
         QFile installed(
             QStringLiteral(PRESENTER_SOURCE_DIR "/resources/dbus/io.github.presenter.Presenter.xml"));
@@ -230,12 +232,10 @@ private slots:
     // watched property is signalled, and reads answer the same.
     void statePublished()
     {
-        PrivateBus bus;
-        QVERIFY(!bus.address.isEmpty());
-        Fixture f;
-        DBusService service(f.delegate, f.usbHid, f.config);
-        QVERIFY(service.registerOn(bus.connect("service")));
-        QDBusConnection client = bus.connect("client");
+        Rig rig;
+        QVERIFY(rig.up());
+        Fixture &f = rig.f;
+        QDBusConnection &client = rig.client;
         ChangeRecorder recorder;
         QVERIFY(client.connect(DBusService::serviceName, DBusService::objectPath,
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), &recorder,
@@ -303,12 +303,10 @@ private slots:
         QFETCH(QString, scene);
         QFETCH(int, level);
         QFETCH(bool, taken);
-        PrivateBus bus;
-        QVERIFY(!bus.address.isEmpty());
-        Fixture f;
-        DBusService service(f.delegate, f.usbHid, f.config);
-        QVERIFY(service.registerOn(bus.connect("service")));
-        QDBusConnection client = bus.connect("client");
+        Rig rig;
+        QVERIFY(rig.up());
+        Fixture &f = rig.f;
+        QDBusConnection &client = rig.client;
         const int spotlight = f.config.scaleLevelSpotlight();
         const int magnifier = f.config.scaleLevelMagnifier();
         const int laser = f.config.scaleLevelLaser();
@@ -339,12 +337,10 @@ private slots:
         QFETCH(QString, color);
         QFETCH(int, width);
         QFETCH(bool, taken);
-        PrivateBus bus;
-        QVERIFY(!bus.address.isEmpty());
-        Fixture f;
-        DBusService service(f.delegate, f.usbHid, f.config);
-        QVERIFY(service.registerOn(bus.connect("service")));
-        QDBusConnection client = bus.connect("client");
+        Rig rig;
+        QVERIFY(rig.up());
+        Fixture &f = rig.f;
+        QDBusConnection &client = rig.client;
         f.config.setMarkupPenColor("#e53935");
         f.config.setMarkupPenWidth(5);
         const QDBusMessage reply = callAndWait(client, "SetPen", {color, width});
