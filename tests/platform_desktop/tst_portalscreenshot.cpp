@@ -1,5 +1,6 @@
 #include "platform/desktop/NotificationService.h"
 #include "platform/desktop/PortalScreenshot.h"
+#include "tests/support/ReadyProcess.h"
 #include "tests/support/TestMain.h"
 
 #include <QDBusConnection>
@@ -27,18 +28,10 @@ class TestPortalScreenshot : public QObject
     bool startPortal(const QString &mode)
     {
         m_portal = std::make_unique<QProcess>();
-        m_portal->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList args{mode};
         if (mode == u"picture")
             args << m_picture;
-        m_portal->start(QStringLiteral(FAKE_PORTAL), args);
-        if (!m_portal->waitForStarted(5000))
-            return false;
-        while (m_portal->waitForReadyRead(5000)) {
-            if (m_portal->readLine().trimmed() == "ready")
-                return true;
-        }
-        return false;
+        return Testing::startUntilReady(*m_portal, QStringLiteral(FAKE_PORTAL), args);
     }
 
     void stopPortal()

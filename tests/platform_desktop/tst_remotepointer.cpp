@@ -1,6 +1,7 @@
 #include "platform/desktop/PortalRemoteDesktop.h"
 #include "platform/desktop/WaylandPointer.h"
 #include "platform/desktop/WlrVirtualPointer.h"
+#include "tests/support/ReadyProcess.h"
 #include "tests/support/TestMain.h"
 
 #include <QDBusConnection>
@@ -52,15 +53,7 @@ class TestRemotePointer : public QObject
     bool startPortal(const QString &mode)
     {
         m_portal = std::make_unique<QProcess>();
-        m_portal->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_portal->start(QStringLiteral(FAKE_REMOTE_DESKTOP), {mode});
-        if (!m_portal->waitForStarted(5000))
-            return false;
-        while (m_portal->waitForReadyRead(5000)) {
-            if (m_portal->readLine().trimmed() == "ready")
-                return true;
-        }
-        return false;
+        return Testing::startUntilReady(*m_portal, QStringLiteral(FAKE_REMOTE_DESKTOP), {mode});
     }
 
     // Everything the stand-in said so far, one call a line.
@@ -127,11 +120,8 @@ private slots:
         QVERIFY(!WlrVirtualPointer::open("presenter-no-such-display"));
         const QByteArray socket = "presenter-test-" + QByteArray::number(QCoreApplication::applicationPid());
         QProcess compositor;
-        compositor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        compositor.start(QStringLiteral(FAKE_VIRTUAL_POINTER), {QString::fromLatin1(socket)});
-        QVERIFY(compositor.waitForStarted(5000));
-        QVERIFY(compositor.waitForReadyRead(5000));
-        QCOMPARE(compositor.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY(Testing::startUntilReady(
+            compositor, QStringLiteral(FAKE_VIRTUAL_POINTER), {QString::fromLatin1(socket)}));
         std::unique_ptr<WlrVirtualPointer> pointer = WlrVirtualPointer::open(socket);
         QVERIFY(pointer);
         QVERIFY(pointer->isReady());
