@@ -14,7 +14,7 @@ endfunction()
 function(presenter_add_test name)
     cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE Qt6::Test presenter_diagnostics ${ARG_LIBS})
     set(home ${CMAKE_BINARY_DIR}/test-home/${name})
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-test.sh ${home} $<TARGET_FILE:${name}>)
     set(env

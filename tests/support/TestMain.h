@@ -6,6 +6,8 @@
 // CTest: whatever it writes, reads back or deletes lies below that directory,
 // which goes when the binary ends.
 
+#include "diagnostics/Logger.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -42,6 +44,11 @@ public:
         // (the display wrapper does); the offscreen display is the same everywhere.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Rows of a table log the same lines many times a second; grouped,
+        // a row's own line would go missing whenever the machine is fast.
+        Logger::Limits limits;
+        limits.repeatsPerSecond = 0;
+        Logger::setSharedLimits(limits);
     }
 
     QString path() const { return m_dir.path(); }
