@@ -40,6 +40,7 @@ public:
         point("XDG_RUNTIME_DIR", QStringLiteral("runtime"));
         QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        sealBuses();
         // Windows stay off the user's screen unless a display is asked for
         // (the display wrapper does); the offscreen display is the same everywhere.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -54,6 +55,22 @@ public:
     QString path() const { return m_dir.path(); }
 
 private:
+    // A session bus is the test's own only when with-session-bus.sh started
+    // it. Any other (the desktop's, or one libdbus would start by itself on
+    // an X display, with every service of the machine) is replaced by an
+    // address where nothing listens; so is the system bus, which no test needs.
+    void sealBuses()
+    {
+        const QByteArray ours = qgetenv("PRESENTER_TEST_BUS");
+        if (ours.isEmpty() || qgetenv("DBUS_SESSION_BUS_ADDRESS") != ours)
+            qputenv("DBUS_SESSION_BUS_ADDRESS", deadAddress("no-session-bus"));
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", deadAddress("no-system-bus"));
+    }
+    QByteArray deadAddress(const char *name) const
+    {
+        return "unix:path=" + QFile::encodeName(m_dir.filePath(QStringLiteral("runtime/") + QLatin1String(name)));
+    }
+
     void point(const char *variable, const QString &folder)
     {
         const QString path = folder.isEmpty() ? m_dir.path() : m_dir.filePath(folder);
@@ -65,6 +82,15 @@ private:
 };
 
 } // namespace Presenter::Testing
+
+// For a program that tools/deps.sh installs: by hand its absence skips the
+// test and says why; in CI (CI=true), where tools/deps.sh ran first, it fails.
+#define PRESENTER_MISSING_TOOL(message)                                                                      \
+    do {                                                                                                     \
+        if (qgetenv("CI") == "true")                                                                         \
+            QFAIL(message);                                                                                  \
+        QSKIP(message);                                                                                      \
+    } while (false)
 
 // Function-local static: set up before the application object and removed
 // only after everything main created is gone.
