@@ -9,7 +9,7 @@
 set -u
 support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$support/missing-tool.sh"
-command -v dbus-daemon >/dev/null || missing_tool dbus-daemon dbus
+command -v dbus-daemon >/dev/null || missing_tool dbus-daemon dbus-daemon
 dir=$(mktemp -d "${TMPDIR:-/tmp}/presenter-bus-XXXXXX") || exit 1
 bus=
 stop_bus() {

@@ -24,7 +24,15 @@ if [[ -z ${PRESENTER_TEST_BUS:-} || $PRESENTER_TEST_BUS != "${DBUS_SESSION_BUS_A
     exec bash "$support/with-session-bus.sh" bash "$support/with-xvfb.sh" "$@"
 fi
 source "$support/missing-tool.sh"
-if [[ ${XVFB_WESTON:-0} == 1 ]]; then
+for tool in Xvfb:xvfb xdpyinfo:x11-utils xprop:x11-utils xsetroot:x11-xserver-utils xdotool:xdotool; do
+    command -v "${tool%%:*}" >/dev/null || missing_tool "${tool%%:*}" "${tool#*:}"
+done
+if [[ ${XVFB_WESTON:-0} != 1 ]]; then
+    command -v openbox >/dev/null || missing_tool openbox openbox
+    if [[ ${XVFB_COMPOSITOR:-0} == 1 ]]; then
+        command -v picom >/dev/null || missing_tool picom picom
+    fi
+else
     command -v weston >/dev/null || missing_tool weston weston
     command -v Xwayland >/dev/null || missing_tool Xwayland xwayland
 fi
@@ -92,7 +100,7 @@ fi
 openbox >/dev/null 2>&1 &
 pids+=($!)
 announced 200 wm_runs || { echo "openbox did not start" >&2; exit 1; }
-if [[ ${XVFB_COMPOSITOR:-0} == 1 ]] && command -v picom >/dev/null; then
+if [[ ${XVFB_COMPOSITOR:-0} == 1 ]]; then
     picom --backend xrender >/dev/null 2>&1 &
     pids+=($!)
     announced 200 compositor_runs || { echo "picom did not start" >&2; exit 1; }
