@@ -265,7 +265,7 @@ private slots:
         if (situation == u"folder")
             path = m_files.path();
         if (situation == u"grown")
-            path = file(QStringLiteral("big.pdf"), QByteArray(ShareClient::maxFileBytes, 'b'));
+            path = file(QStringLiteral("big.pdf"), QByteArray(10485760, 'b'));
         if (situation == u"gone")
             m_service->setMode(Kind::CacheCheck, Mode::Delay, 200);
         if (situation == u"off")
