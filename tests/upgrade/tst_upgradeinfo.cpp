@@ -234,6 +234,12 @@ void UpgradeInfoTest::downloadRetries_data()
     QTest::newRow("after a server error")
         << QList<HttpResult>{FakeSite::status(503), FakeSite::ok({})} << QStringList{"server", "ready"}
         << QStringList{"服务器返回错误", "5秒后重新尝试下载软件", "软件下载成功"};
+    QTest::newRow("ready at the third and last retry")
+        << QList<HttpResult>{FakeSite::networkError(), FakeSite::networkError(), FakeSite::networkError(),
+               FakeSite::ok({})}
+        << QStringList{"network", "network", "network", "ready"}
+        << QStringList{"网络连接错误", "5秒后重新尝试下载软件", "网络连接错误", "20秒后重新尝试下载软件",
+               "网络连接错误", "45秒后重新尝试下载软件", "软件下载成功"};
     QTest::newRow("given up") << QList<HttpResult>{FakeSite::networkError()}
                               << QStringList{"network", "network", "network", "abort", "network"}
                               << QStringList{"网络连接错误", "5秒后重新尝试下载软件", "网络连接错误",
