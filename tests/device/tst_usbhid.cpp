@@ -325,10 +325,10 @@ void TestUsbHid::silence()
     rig.ticks(20);
     rig.clicker.pressLaser();
     QCOMPARE(rig.sink.take(), QStringLiteral("1/1/1"));
-    rig.ticks(UsbHid::SilentTicksOff - 1);
+    rig.ticks(29); // 2.9 s of silence, one tick short
     QCOMPARE(rig.sink.take(), QString());
 
-    rig.ticks(1);
+    rig.ticks(1); // the 30th tick: 3 s
     QCOMPARE(rig.sink.take(), QStringLiteral("3/0/0"));
     QVERIFY(!hid.isDeviceOpen());
     QVERIFY(!hid.isSceneOpen());
@@ -342,7 +342,7 @@ void TestUsbHid::silence()
 
     // Switched off at the clicker: the same after 3 s of ticks.
     rig.clicker.powerOff();
-    rig.ticks(UsbHid::SilentTicksOff);
+    rig.ticks(30);
     QCOMPARE(rig.sink.take(), QStringLiteral("3/0/0"));
     rig.clicker.powerOn();
     QCOMPARE(rig.sink.take(), QStringLiteral("3/1/0"));

@@ -169,8 +169,8 @@ void UpgradeInfoTest::weeklyRepeat()
     }
     site.answer();
     QVERIFY(!watch.expired());
-    QCOMPARE(scheduler.delays, QList<qint64>{UpgradeInfo::repeatSeconds});
-    scheduler.advance(UpgradeInfo::repeatSeconds - 1);
+    QCOMPARE(scheduler.delays, QList<qint64>{604800}); // a week
+    scheduler.advance(604799);
     QCOMPARE(site.requests.size(), 1);
     scheduler.advance(1);
     QCOMPARE(site.requests.size(), 2);
