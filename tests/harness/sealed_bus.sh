@@ -83,9 +83,11 @@ for test in json.loads(sys.argv[1])["tests"]:
     if any(word in command for word in ("dbus-run-session", "dbus-launch", "dbus-daemon")):
         sys.exit("FAIL: %s starts a bus of its own: %s" % (test["name"], command))
 PY
+# The desktop rigs (tests/desktops) are the exception: they run a whole
+# desktop session on purpose, as their own user in a throwaway home.
 source_dir=$(cd "$support/../.." && pwd)
 own=$(grep -rlE 'dbus-run-session|dbus-launch' "$source_dir/tests" "$source_dir/tools" "$source_dir/cmake" \
     --include='*.sh' --include='*.cpp' --include='*.h' --include='*.py' --include=CMakeLists.txt --include='*.cmake' \
-    | grep -vxF "$source_dir/tests/harness/sealed_bus.sh")
+    --exclude-dir=desktops | grep -vxF "$source_dir/tests/harness/sealed_bus.sh")
 [[ -z $own ]] || fail "these start a bus of their own: $own"
 echo "PASS"

@@ -320,7 +320,8 @@ private slots:
         QTest::addColumn<HttpResult::Error>("error");
 
         QTest::newRow("answer of 100000 bytes") << 100'000 << true << 0 << HttpResult::Error::None;
-        QTest::newRow("answer of 100000 bytes, no length") << 100'000 << false << 0 << HttpResult::Error::None;
+        QTest::newRow("answer of 100000 bytes, no length")
+            << 100'000 << false << 0 << HttpResult::Error::None;
         QTest::newRow("answer of 100001 bytes") << 100'001 << true << 0 << HttpResult::Error::TooLarge;
         QTest::newRow("answer of 100001 bytes, no length")
             << 100'001 << false << 0 << HttpResult::Error::TooLarge;

@@ -60,7 +60,8 @@ private:
     do {                                                                                                     \
         if (!buildDebianPackage()) {                                                                         \
             if (m_packageError.isEmpty())                                                                    \
-                PRESENTER_MISSING_TOOL("dpkg-deb and dpkg-shlibdeps (Debian package dpkg-dev) are not installed"); \
+                PRESENTER_MISSING_TOOL(                                                                      \
+                    "dpkg-deb and dpkg-shlibdeps (Debian package dpkg-dev) are not installed");              \
             QFAIL(qPrintable(m_packageError));                                                               \
         }                                                                                                    \
     } while (false)
@@ -235,7 +236,8 @@ bool TestInstall::buildDebianPackage()
     const bool finished = process.waitForFinished(120000);
     const QString output = QString::fromLocal8Bit(process.readAll());
     const QStringList debs = QDir(m_packageDir.path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
-    if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && debs.size() == 1)
+    if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
+        && debs.size() == 1)
         m_package = QDir(m_packageDir.path()).filePath(debs.first());
     else
         m_packageError = QStringLiteral("cpack -G DEB failed (status %1, %2 packages):\n%3")

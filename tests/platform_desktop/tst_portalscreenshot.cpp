@@ -59,7 +59,8 @@ private slots:
     void initTestCase()
     {
         if (!QDBusConnection::sessionBus().isConnected())
-            PRESENTER_MISSING_TOOL("no session bus of the test's own: run it under tests/support/with-session-bus.sh");
+            PRESENTER_MISSING_TOOL(
+                "no session bus of the test's own: run it under tests/support/with-session-bus.sh");
         QVERIFY(m_dir.isValid());
         m_picture = m_dir.filePath(QStringLiteral("desktop.png"));
         QImage desktop(64, 40, QImage::Format_RGB32);

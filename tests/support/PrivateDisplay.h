@@ -28,7 +28,8 @@ inline QString privateDisplayRefusal()
         return QStringLiteral("display %1 was not started for this test").arg(display);
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"),
-        {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("PRESENTER_TEST_DISPLAY_TOKEN")});
+        {QStringLiteral("-display"), display, QStringLiteral("-root"),
+            QStringLiteral("PRESENTER_TEST_DISPLAY_TOKEN")});
     if (!xprop.waitForFinished(10000) || xprop.exitStatus() != QProcess::NormalExit || xprop.exitCode() != 0)
         return QStringLiteral("cannot read the root window of display %1").arg(display);
     if (!xprop.readAllStandardOutput().contains('"' + token.toLatin1() + '"'))
@@ -41,7 +42,8 @@ inline void requirePrivateDisplay()
     const QString refusal = privateDisplayRefusal();
     if (refusal.isEmpty())
         return;
-    std::fprintf(stderr, "refusing to run: %s; this test types and clicks, run it under tests/support/with-xvfb.sh\n",
+    std::fprintf(stderr,
+        "refusing to run: %s; this test types and clicks, run it under tests/support/with-xvfb.sh\n",
         qPrintable(refusal));
     std::exit(1);
 }

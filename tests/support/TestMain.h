@@ -68,7 +68,8 @@ private:
     }
     QByteArray deadAddress(const char *name) const
     {
-        return "unix:path=" + QFile::encodeName(m_dir.filePath(QStringLiteral("runtime/") + QLatin1String(name)));
+        return "unix:path="
+            + QFile::encodeName(m_dir.filePath(QStringLiteral("runtime/") + QLatin1String(name)));
     }
 
     void point(const char *variable, const QString &folder)
