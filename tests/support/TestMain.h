@@ -41,9 +41,11 @@ public:
         QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         sealBuses();
-        // Windows stay off the user's screen unless a display is asked for
-        // (the display wrapper does); the offscreen display is the same everywhere.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        // Windows stay off the user's screen: the offscreen display, the same
+        // everywhere, whatever platform a desktop session names, unless the
+        // display wrapper started a display for this run (it passes its mark).
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+            || qEnvironmentVariableIsEmpty("PRESENTER_TEST_DISPLAY_TOKEN"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // Rows of a table log the same lines many times a second; grouped,
         // a row's own line would go missing whenever the machine is fast.
