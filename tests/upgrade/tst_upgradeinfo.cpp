@@ -170,6 +170,9 @@ void UpgradeInfoTest::weeklyRepeat()
     site.answer();
     QVERIFY(!watch.expired());
     QCOMPARE(scheduler.delays, QList<qint64>{604800}); // a week
+    // A version file is read up to 262144 bytes (the HTTP layer's cap is
+    // tested at its limit and one past).
+    QCOMPARE(site.requests.first().maxResponseBytes, qint64(262144));
     scheduler.advance(604799);
     QCOMPARE(site.requests.size(), 1);
     scheduler.advance(1);
