@@ -2,7 +2,8 @@
 # Runs a command on a session bus of its own, from session-bus.conf beside
 # this script: it reads none of the machine's service folders, so nothing on
 # it can start a desktop service (a portal, a keyring, the accessibility bus)
-# with the test's environment. Only what the test puts into the folder
+# with the test's environment; the system bus points where nobody listens.
+# Only what the test puts into the folder
 # $PRESENTER_TEST_BUS_SERVICES can be started on demand. The bus is stopped
 # by its PID and its folder removed when the command ends.
 # Usage: with-session-bus.sh COMMAND...
@@ -38,5 +39,7 @@ address=$(head -n 1 "$dir/address")
 # PRESENTER_TEST_BUS tells the test binaries that this bus is the test's own
 # (tests/support/TestMain.h): any other address they are given is not.
 export DBUS_SESSION_BUS_ADDRESS=$address PRESENTER_TEST_BUS=$address PRESENTER_TEST_BUS_SERVICES=$dir/services
+# No test needs the machine's system bus: nothing listens here.
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$dir/no-system-bus
 unset DBUS_SESSION_BUS_PID DBUS_SESSION_BUS_WINDOWID DBUS_STARTER_ADDRESS DBUS_STARTER_BUS_TYPE
 "$@"
