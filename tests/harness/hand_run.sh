@@ -8,15 +8,7 @@
 set -u
 portal=$1
 shift
-support=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)
-work=$(mktemp -d) || exit 1
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-source "$support/missing-tool.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Inside a marked display: the same display with a forged mark, and with
 # none, is refused; so is no display.

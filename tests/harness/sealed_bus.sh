@@ -8,14 +8,7 @@
 # Usage: sealed_bus.sh BUILD_DIR
 set -u
 build=$1
-support=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-source "$support/missing-tool.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 command -v dbus-send >/dev/null || missing_tool dbus-send dbus-bin
 
 machine_portal=/usr/share/dbus-1/services/org.freedesktop.portal.Desktop.service

@@ -6,13 +6,7 @@
 # Usage: skips.sh BUILD_DIR
 set -u
 build=$1
-support=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # A missing tool, by hand and in CI.
 out=$(env -u CI bash -c 'source "$1"; missing_tool no-such-tool no-such-package' _ "$support/missing-tool.sh" 2>&1)
