@@ -21,6 +21,10 @@ test_packages=(
     clang libclang-rt-14-dev
     xvfb xauth openbox picom trayer xdotool x11-utils x11-xserver-utils wmctrl
     imagemagick dbus-x11 zbar-tools
+    # The tests' sealed session bus (dbus-daemon, dbus-send). The desktop
+    # portals are installed on purpose: on every desktop their services lie
+    # in the machine's folders, and the suite must pass without reaching them.
+    dbus-daemon dbus-bin xdg-desktop-portal xdg-desktop-portal-gtk
     # The Debian package: dpkg-shlibdeps for its Depends, lintian to check it.
     dpkg-dev lintian
     # A Wayland session for the XWayland cases: weston nested in the Xvfb,
