@@ -135,6 +135,11 @@ check_rule_as_shipped() {
     start_app norule
     check_logged "no rule: the application logs the permission hint" \
         "No permission to open the receiver $NODE" 60
+    # Installed as the Debian package does it, while both run.
+    cp "$RULE" /run/udev/rules.d/
+    udevadm control --reload-rules
+    udevadm trigger --action=change --subsystem-match=hidraw
+    check_logged "no rule: once installed, the running application opens the receiver" "接收器插入" 60
     stop_app norule
     unplug
 }
