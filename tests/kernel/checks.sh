@@ -77,7 +77,7 @@ start_app() { # start_app STAGE: offscreen, as the seat's user, a home of its ow
     chmod 700 "$APP_HOME/runtime"
     chown -R $SEAT_UID:$SEAT_UID "$APP_HOME"
     as_seat_user env -i PATH=/usr/bin:/bin HOME="$APP_HOME" XDG_RUNTIME_DIR="$APP_HOME/runtime" \
-        LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen "$APP" > "$OUT/app-$1.out" 2>&1 &
+        LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen ASAN_OPTIONS="$ASAN_OPTIONS" UBSAN_OPTIONS="$UBSAN_OPTIONS" "$APP" > "$OUT/app-$1.out" 2>&1 &
     APP_PID=$!
 }
 

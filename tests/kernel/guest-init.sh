@@ -6,6 +6,8 @@
 # guest.out= (results, inside the build folder).
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export LANG=C.UTF-8
+# For a build with the sanitizers (PRESENTER_BUILD_DIR=build-sanitize).
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 arg() { sed -n "s/.*guest\.$1=\([^ ]*\).*/\1/p" /proc/cmdline; }
 export SRC BUILD OUT
 SRC=$(arg src)
