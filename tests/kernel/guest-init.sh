@@ -49,4 +49,4 @@ echo "guest: udevd ready at $(cut -d' ' -f1 /proc/uptime)s"
 . "$SRC/tests/kernel/checks.sh"
 run_checks
 echo "guest: checks done at $(cut -d' ' -f1 /proc/uptime)s"
-echo done > "$OUT/finished"
+echo finished > "$OUT/finished"

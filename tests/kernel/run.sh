@@ -25,14 +25,16 @@ cannot_run() { # cannot_run WHY [installable]
 
 [[ $(uname -m) == x86_64 ]] || cannot_run "the test machine is x86_64, this is $(uname -m)"
 command -v qemu-system-x86_64 > /dev/null || cannot_run "no qemu-system-x86_64" installable
-[[ -x /bin/busybox ]] && ! ldd /bin/busybox > /dev/null 2>&1 || cannot_run "no static busybox" installable
+if [[ ! -x /bin/busybox ]] || ldd /bin/busybox > /dev/null 2>&1; then
+    cannot_run "no static busybox" installable
+fi
 command -v getfacl > /dev/null || cannot_run "no getfacl" installable
 [[ -x /lib/systemd/systemd-udevd ]] || cannot_run "no systemd-udevd" installable
 # The newest Debian kernel with its modules.
 kver=
-for dir in $(ls -d /lib/modules/*-amd64 2> /dev/null | sort -V); do
+while read -r dir; do
     [[ -r /boot/vmlinuz-${dir##*/} ]] && kver=${dir##*/}
-done
+done < <(printf '%s\n' /lib/modules/*-amd64 | sort -V)
 [[ -n $kver ]] || cannot_run "no readable /boot/vmlinuz-*-amd64 with its modules" installable
 for binary in "$build/presenter" "$build/tests/kernel/guest_hidraw"; do
     [[ -x $binary ]] || cannot_run "not built: $binary"
