@@ -49,13 +49,14 @@ install_rule() { # install_rule FILE|none: the only rule of ours udev reads
 
 # --- the receiver as a USB device -------------------------------------------
 
-plug() { # plug MODE NAME: the receiver player in the background
+plug() { # plug MODE NAME [held]: the receiver player in the background
     rm -f "/tmp/ready-$2"
     /usr/bin/python3 "$HERE/receiver.py" "$1" "/tmp/ready-$2" > "$OUT/receiver-$2.log" 2>&1 &
     RECEIVER_PID=$!
     within 30 test -s "/tmp/ready-$2" || return 1
     NODE=$(cat "/tmp/ready-$2")
-    udevadm settle --timeout=30
+    # While udev is held, nothing settles.
+    [ "${3:-}" = held ] || udevadm settle --timeout=30
 }
 
 unplug() {
@@ -88,6 +89,8 @@ stop_app() { # stop_app STAGE
 }
 
 logged() { grep -qsF -- "$1" "$APP_HOME"/.cache/presenter/Presenter-*.log; }
+times_logged() { cat "$APP_HOME"/.cache/presenter/Presenter-*.log 2> /dev/null | grep -cF -- "$1"; }
+logged_times() { [ "$(times_logged "$1")" -ge "$2" ]; } # logged_times TEXT N: at least N times
 
 check_logged() { # check_logged NAME TEXT SECONDS
     within "$3" logged "$2"
@@ -175,10 +178,44 @@ check_application() {
     check_session "app, receiver later" later
 }
 
+# A receiver unplugged while udev is held, plugged and unplugged again, then
+# another in its place: all take the same node name, and udev's late events
+# for the first come after the new one has it.
+check_late_removal() {
+    section "the application while udev is held: the receiver swapped"
+    install_rule "$RULE"
+    start_app late
+    check_logged "late removal: started" "没有系统托盘" 60
+    plug hold late-a || { result "late removal: plugged in" 1 "no hidraw node"; return; }
+    check_logged "late removal: first receiver attached" "接收器插入" 30
+    udevadm control --stop-exec-queue
+    unplug
+    within 30 logged "接收器拔出"
+    result "late removal: its unplug seen while udev is held" $?
+    plug hold late-a-again held && unplug
+    plug play late-b held || { result "late removal: second receiver plugged in" 1 "no hidraw node"; return; }
+    udevadm control --start-exec-queue
+    udevadm settle --timeout=30
+    within 30 logged_times "接收器插入" 2
+    result "late removal: second receiver attached" $?
+    kill -USR1 "$RECEIVER_PID"
+    # A whole session with the new one: by its end the late events are read.
+    check_logged "late removal: scene with the second receiver" "关闭场景1" 30
+    unplug
+    within 30 logged_times "接收器拔出" 2
+    stop_app late
+    [ "$(times_logged "接收器插入")" = 2 ] && [ "$(times_logged "接收器拔出")" = 2 ]
+    result "late removal: each receiver attached and removed once" $? \
+        "$(times_logged "接收器插入") attached, $(times_logged "接收器拔出") removed"
+    ! logged "无法打开"
+    result "late removal: no failure to open logged" $?
+}
+
 run_checks() {
     check_hidraw_manager
     check_rule_as_shipped
     check_application
+    check_late_removal
     section "the kernel's messages about HID and USB"
     dmesg | grep -iE 'hid|usb|uhid|dummy' | tail -n 40
 }
