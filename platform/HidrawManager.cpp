@@ -188,9 +188,9 @@ void HidrawManager::hidrawAdded(const HidrawNode &node)
     const QString path = m_devRoot + u'/' + node.name;
     int error = 0;
     FileDescriptor fd = m_opener(path, error);
-    // The node is this device's only while the device is still there: a
-    // device keeps its number until it goes, and a newer one announces
-    // itself later.
+    // What opened is this device's node only if the device is still there
+    // afterwards: it holds its node number until it goes, and a newer one
+    // that took the number announces itself later.
     if (!QFileInfo::exists(deviceDir))
         return;
     if (!fd) {
