@@ -42,7 +42,7 @@ public:
 // The pointer the user sees follows the clicker through the compositor: the
 // warps become moves from the last place, and the portal's remote desktop
 // session against a stand-in portal on a private session bus (the test runs
-// under dbus-run-session with a sealed configuration).
+// on the sealed bus of tests/support/with-session-bus.sh).
 class TestRemotePointer : public QObject
 {
     Q_OBJECT
@@ -160,7 +160,8 @@ private slots:
         QFETCH(int, state);
         QFETCH(QStringList, calls);
         if (!QDBusConnection::sessionBus().isConnected())
-            QSKIP("no session bus: run under dbus-run-session");
+            PRESENTER_MISSING_TOOL(
+                "no session bus of the test's own: run it under tests/support/with-session-bus.sh");
         if (!mode.isEmpty())
             QVERIFY(startPortal(mode));
         PortalRemoteDesktop remote(QDBusConnection::sessionBus(), 3000);
