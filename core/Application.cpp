@@ -527,13 +527,16 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
         // The overlay learns where the pointer is as it comes up, and holds
         // the keyboard, which XWayland gets only for a window it activates.
         virtualScene.setTakesFocus(true);
-        // Each opening starts where the pointer was last seen: over an X
-        // window the server knows it, else the last event of ours tells.
+        // Each opening starts where the pointer was last seen: the last
+        // pointer event of ours tells, or the clicker's last move.
         pointerWatch = std::make_unique<PointerWatch>();
         virtualScene.setPointerLearning(
             [&desktop, &waylandPointer, centred = false]() mutable {
-                if (const std::optional<QPoint> at = desktop->pointerOverXWindow())
-                    setKnownPointer(at);
+                // The X server's place only while nothing better is known: it
+                // goes stale as the pointer leaves X windows, and some
+                // compositors keep an X window of their own under it.
+                if (!hasKnownPointer())
+                    setKnownPointer(desktop->pointerOverXWindow());
                 if (!hasKnownPointer() && !centred) {
                     centred = true;
                     logWrite("还不知道鼠标指针的位置，场景在主显示器中央打开");
