@@ -7,6 +7,7 @@
 #include "core/AppDelegate.h"
 #include "core/CommandLine.h"
 #include "core/ConfigOverlaySource.h"
+#include "core/DBusService.h"
 #include "core/DemoWindow.h"
 #include "core/InstanceCommand.h"
 #include "core/QtAppShell.h"
@@ -37,6 +38,7 @@
 #include "platform/desktop/WaylandSession.h"
 #include "platform/desktop/WlrVirtualPointer.h"
 #include "platform/desktop/X11Session.h"
+#include "platform/x11/X11KeyGrab.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11Stacking.h"
 #include "platform/x11/X11WindowShaping.h"
@@ -53,6 +55,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
@@ -397,8 +400,14 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
                 && demoWindow->frameGeometry().contains(QCursor::pos());
         });
     InputMonitor &input = commandLine.demo ? static_cast<InputMonitor &>(demoKeys) : desktop->input();
-    AppDelegate delegate({usbHid, config, overlays, shell, input, pointer, desktop->windows(), autostartPath,
-        executable, logCollectStart, services.help, {}, startupNotes});
+    // The markup pens' keys are taken only where an X server can grab them.
+    std::unique_ptr<X11KeyGrab> keyGrab;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        keyGrab = std::make_unique<X11KeyGrab>();
+    AppDelegate::Parts delegateParts{usbHid, config, overlays, shell, input, pointer, desktop->windows(),
+        autostartPath, executable, logCollectStart, services.help, {}, startupNotes};
+    delegateParts.keyGrab = keyGrab.get();
+    AppDelegate delegate(delegateParts);
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
 
@@ -486,6 +495,13 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
 
     quitOnTerminationSignals(delegate);
     delegate.applicationDidFinishLaunching();
+    // Only a bus the session already has: asking for one where there is none
+    // would start a bus daemon of its own.
+    DBusService dbus(delegate, usbHid, config);
+    const QString runtimeBus = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus");
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")
+        || (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") && QFileInfo(runtimeBus).exists()))
+        dbus.registerOn(QDBusConnection::sessionBus());
     if (shaping) {
         // Said once, when the session first turns out to lack a compositing
         // manager: at start or when one stops later.
@@ -511,13 +527,16 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
         // The overlay learns where the pointer is as it comes up, and holds
         // the keyboard, which XWayland gets only for a window it activates.
         virtualScene.setTakesFocus(true);
-        // Each opening starts where the pointer was last seen: over an X
-        // window the server knows it, else the last event of ours tells.
+        // Each opening starts where the pointer was last seen: the last
+        // pointer event of ours tells, or the clicker's last move.
         pointerWatch = std::make_unique<PointerWatch>();
         virtualScene.setPointerLearning(
             [&desktop, &waylandPointer, centred = false]() mutable {
-                if (const std::optional<QPoint> at = desktop->pointerOverXWindow())
-                    setKnownPointer(at);
+                // The X server's place only while nothing better is known: it
+                // goes stale as the pointer leaves X windows, and some
+                // compositors keep an X window of their own under it.
+                if (!hasKnownPointer())
+                    setKnownPointer(desktop->pointerOverXWindow());
                 if (!hasKnownPointer() && !centred) {
                     centred = true;
                     logWrite("还不知道鼠标指针的位置，场景在主显示器中央打开");

@@ -68,6 +68,8 @@ private slots:
     void initAlarm_data();
     void initAlarm();
     void alarmExpiry();
+    void countdownControls_data();
+    void countdownControls();
     void selfMarkupFirmware_data();
     void selfMarkupFirmware();
     void perClickerSettings();
@@ -126,6 +128,8 @@ void TestUsbHid::initialState_data()
     QTest::newRow("magnifier") << 2 << 0 << qint64(2) << 0;
     QTest::newRow("laser dot") << 3 << 100 << qint64(3) << 100;
     QTest::newRow("stored values out of range") << 7 << 150 << qint64(1) << 100;
+    QTest::newRow("scene 4 and speed 101, one past") << 4 << 101 << qint64(1) << 100;
+    QTest::newRow("speed -1, one below") << 3 << -1 << qint64(3) << 0;
 }
 
 void TestUsbHid::initialState()
@@ -323,10 +327,10 @@ void TestUsbHid::silence()
     rig.ticks(20);
     rig.clicker.pressLaser();
     QCOMPARE(rig.sink.take(), QStringLiteral("1/1/1"));
-    rig.ticks(UsbHid::SilentTicksOff - 1);
+    rig.ticks(29); // 2.9 s of silence, one tick short
     QCOMPARE(rig.sink.take(), QString());
 
-    rig.ticks(1);
+    rig.ticks(1); // the 30th tick: 3 s
     QCOMPARE(rig.sink.take(), QStringLiteral("3/0/0"));
     QVERIFY(!hid.isDeviceOpen());
     QVERIFY(!hid.isSceneOpen());
@@ -340,7 +344,7 @@ void TestUsbHid::silence()
 
     // Switched off at the clicker: the same after 3 s of ticks.
     rig.clicker.powerOff();
-    rig.ticks(UsbHid::SilentTicksOff);
+    rig.ticks(30);
     QCOMPARE(rig.sink.take(), QStringLiteral("3/0/0"));
     rig.clicker.powerOn();
     QCOMPARE(rig.sink.take(), QStringLiteral("3/1/0"));
@@ -728,6 +732,78 @@ void TestUsbHid::initAlarm()
     QVERIFY(hid.isAlarmEnable());
 }
 
+// The presenter's restart, pause and resume, step by step on a manual clock.
+// Each step answers "result left" (result: 1 changed, 0 refused, - none),
+// with the messages it raised; "wait N" lets N seconds pass with a tick,
+// "init" restores the count-down from the settings as a new start does.
+void TestUsbHid::countdownControls_data()
+{
+    QTest::addColumn<int>("duration");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("restart from nothing")
+        << 420 << QStringList{"restart", "wait 100"} << QStringList{"1 420", "- 320"};
+    QTest::newRow("pause holds the seconds")
+        << 420 << QStringList{"restart", "wait 100", "pause", "wait 1000", "resume", "wait 20"}
+        << QStringList{"1 420", "- 320", "1 320", "- 320", "1 320", "- 300"};
+    QTest::newRow("nothing to pause or resume")
+        << 420 << QStringList{"pause", "resume"} << QStringList{"0 0", "0 0"};
+    QTest::newRow("pause twice") << 420 << QStringList{"restart", "pause", "pause"}
+                                 << QStringList{"1 420", "1 420", "0 420"};
+    QTest::newRow("restart while paused")
+        << 420 << QStringList{"restart", "wait 60", "pause", "restart", "wait 1"}
+        << QStringList{"1 420", "- 360", "1 360", "1 420", "- 419"};
+    QTest::newRow("paused across a new start")
+        << 420 << QStringList{"restart", "wait 60", "pause", "wait 5000", "init", "wait 10"}
+        << QStringList{"1 420", "- 360", "1 360", "- 360", "- 360", "- 360"};
+    QTest::newRow("resume within a shortened duration")
+        << 420 << QStringList{"restart", "wait 20", "pause", "duration 300", "resume"}
+        << QStringList{"1 420", "- 400", "1 400", "- 400", "1 300"};
+    QTest::newRow("a resumed count-down runs out")
+        << 120 << QStringList{"restart", "wait 60", "pause", "wait 600", "resume", "wait 59", "wait 1"}
+        << QStringList{"1 120", "- 60", "1 60", "- 60", "1 60", "- 1", "- 0 2/0/0"};
+}
+
+void TestUsbHid::countdownControls()
+{
+    QFETCH(int, duration);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+
+    Rig rig;
+    UsbHid &hid = rig.start();
+    rig.config->setTimerDuration(duration);
+    QStringList seen;
+    for (const QString &step : steps) {
+        const QStringList words = step.split(u' ');
+        QString result = QStringLiteral("-");
+        if (words[0] == "restart")
+            result = QString::number(hid.restartAlarm());
+        else if (words[0] == "pause")
+            result = QString::number(hid.pauseAlarm());
+        else if (words[0] == "resume")
+            result = QString::number(hid.resumeAlarm());
+        else if (words[0] == "init")
+            hid.initAlarm();
+        else if (words[0] == "duration")
+            rig.config->setTimerDuration(words[1].toInt());
+        else if (words[0] == "wait") {
+            rig.clock.advance(words[1].toInt());
+            rig.ticks(1);
+        } else
+            QFAIL(qPrintable("unknown step " + step));
+        QString line = result + u' ' + QString::number(hid.alarmRemaining());
+        if (const QString messages = rig.sink.take(); !messages.isEmpty())
+            line += u' ' + messages;
+        seen << line;
+        // Held seconds never run down in the device.
+        if (hid.isAlarmPaused())
+            QVERIFY2(!hid.isAlarmRunning(), qPrintable(step));
+    }
+    QCOMPARE(seen, expected);
+}
+
 void TestUsbHid::alarmExpiry()
 {
     Rig rig;
@@ -956,6 +1032,8 @@ void TestUsbHid::outputSize_data()
     QTest::newRow("8") << qint64(8) << 8 << 8;
     QTest::newRow("64") << qint64(64) << 64 << 64;
     QTest::newRow("negative") << qint64(-5) << 0 << 0;
+    QTest::newRow("16384, the cap") << qint64(16384) << 16384 << 16384;
+    QTest::newRow("16385 is capped") << qint64(16385) << 16384 << 16384;
     QTest::newRow("absurd size is capped") << (qint64(1) << 40) << 16384 << 16384;
 }
 
@@ -992,6 +1070,7 @@ void TestUsbHid::inputLengths_data()
     QTest::newRow("8 bytes") << qint64(20) << 8 << false;
     QTest::newRow("9 bytes") << qint64(20) << 9 << true;
     QTest::newRow("20 bytes") << qint64(20) << 20 << true;
+    QTest::newRow("21 bytes, one past the buffer") << qint64(20) << 21 << true;
     QTest::newRow("64 bytes from a larger receiver") << qint64(64) << 64 << true;
     QTest::newRow("more than the receiver claims") << qint64(9) << 64 << true;
 }

@@ -1,5 +1,6 @@
 #include "platform/desktop/NotificationService.h"
 #include "platform/desktop/PortalScreenshot.h"
+#include "tests/support/ReadyProcess.h"
 #include "tests/support/TestMain.h"
 
 #include <QDBusConnection>
@@ -14,7 +15,7 @@
 using namespace Presenter;
 
 // The screenshot portal's client against a stand-in portal on a private
-// session bus (the test runs under dbus-run-session).
+// session bus of its own (the test runs under with-session-bus.sh).
 class TestPortalScreenshot : public QObject
 {
     Q_OBJECT
@@ -27,18 +28,10 @@ class TestPortalScreenshot : public QObject
     bool startPortal(const QString &mode)
     {
         m_portal = std::make_unique<QProcess>();
-        m_portal->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList args{mode};
         if (mode == u"picture")
             args << m_picture;
-        m_portal->start(QStringLiteral(FAKE_PORTAL), args);
-        if (!m_portal->waitForStarted(5000))
-            return false;
-        while (m_portal->waitForReadyRead(5000)) {
-            if (m_portal->readLine().trimmed() == "ready")
-                return true;
-        }
-        return false;
+        return Testing::startUntilReady(*m_portal, QStringLiteral(FAKE_PORTAL), args);
     }
 
     void stopPortal()
@@ -60,7 +53,8 @@ private slots:
     void initTestCase()
     {
         if (!QDBusConnection::sessionBus().isConnected())
-            QSKIP("no session bus: run under dbus-run-session");
+            PRESENTER_MISSING_TOOL(
+                "no session bus of the test's own: run it under tests/support/with-session-bus.sh");
         QVERIFY(m_dir.isValid());
         m_picture = m_dir.filePath(QStringLiteral("desktop.png"));
         QImage desktop(64, 40, QImage::Format_RGB32);

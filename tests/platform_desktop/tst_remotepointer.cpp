@@ -1,6 +1,7 @@
 #include "platform/desktop/PortalRemoteDesktop.h"
 #include "platform/desktop/WaylandPointer.h"
 #include "platform/desktop/WlrVirtualPointer.h"
+#include "tests/support/ReadyProcess.h"
 #include "tests/support/TestMain.h"
 
 #include <QDBusConnection>
@@ -41,7 +42,7 @@ public:
 // The pointer the user sees follows the clicker through the compositor: the
 // warps become moves from the last place, and the portal's remote desktop
 // session against a stand-in portal on a private session bus (the test runs
-// under dbus-run-session with a sealed configuration).
+// on the sealed bus of tests/support/with-session-bus.sh).
 class TestRemotePointer : public QObject
 {
     Q_OBJECT
@@ -52,15 +53,7 @@ class TestRemotePointer : public QObject
     bool startPortal(const QString &mode)
     {
         m_portal = std::make_unique<QProcess>();
-        m_portal->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_portal->start(QStringLiteral(FAKE_REMOTE_DESKTOP), {mode});
-        if (!m_portal->waitForStarted(5000))
-            return false;
-        while (m_portal->waitForReadyRead(5000)) {
-            if (m_portal->readLine().trimmed() == "ready")
-                return true;
-        }
-        return false;
+        return Testing::startUntilReady(*m_portal, QStringLiteral(FAKE_REMOTE_DESKTOP), {mode});
     }
 
     // Everything the stand-in said so far, one call a line.
@@ -127,11 +120,8 @@ private slots:
         QVERIFY(!WlrVirtualPointer::open("presenter-no-such-display"));
         const QByteArray socket = "presenter-test-" + QByteArray::number(QCoreApplication::applicationPid());
         QProcess compositor;
-        compositor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        compositor.start(QStringLiteral(FAKE_VIRTUAL_POINTER), {QString::fromLatin1(socket)});
-        QVERIFY(compositor.waitForStarted(5000));
-        QVERIFY(compositor.waitForReadyRead(5000));
-        QCOMPARE(compositor.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY(Testing::startUntilReady(
+            compositor, QStringLiteral(FAKE_VIRTUAL_POINTER), {QString::fromLatin1(socket)}));
         std::unique_ptr<WlrVirtualPointer> pointer = WlrVirtualPointer::open(socket);
         QVERIFY(pointer);
         QVERIFY(pointer->isReady());
@@ -170,7 +160,8 @@ private slots:
         QFETCH(int, state);
         QFETCH(QStringList, calls);
         if (!QDBusConnection::sessionBus().isConnected())
-            QSKIP("no session bus: run under dbus-run-session");
+            PRESENTER_MISSING_TOOL(
+                "no session bus of the test's own: run it under tests/support/with-session-bus.sh");
         if (!mode.isEmpty())
             QVERIFY(startPortal(mode));
         PortalRemoteDesktop remote(QDBusConnection::sessionBus(), 3000);

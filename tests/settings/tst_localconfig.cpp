@@ -100,6 +100,9 @@ const std::vector<PropertyCase> &propertyCases()
         // Plain HTTP to another host is refused, so no download starts.
         text("QrLogo", &C::qrLogo, &C::setQrLogo, "", "http://logo.example/l.png"),
         plain<qint64>("QrExpired", &C::qrExpired, &C::setQrExpired, 0, 1'800'000'000),
+        plain<int>("TimerPausedRemaining", &C::timerPausedRemaining, &C::setTimerPausedRemaining, 0, 125),
+        text("MarkupPenColor", &C::markupPenColor, &C::setMarkupPenColor, "", "#1e88e5"),
+        plain<int>("MarkupPenWidth", &C::markupPenWidth, &C::setMarkupPenWidth, 3, 12),
     };
     return cases;
 }
@@ -593,6 +596,15 @@ void tst_LocalConfig::storedNumbersComeIntoRange_data()
     QTest::newRow("negative duration") << "TimerDuration" << QByteArray("-60") << qint64(0) << true;
     QTest::newRow("endless duration") << "TimerDuration" << most << qint64(999 * 60) << true;
     QTest::newRow("longest duration") << "TimerDuration" << QByteArray("59940") << qint64(59940) << false;
+    QTest::newRow("paused at the longest duration")
+        << "TimerPausedRemaining" << QByteArray("59940") << qint64(59940) << false;
+    QTest::newRow("paused past the longest duration")
+        << "TimerPausedRemaining" << QByteArray("59941") << qint64(59940) << true;
+    QTest::newRow("paused below nothing") << "TimerPausedRemaining" << QByteArray("-1") << qint64(0) << true;
+    QTest::newRow("widest pen") << "MarkupPenWidth" << QByteArray("24") << qint64(24) << false;
+    QTest::newRow("pen past the widest") << "MarkupPenWidth" << QByteArray("25") << qint64(24) << true;
+    QTest::newRow("thinnest pen") << "MarkupPenWidth" << QByteArray("1") << qint64(1) << false;
+    QTest::newRow("pen below the thinnest") << "MarkupPenWidth" << QByteArray("0") << qint64(1) << true;
     QTest::newRow("spotlight size") << "ScaleLevelSpotlight" << most << qint64(100) << true;
     QTest::newRow("magnifier size") << "ScaleLevelMagnifier" << most << qint64(100) << true;
     QTest::newRow("laser size below") << "ScaleLevelLaser" << least << qint64(0) << true;
@@ -607,6 +619,46 @@ void tst_LocalConfig::storedNumbersComeIntoRange_data()
     QTest::newRow("update time") << "LastUpdateTime" << least << qint64(0) << true;
     QTest::newRow("expiry") << "QrExpired" << most << latest << true;
     QTest::newRow("share mode") << "QrMode" << most << qint64(std::numeric_limits<int>::max()) << true;
+    // Each range at its ends and one past them.
+    QTest::newRow("duration 0") << "TimerDuration" << QByteArray("0") << qint64(0) << false;
+    QTest::newRow("duration -1") << "TimerDuration" << QByteArray("-1") << qint64(0) << true;
+    QTest::newRow("duration 59941") << "TimerDuration" << QByteArray("59941") << qint64(59940) << true;
+    QTest::newRow("timer start at the latest")
+        << "TimerStart" << QByteArray("253402300799") << qint64(253402300799) << false;
+    QTest::newRow("timer start one past the latest")
+        << "TimerStart" << QByteArray("253402300800") << qint64(253402300799) << true;
+    QTest::newRow("timer start -1") << "TimerStart" << QByteArray("-1") << qint64(0) << true;
+    QTest::newRow("darkness 0") << "GrayLevelSpotlight" << QByteArray("0") << qint64(0) << false;
+    QTest::newRow("darkness 100") << "GrayLevelSpotlight" << QByteArray("100") << qint64(100) << false;
+    QTest::newRow("darkness 101") << "GrayLevelSpotlight" << QByteArray("101") << qint64(100) << true;
+    QTest::newRow("spotlight size 101") << "ScaleLevelSpotlight" << QByteArray("101") << qint64(100) << true;
+    QTest::newRow("spotlight size -1") << "ScaleLevelSpotlight" << QByteArray("-1") << qint64(0) << true;
+    QTest::newRow("magnifier size 100") << "ScaleLevelMagnifier" << QByteArray("100") << qint64(100) << false;
+    QTest::newRow("magnifier size 101") << "ScaleLevelMagnifier" << QByteArray("101") << qint64(100) << true;
+    QTest::newRow("laser size 0") << "ScaleLevelLaser" << QByteArray("0") << qint64(0) << false;
+    QTest::newRow("laser size -1") << "ScaleLevelLaser" << QByteArray("-1") << qint64(0) << true;
+    QTest::newRow("laser size 101") << "ScaleLevelLaser" << QByteArray("101") << qint64(100) << true;
+    QTest::newRow("zoom 2") << "Maginification" << QByteArray("2") << qint64(2) << false;
+    QTest::newRow("zoom 1") << "Maginification" << QByteArray("1") << qint64(2) << true;
+    QTest::newRow("zoom 5") << "Maginification" << QByteArray("5") << qint64(5) << false;
+    QTest::newRow("zoom 6") << "Maginification" << QByteArray("6") << qint64(2) << true;
+    QTest::newRow("speed 100") << "SpeedLevel" << QByteArray("100") << qint64(100) << false;
+    QTest::newRow("speed 101") << "SpeedLevel" << QByteArray("101") << qint64(100) << true;
+    QTest::newRow("speed -1") << "SpeedLevel" << QByteArray("-1") << qint64(0) << true;
+    QTest::newRow("scene at the int limit")
+        << "LastScene" << QByteArray("2147483647") << qint64(2147483647) << false;
+    QTest::newRow("scene one past the int limit")
+        << "LastScene" << QByteArray("2147483648") << qint64(2147483647) << true;
+    QTest::newRow("colour 0") << "LaserColor" << QByteArray("0") << qint64(0) << false;
+    QTest::newRow("colour -1") << "LaserColor" << QByteArray("-1") << qint64(0) << true;
+    QTest::newRow("colour 300, black") << "LaserColor" << QByteArray("300") << qint64(300) << false;
+    QTest::newRow("colour 301") << "LaserColor" << QByteArray("301") << qint64(300) << true;
+    QTest::newRow("update time one past the latest")
+        << "LastUpdateTime" << QByteArray("253402300800") << qint64(253402300799) << true;
+    QTest::newRow("expiry at the latest")
+        << "QrExpired" << QByteArray("253402300799") << qint64(253402300799) << false;
+    QTest::newRow("expiry one past the latest")
+        << "QrExpired" << QByteArray("253402300800") << qint64(253402300799) << true;
 }
 
 void tst_LocalConfig::storedNumbersComeIntoRange()
@@ -619,9 +671,14 @@ void tst_LocalConfig::storedNumbersComeIntoRange()
         [&](const PropertyCase &p) { return key == QLatin1String(p.key); });
     QVERIFY(c != propertyCases().end());
 
+    const auto entry = std::find_if(settingsTable().begin(), settingsTable().end(),
+        [&](const SettingEntry &e) { return key == QLatin1String(e.key); });
+    QVERIFY(entry != settingsTable().end());
+    const QString domain = domainOf(*entry);
+
     ConfigFolders folders;
     QDir().mkpath(folders.configDir());
-    QFile file(folders.domainFile("0"));
+    QFile file(folders.domainFile(domain));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[General]\n" + key.toLatin1() + '=' + stored + '\n');
     file.close();
@@ -641,7 +698,7 @@ void tst_LocalConfig::storedNumbersComeIntoRange()
     QVERIFY2(messages.first().contains(key) && messages.first().contains(QString::number(expected)),
         qPrintable(messages.first()));
     // The file keeps what it held until something else is stored.
-    QCOMPARE(folders.onDisk("0", key).toByteArray(), stored);
+    QCOMPARE(folders.onDisk(domain, key).toByteArray(), stored);
 }
 
 void tst_LocalConfig::unusableValueLoggedOnce()
