@@ -6,6 +6,8 @@
 # removes it again when it made it); as anyone else it runs as that user.
 # A desktop whose test programs were not built is skipped, and fails under
 # CI=true, where tools/deps.sh installs all they need.
+# PRESENTER_DESK_KEEP=1 keeps the screenshots and logs of passing rows too,
+# PRESENTER_DESK_TRACE=1 traces each session's script into its output.
 # Usage: run.sh BUILD OUT [DESKTOP...]
 #   DESKTOP: kwin-wayland gnome-wayland sway kwin-x11 gnome-x11 xfce (all by default)
 set -u
@@ -58,7 +60,6 @@ for desk in "${desktops[@]}"; do
     session=$!
     # A desktop that hangs must not hold CI: 240 s is about four times a
     # normal run of the slowest one.
-    export PRESENTER_DESK_TRACE=${PRESENTER_DESK_TRACE:-}
     for _ in $(seq 2400); do kill -0 $session 2>/dev/null || break; sleep 0.1; done
     kill -0 $session 2>/dev/null && echo "FAIL $desk: the run did not end within 240 s" >>"$work/session.out"
     group=$(cat "$work/session.pid" 2>/dev/null)
@@ -67,7 +68,7 @@ for desk in "${desktops[@]}"; do
     [[ -n $group ]] && kill -KILL -- -"$group" 2>/dev/null
     wait $session 2>/dev/null
     # A session that ends without its last line and without saying why failed.
-    grep -qE '^(END|FAIL|SKIP) ' "$work/session.out" ||
+    grep -qE '^(END|FAIL) ' "$work/session.out" ||
         echo "FAIL $desk: the run ended early (its output is in $out/$desk)" >>"$work/session.out"
     grep -E '^(PASS|FAIL|SKIP) ' "$work/session.out"
     grep -q '^FAIL ' "$work/session.out" && fails=$((fails + 1))

@@ -77,8 +77,13 @@ need() { # need PROGRAM...: all installed, or the desktop is missing here
         command -v "$program" >/dev/null || { missing "$program is not installed (tools/deps.sh desktops)"; return 2; }
     done
 }
+# The desktop cannot run here: said so, and the session is over.
+not_here() {
+    echo "END $desk"
+    exit 0
+}
 need dbus-daemon dbus-monitor dbus-update-activation-environment gdbus pgrep xdotool xwininfo xprop xdpyinfo \
-    convert || exit 0
+    convert || not_here
 
 # --- sealed buses ------------------------------------------------------------
 service() { # service NAME EXEC: a service our session bus may start, when installed
@@ -297,7 +302,7 @@ case $desk in
     *) echo "FAIL $desk: no such desktop"; exit 1 ;;
 esac
 started=$?
-((started == 2)) && exit 0
+((started == 2)) && not_here
 if ((started != 0)); then
     row desktop "the desktop starts"
     fail "it did not come up"
@@ -356,7 +361,7 @@ below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 slides=slides_x
 if ((wayland)) && [[ ! -x $bin/slides_wl ]]; then
     missing "the Wayland slides were not built (libwayland-dev, wayland-protocols)"
-    exit 0
+    not_here
 elif ((wayland)); then
     start slides_x "$bin/slides_x" SLIDES-X
     eventually 100 grep -q '^keyboard enter' slides_x.out || inject click
