@@ -316,8 +316,8 @@ if [[ $injector != xdotool ]]; then
     read -r -t 20 ready <&"${INPUT[0]}"
     [[ ${ready:-} == ready ]] || { row desktop "the desktop takes injected input"; fail "the injector did not start"; exit 1; }
 fi
-keysym() { case $1 in 1) echo Escape ;; 30) echo a ;; esac; }
-inject() { # inject abs X Y | rel DX DY | click | key CODE (evdev: 30 a, 1 Esc)
+keysym() { case $1 in 1) echo Escape ;; 109) echo Next ;; esac; }
+inject() { # inject abs X Y | rel DX DY | click | key CODE (evdev: 109 Page Down, 1 Esc)
     if [[ $injector == xdotool ]]; then
         case $1 in
             abs) xdotool mousemove "$2" "$3" ;;
@@ -529,17 +529,17 @@ focus_slides
 
 row focus "after a scene, the black screen and markup the keyboard goes back to the slides"
 failed=()
-typed() { # typed: the slides get the keyboard back (3 s), and a key typed then reaches them
+typed() { # typed: the slides get the keyboard back (3 s), and a page key pressed then reaches them
     local before
     eventually 30 slides_have_keyboard || return 1
     # wtype numbers the keys of the keymap it brings from 1: any key of it.
-    local key='^key 30$'
+    local key='^key 109$'
     [[ $desk == sway ]] && key='^key '
     before=$(grep -c "$key" $slides.out)
     # A virtual keyboard made for the key may lose its first one: three
     # tries, each going where the keyboard is.
     for _ in 1 2 3; do
-        inject key 30
+        inject key 109
         eventually 10 test "$(grep -c "$key" $slides.out)" -gt "$before" && return 0
     done
     return 1
@@ -557,7 +557,7 @@ for mode in scene black markup; do
     fi
 done
 if ((${#failed[@]})); then
-    fail "not after: ${failed[*]} (the X window got $(grep -c '^key 30' slides_x.out) of the keys$([[ $desk == sway ]] && echo "; sway's focus: $(sway_focused)"))"
+    fail "not after: ${failed[*]} (the X window got $(grep -c '^key 109' slides_x.out) of the keys$([[ $desk == sway ]] && echo "; sway's focus: $(sway_focused)"))"
 else
     pass
 fi
