@@ -357,18 +357,18 @@ void AppDelegate::clickerGone(bool receiverAttached, bool alarm)
 {
     if (m_mode == ModeSettings)
         displayMain();
-    // Without the clicker nothing could end the black screen or markup any
-    // more: give the screen, pointer and focus back.
+    // Without the clicker nothing could end a scene or markup any more:
+    // give the screen, pointer and focus back. The black screen (a break
+    // screen, perhaps with its count-down) stays: any key or click, the
+    // clicker's key once it is back or the timer's end still lift it.
     switch (activeOverlay()) {
     case Overlay::Scene:
         closeScene(Exit::Full);
         break;
-    case Overlay::BlackScreen:
-        closeBlackScreen(Exit::Full);
-        break;
     case Overlay::Markup:
         endSelfMarkup(Exit::Full);
         break;
+    case Overlay::BlackScreen:
     case Overlay::None:
         break;
     }

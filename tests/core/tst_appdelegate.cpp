@@ -81,9 +81,13 @@ private slots:
         QTest::newRow("clicker off in a scene")
             << int(On) << "scene1" << int(Attached) << 3LL << 0u << 0u << "sceneClose;orderOut"
             << "status(0,1)" << 0LL;
+        // A break screen outlasts the clicker: a key or a click ends it.
         QTest::newRow("clicker off during the black screen")
-            << int(On) << "black" << int(Attached) << 3LL << 0u << 0u << "blackScreen(0,0,0);orderOut"
+            << int(On) << "black" << int(Attached) << 3LL << 0u << 0u << ""
             << "status(0,1)" << 0LL;
+        QTest::newRow("receiver removed during the black screen")
+            << int(On) << "black" << int(Off) << 4LL << 0u << 0u << ""
+            << "status(0,0)" << 0LL;
         QTest::newRow("receiver removed during markup")
             << int(On) << "markup" << int(Off) << 4LL << 0u << 0u << "selfMarkupClose;orderOut"
             << "status(0,0)" << 0LL;
