@@ -10,6 +10,9 @@
 #include "ui_SupportTabViewController.h"
 
 #include <QFontDatabase>
+#include <QPushButton>
+
+#include <algorithm>
 
 namespace Presenter {
 
@@ -46,6 +49,15 @@ void SupportTabViewController::loadResource()
     ui.labelVersion->move(ui.labelVersionTitle->geometry().right() + 12, ui.labelVersion->y());
     ui.labelVersion->adjustSize();
     ui.buttonUpdate->setContent(localized("ButtonUpdate", QStringLiteral("检查更新")));
+    {
+        // Room for the title clear of the rounded ends; wider, the button
+        // grows to the left, its right edge stays with the panel's.
+        QPushButton *button = ui.buttonUpdate;
+        const int right = button->geometry().right();
+        const int width = std::max(button->minimumWidth(),
+            button->fontMetrics().horizontalAdvance(button->text()) + button->height());
+        button->setGeometry(right - width + 1, button->y(), width, button->height());
+    }
     ui.labelDownloadTitle->setText(localized("PromptDownload", QStringLiteral("下载地址")));
     ui.labelVendeeTitle->setText(localized("PromptVendee", QStringLiteral("开发商")));
     ui.labelVendee->setText(localized("LabelVendee", QStringLiteral("Presenter 开发者")));
