@@ -693,5 +693,9 @@
         <translation>No share service is configured, so nothing can be shared.
 Its address and key go into the [share] section of services.conf.</translation>
     </message>
+    <message>
+        <source>PromptNoUpdateSite</source>
+        <translation>No update site is configured</translation>
+    </message>
 </context>
 </TS>
