@@ -616,6 +616,15 @@ bool AppDelegate::setUserLaunchAgents(bool on)
     return AutostartEntry(m_autostartPath, m_executable).write(on);
 }
 
+QString AppDelegate::launchAgentsUnavailable() const
+{
+    // Start-up leaves the path empty for runs that must not come back at
+    // every login.
+    return m_autostartPath.isEmpty()
+        ? localized("PromptAutoStartUnavailable", QStringLiteral("演示模式或从构建目录运行时不可用"))
+        : QString();
+}
+
 void AppDelegate::upgradeApplication()
 {
     if (m_showUpgradeWindow)

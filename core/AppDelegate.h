@@ -116,6 +116,7 @@ public:
     void hideMouseCursor();
     void showMouseCursor();
     bool setUserLaunchAgents(bool on) override;
+    QString launchAgentsUnavailable() const override;
     // Centres the upgrade window and brings it to the front.
     void upgradeApplication() override;
     void setUpgradeWindow(std::function<void()> showUpgradeWindow)

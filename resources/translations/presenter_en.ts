@@ -697,5 +697,13 @@ Its address and key go into the [share] section of services.conf.</translation>
         <source>PromptNoUpdateSite</source>
         <translation>No update site is configured</translation>
     </message>
+    <message>
+        <source>PromptAutoStartUnavailable</source>
+        <translation>not for a demo or a build tree</translation>
+    </message>
+    <message>
+        <source>LabelAutoStartOff</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 </TS>

@@ -221,7 +221,7 @@
     </message>
     <message>
         <source>PromptMail</source>
-        <translation>软件网站</translation>
+        <translation>联系邮箱</translation>
     </message>
     <message>
         <source>HyperLinkMail</source>
@@ -251,6 +251,10 @@
     <message>
         <source>ShareFileFirst</source>
         <translation>请先点击“分享”</translation>
+    </message>
+    <message>
+        <source>LabelAutoStartOff</source>
+        <translation>%1（%2）</translation>
     </message>
 </context>
 </TS>

@@ -105,15 +105,21 @@ void TextFitTest::allTextsFit_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<int>("page");
-    QTest::addColumn<bool>("redLight");
+    QTest::addColumn<QString>("variant");
     for (const char *language : {"en", "zh_CN"}) {
         const QString name = QString::fromLatin1(language);
-        QTest::newRow(qPrintable(name + ", general")) << name << int(SettingViewController::General) << false;
-        QTest::newRow(qPrintable(name + ", key")) << name << int(SettingViewController::Key) << false;
-        QTest::newRow(qPrintable(name + ", key, red light"))
-            << name << int(SettingViewController::Key) << true;
-        QTest::newRow(qPrintable(name + ", share")) << name << int(SettingViewController::Share) << false;
-        QTest::newRow(qPrintable(name + ", support")) << name << int(SettingViewController::Support) << false;
+        const struct
+        {
+            const char *tag;
+            SettingViewController::Page page;
+            const char *variant;
+        } rows[] = {{"general", SettingViewController::General, ""}, {"key", SettingViewController::Key, ""},
+            {"key, red light", SettingViewController::Key, "red light"},
+            {"share", SettingViewController::Share, ""}, {"support", SettingViewController::Support, ""},
+            {"support, demo run", SettingViewController::Support, "demo run"}};
+        for (const auto &row : rows)
+            QTest::newRow(qPrintable(name + ", " + row.tag))
+                << name << int(row.page) << QString::fromLatin1(row.variant);
     }
 }
 
@@ -121,10 +127,13 @@ void TextFitTest::allTextsFit()
 {
     QFETCH(QString, language);
     QFETCH(int, page);
-    QFETCH(bool, redLight);
+    QFETCH(QString, variant);
     QVERIFY(installLocalizableTable(QStringLiteral(":/i18n/presenter_%1.qm").arg(language)));
     SettingsFixture fixture;
-    fixture.config->setDigiLaserKeyFunc(redLight);
+    fixture.config->setDigiLaserKeyFunc(variant == u"red light");
+    if (variant == u"demo run")
+        fixture.delegate.launchAgentsOff
+            = localized("PromptAutoStartUnavailable", QStringLiteral("演示模式或从构建目录运行时不可用"));
     // A captured combination of the longest kind the slot offers.
     fixture.config->setCustomKey(0, QStringLiteral("⌃⌥⇧F12"));
     SettingWindowController window(fixture.context());

@@ -41,8 +41,16 @@ void SupportTabViewController::showAutoStart(bool on)
 void SupportTabViewController::loadResource()
 {
     Ui::SupportTabViewController &ui = *m_ui;
-    ui.labelAutoStartTitle->setText(localized("PromptAutoStart", QStringLiteral("开机自动启动")));
-    showAutoStart(m_context.config.autoStart());
+    // A run that cannot start at login shows the switch off, and why.
+    const QString unavailable
+        = m_context.delegate ? m_context.delegate->launchAgentsUnavailable() : QString();
+    const QString autoStart = localized("PromptAutoStart", QStringLiteral("开机自动启动"));
+    ui.labelAutoStartTitle->setText(unavailable.isEmpty()
+            ? autoStart
+            : localized("LabelAutoStartOff", QStringLiteral("%1（%2）")).arg(autoStart, unavailable));
+    showAutoStart(unavailable.isEmpty() && m_context.config.autoStart());
+    ui.buttonAutoStart->setEnabled(unavailable.isEmpty());
+    ui.buttonAutoStart->setToolTip(unavailable);
     ui.labelVersionTitle->setText(localized("PromptVersion", QStringLiteral("软件版本")));
     ui.labelVersionTitle->adjustSize();
     ui.labelVersion->setText(runningVersion());
