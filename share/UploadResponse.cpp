@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <cmath>
 #include <limits>
 
 namespace Presenter {
@@ -29,6 +30,23 @@ quint64 count(const QJsonObject &object, const char *key, double max)
     if (!(number >= 0 && number <= max) || number != double(quint64(number)))
         return 0;
     return quint64(number);
+}
+
+// "Expired" as a Unix time. A fraction of a second rounds down; a time
+// before 1970 has long passed, and 1 says so: 0 means no expiry is known.
+// Past what a double holds exactly, the largest such time stands.
+quint64 expiryOf(const QJsonObject &object)
+{
+    constexpr double latest = 9007199254740992.0;
+    const QJsonValue value = object.value(QLatin1String("Expired"));
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (number < 0)
+        return 1;
+    if (!(number <= latest))
+        return quint64(latest);
+    return quint64(std::floor(number));
 }
 
 // The answer as it may stand in one log line.
@@ -60,8 +78,7 @@ UploadResponse UploadResponse::initWithString(const QString &text, const Clock &
     response.securityCode = stringOf(object, "SecurityCode");
     response.fileName = stringOf(object, "FileName");
     response.fileSize = quint32(count(object, "FileSize", std::numeric_limits<quint32>::max()));
-    // Seconds fit a double exactly far beyond any date that matters.
-    response.expired = count(object, "Expired", 9007199254740992.0);
+    response.expired = expiryOf(object);
     return response;
 }
 

@@ -232,11 +232,54 @@ private slots:
             << ""
             << ""
             << "" << 0u << quint64(0) << false;
-        QTest::newRow("numbers out of range") << R"({"FileSize":-1,"Expired":1.5})"
+        QTest::newRow("numbers out of range") << R"({"FileSize":-1})"
                                               << ""
                                               << ""
                                               << ""
                                               << "" << 0u << quint64(0) << false;
+        // A fraction rounds down; any time before 1970 has passed already
+        // (1, as 0 means never).
+        QTest::newRow("Expired fractional") << R"({"Expired":1800000000.75})"
+                                            << ""
+                                            << ""
+                                            << ""
+                                            << "" << 0u << quint64(1'800'000'000) << false;
+        QTest::newRow("Expired 1.5") << R"({"Expired":1.5})"
+                                     << ""
+                                     << ""
+                                     << ""
+                                     << "" << 0u << quint64(1) << false;
+        QTest::newRow("Expired 0.5") << R"({"Expired":0.5})"
+                                     << ""
+                                     << ""
+                                     << ""
+                                     << "" << 0u << quint64(0) << false;
+        QTest::newRow("Expired -1") << R"({"Expired":-1})"
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << "" << 0u << quint64(1) << false;
+        QTest::newRow("Expired -0.5") << R"({"Expired":-0.5})"
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "" << 0u << quint64(1) << false;
+        QTest::newRow("Expired -1800000000") << R"({"Expired":-1800000000})"
+                                             << ""
+                                             << ""
+                                             << ""
+                                             << "" << 0u << quint64(1) << false;
+        // The largest time a double holds exactly, and one past it.
+        QTest::newRow("Expired 2^53") << R"({"Expired":9007199254740992})"
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "" << 0u << quint64(9007199254740992) << false;
+        QTest::newRow("Expired past 2^53") << R"({"Expired":9007199254740994})"
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << "" << 0u << quint64(9007199254740992) << false;
         QTest::newRow("FileSize past 32 bits") << R"({"FileSize":4294967296})"
                                                << ""
                                                << ""
