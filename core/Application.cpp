@@ -355,13 +355,11 @@ int runApplication(const CommandLine &commandLine)
     DemoKeyFilter demoKeys(
         desktop->input(),
         [&demoWindow, &clicker](const KeyStroke &key) {
-            // Keys typed on the demo window (its aperture keys and
-            // mnemonics) are the clicker's, and so is every key while its
-            // pad is held: the window above the overlays may not have the
-            // focus then. Escape still ends what is shown.
-            if (!demoWindow || key.key == Qt::Key_Escape)
-                return false;
-            return demoWindow->isActiveWindow() || (clicker && clicker->laserHeld());
+            // The window above the overlays may not have the focus while
+            // its pad is held.
+            return demoWindow
+                && DemoWindow::isClickerKey(
+                    key.key, key.modifiers, demoWindow->isActiveWindow(), clicker && clicker->laserHeld());
         },
         [&demoWindow] {
             return demoWindow && demoWindow->isVisible()

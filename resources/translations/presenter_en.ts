@@ -614,11 +614,11 @@
     </message>
     <message>
         <source>ButtonDemoApertureUp</source>
-        <translation>Aperture +</translation>
+        <translation>&amp;Aperture +</translation>
     </message>
     <message>
         <source>ButtonDemoApertureDown</source>
-        <translation>Aperture −</translation>
+        <translation>A&amp;perture −</translation>
     </message>
     <message>
         <source>ButtonDemoBlackScreen</source>
