@@ -16,6 +16,9 @@
 #include "ui/settings/SettingsWindowInterface.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -50,6 +53,7 @@ AppDelegate::AppDelegate(const Parts &parts, QObject *parent)
     , m_executable(parts.executable)
     , m_logCollectStart(parts.logCollectStart)
     , m_helpDocument(parts.helpDocument)
+    , m_guideMarker(parts.guideMarker)
     , m_frontAppCodeOf(parts.frontAppCodeOf)
     , m_startupNotes(parts.startupNotes)
     , m_timerAntiLoss(*parts.clock, [this] { antiLossPlay(); })
@@ -616,6 +620,26 @@ bool AppDelegate::setUserLaunchAgents(bool on)
     return AutostartEntry(m_autostartPath, m_executable).write(on);
 }
 
+bool AppDelegate::markGuideOpened()
+{
+    if (m_guideMarker.isEmpty() || QFileInfo::exists(m_guideMarker))
+        return false;
+    QDir().mkpath(QFileInfo(m_guideMarker).absolutePath());
+    QFile marker(m_guideMarker);
+    return marker.open(QIODevice::WriteOnly) && marker.write("1\n") == 2;
+}
+
+void AppDelegate::openGuideOnce()
+{
+    // Only once the mark is written: a guide that came at every start
+    // would be worse than none.
+    if (!markGuideOpened())
+        return;
+    logWrite("首次启动，打开帮助文件");
+    if (!m_helpDocument.isEmpty())
+        m_shell.openUrl(m_helpDocument);
+}
+
 QString AppDelegate::launchAgentsUnavailable() const
 {
     // Start-up leaves the path empty for runs that must not come back at
@@ -661,6 +685,9 @@ void AppDelegate::applicationDidFinishLaunching()
         logWrite("首次启动，打开帮助文件");
         if (!m_helpDocument.isEmpty())
             m_shell.openUrl(m_helpDocument);
+        markGuideOpened();
+    } else {
+        openGuideOnce();
     }
 
     // A scene the clicker opened during the splash stays: the splash's end

@@ -56,6 +56,10 @@ public:
         QStringList startupNotes;
         // Times the anti-loss alarm and the start-up guard.
         const Clock *clock = &Clock::system();
+        // A file of ours that says the guide was opened once: without it the
+        // start opens the guide and writes it. Empty: never (a demo, a build
+        // tree). The stored first-launch flag reads true from the start.
+        QString guideMarker = {};
     };
 
     explicit AppDelegate(const Parts &parts, QObject *parent = nullptr);
@@ -159,6 +163,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Opens the guide at the first start of this installation, once.
+    void openGuideOnce();
+    // Writes the mark; false when it was there already or cannot be written.
+    bool markGuideOpened();
     // How an overlay ends: in full, or handing over to the next one, which
     // keeps the overlay windows up and the program to give the focus back to.
     enum class Exit { Full, Handover };
@@ -189,6 +197,7 @@ private:
     QString m_executable;
     std::function<void()> m_logCollectStart;
     QUrl m_helpDocument;
+    QString m_guideMarker;
     std::function<quint32(const ActiveApplication &)> m_frontAppCodeOf;
     QStringList m_startupNotes;
 

@@ -342,9 +342,13 @@ int runApplication(const CommandLine &commandLine)
     // tree's binary that wrote the entry would come back at every login.
     const QString executable = QCoreApplication::applicationFilePath();
     QString autostartPath = AutostartEntry::defaultPath();
+    // Nor do they open the guide of a first start.
+    QString guideMarker = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/presenter/guide-opened");
     if (commandLine.demo || AutostartEntry::isBuildTree(executable)) {
         startupNotes << QStringLiteral("演示模式或从构建目录运行，不写开机启动项");
         autostartPath.clear();
+        guideMarker.clear();
     }
     // The demo's clicker outlives its window, which outlives the delegate.
     std::unique_ptr<VirtualClicker> clicker;
@@ -367,7 +371,7 @@ int runApplication(const CommandLine &commandLine)
         });
     InputMonitor &input = commandLine.demo ? static_cast<InputMonitor &>(demoKeys) : desktop->input();
     AppDelegate delegate({usbHid, config, overlays, shell, input, pointer, desktop->windows(), autostartPath,
-        executable, logCollectStart, services.help, {}, startupNotes});
+        executable, logCollectStart, services.help, {}, startupNotes, &Clock::system(), guideMarker});
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
 
