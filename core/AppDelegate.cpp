@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QWindow>
 
 #include <unistd.h>
@@ -618,6 +619,12 @@ void AppDelegate::showMouseCursor()
 bool AppDelegate::setUserLaunchAgents(bool on)
 {
     return AutostartEntry(m_autostartPath, m_executable).write(on);
+}
+
+QString AppDelegate::defaultGuideMarker()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/presenter/guide-opened");
 }
 
 bool AppDelegate::markGuideOpened()

@@ -121,6 +121,10 @@ public:
     void showMouseCursor();
     bool setUserLaunchAgents(bool on) override;
     QString launchAgentsUnavailable() const override;
+
+    // $XDG_DATA_HOME/presenter/guide-opened: where an installed application
+    // keeps its mark that the guide was opened once.
+    static QString defaultGuideMarker();
     // Centres the upgrade window and brings it to the front.
     void upgradeApplication() override;
     void setUpgradeWindow(std::function<void()> showUpgradeWindow)

@@ -343,8 +343,7 @@ int runApplication(const CommandLine &commandLine)
     const QString executable = QCoreApplication::applicationFilePath();
     QString autostartPath = AutostartEntry::defaultPath();
     // Nor do they open the guide of a first start.
-    QString guideMarker = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/presenter/guide-opened");
+    QString guideMarker = AppDelegate::defaultGuideMarker();
     if (commandLine.demo || AutostartEntry::isBuildTree(executable)) {
         startupNotes << QStringLiteral("演示模式或从构建目录运行，不写开机启动项");
         autostartPath.clear();
