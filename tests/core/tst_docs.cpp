@@ -30,6 +30,13 @@ QString document(const char *relative)
     return QString::fromUtf8(file.readAll());
 }
 
+// The name alone, not part of a longer one ("--help" in "--help-all").
+QRegularExpression wholeWord(const QString &name)
+{
+    return QRegularExpression(
+        QStringLiteral("(?<![\\w-])") + QRegularExpression::escape(name) + QStringLiteral("(?![\\w-])"));
+}
+
 // The manual page's text as roff writes a dash.
 QString roff(QString text)
 {
@@ -102,9 +109,7 @@ private slots:
     void options()
     {
         QFETCH(QString, option);
-        const QRegularExpression word(QStringLiteral("(?<![\\w-])") + QRegularExpression::escape(option)
-            + QStringLiteral("(?![\\w-])"));
-        QVERIFY2(document("README.md").contains(word), qPrintable(option));
+        QVERIFY2(document("README.md").contains(wholeWord(option)), qPrintable(option));
         QVERIFY2(document("resources/man/presenter.1").contains(roff(option)), qPrintable(option));
     }
 
@@ -129,9 +134,7 @@ private slots:
             const QRegularExpressionMatch match
                 = QRegularExpression(QString::fromUtf8(sentence)).match(guide);
             QVERIFY2(match.hasMatch(), sentence);
-            const QStringList listed
-                = match.captured(1).split(QRegularExpression(QStringLiteral("\\s*(,|、|and|和)\\s*")));
-            QVERIFY2(listed.contains(verb), qPrintable(match.captured(1)));
+            QVERIFY2(match.captured(1).contains(wholeWord(verb)), qPrintable(match.captured(1)));
         }
     }
 
