@@ -237,49 +237,6 @@ private slots:
                                               << ""
                                               << ""
                                               << "" << 0u << quint64(0) << false;
-        // A fraction rounds down; any time before 1970 has passed already
-        // (1, as 0 means never).
-        QTest::newRow("Expired fractional") << R"({"Expired":1800000000.75})"
-                                            << ""
-                                            << ""
-                                            << ""
-                                            << "" << 0u << quint64(1'800'000'000) << false;
-        QTest::newRow("Expired 1.5") << R"({"Expired":1.5})"
-                                     << ""
-                                     << ""
-                                     << ""
-                                     << "" << 0u << quint64(1) << false;
-        QTest::newRow("Expired 0.5") << R"({"Expired":0.5})"
-                                     << ""
-                                     << ""
-                                     << ""
-                                     << "" << 0u << quint64(0) << false;
-        QTest::newRow("Expired -1") << R"({"Expired":-1})"
-                                    << ""
-                                    << ""
-                                    << ""
-                                    << "" << 0u << quint64(1) << false;
-        QTest::newRow("Expired -0.5") << R"({"Expired":-0.5})"
-                                      << ""
-                                      << ""
-                                      << ""
-                                      << "" << 0u << quint64(1) << false;
-        QTest::newRow("Expired -1800000000") << R"({"Expired":-1800000000})"
-                                             << ""
-                                             << ""
-                                             << ""
-                                             << "" << 0u << quint64(1) << false;
-        // The largest time a double holds exactly, and one past it.
-        QTest::newRow("Expired 2^53") << R"({"Expired":9007199254740992})"
-                                      << ""
-                                      << ""
-                                      << ""
-                                      << "" << 0u << quint64(9007199254740992) << false;
-        QTest::newRow("Expired past 2^53") << R"({"Expired":9007199254740994})"
-                                           << ""
-                                           << ""
-                                           << ""
-                                           << "" << 0u << quint64(9007199254740992) << false;
         QTest::newRow("FileSize past 32 bits") << R"({"FileSize":4294967296})"
                                                << ""
                                                << ""
@@ -329,6 +286,34 @@ private slots:
         } else {
             QCOMPARE(lines, QStringList());
         }
+    }
+
+    // "Expired": a fraction rounds down; any time before 1970 has passed
+    // already (1, as 0 means never); past what a double holds exactly, the
+    // largest such time stands.
+    void expiry_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<quint64>("expired");
+        QTest::newRow("whole") << "1800000000" << quint64(1'800'000'000);
+        QTest::newRow("fractional") << "1800000000.75" << quint64(1'800'000'000);
+        QTest::newRow("1.5") << "1.5" << quint64(1);
+        QTest::newRow("0.5") << "0.5" << quint64(0);
+        QTest::newRow("0") << "0" << quint64(0);
+        QTest::newRow("-0.5") << "-0.5" << quint64(1);
+        QTest::newRow("-1") << "-1" << quint64(1);
+        QTest::newRow("-1800000000") << "-1800000000" << quint64(1);
+        QTest::newRow("2^53") << "9007199254740992" << quint64(9'007'199'254'740'992);
+        QTest::newRow("past 2^53") << "9007199254740994" << quint64(9'007'199'254'740'992);
+    }
+    void expiry()
+    {
+        QFETCH(QString, value);
+        QFETCH(quint64, expired);
+        const ManualClock clock(QDateTime::fromSecsSinceEpoch(1'700'000'000));
+        const UploadResponse response
+            = UploadResponse::initWithString(QStringLiteral("{\"Expired\":%1}").arg(value), clock);
+        QCOMPARE(response.expired, expired);
     }
 };
 
