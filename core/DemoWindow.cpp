@@ -266,6 +266,14 @@ bool DemoWindow::eventFilter(QObject *watched, QEvent *event)
         activateWindow();
     if (watched != m_titleStrip && watched != m_titleLabel)
         return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        break;
+    default:
+        return false;
+    }
     // Moved by hand: no window manager moves this window.
     auto *mouse = static_cast<QMouseEvent *>(event);
     switch (event->type()) {
