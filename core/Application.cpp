@@ -10,6 +10,7 @@
 #include "core/DemoWindow.h"
 #include "core/InstanceCommand.h"
 #include "core/QtAppShell.h"
+#include "core/RelaunchTrial.h"
 #include "core/SceneOverlays.h"
 #include "core/ServicesConfig.h"
 #include "core/UpgradeController.h"
@@ -49,8 +50,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -62,6 +66,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -278,6 +283,13 @@ int runApplication(const CommandLine &commandLine)
     if (services.help.isEmpty())
         services.help = installedHelpDocument();
 
+    // An update that ended with its process (a kill, a power cut) left its
+    // copies behind; those of processes still running stay.
+    const QString runningBundle = ApplicationBundle::runningBundle(QCoreApplication::applicationFilePath());
+    for (const QString &left :
+        UpgradeController::removeLeftovers(ApplicationBundle::installPath(runningBundle), DiskImage::defaultMountParent()))
+        startupNotes << QStringLiteral("清除升级遗留的文件夹: %1").arg(left);
+
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         startupNotes << QStringLiteral("没有可用的图形显示，只运行设备连接");
     std::unique_ptr<DesktopLayer> desktop = DesktopLayer::create();
@@ -377,8 +389,8 @@ int runApplication(const CommandLine &commandLine)
     // time it comes to the front.
     TimerScheduler upgradeScheduler;
     std::unique_ptr<UpgradeWindowController> upgradeWindow;
-    const QString runningBundle = ApplicationBundle::runningBundle(executable);
     UpgradeController *upgradeController = nullptr;
+    std::optional<UpgradeController::Installed> relaunchTrial;
     auto theUpgradeWindow = [&]() -> UpgradeWindowController & {
         if (!upgradeWindow) {
             upgradeWindow = std::make_unique<UpgradeWindowController>();
@@ -393,8 +405,9 @@ int runApplication(const CommandLine &commandLine)
             + QStringLiteral("/presenter.tar.gz"),
         DiskImage::defaultMountParent(), MenuEntry::defaultPath(), autostartPath,
         [&](const QString &text) { theUpgradeWindow().updatePrompt(text); },
-        [&](const QString &newExecutable) {
-            shell.setRelaunchProgram(newExecutable);
+        [&](const UpgradeController::Installed &installed) {
+            relaunchTrial = installed;
+            shell.setRelaunchProgram(installed.executable);
             delegate.setAutoRelaunch(true);
             delegate.quit();
         },
@@ -499,6 +512,31 @@ int runApplication(const CommandLine &commandLine)
 
     const int status = QApplication::exec();
     usbHid.setMessageSink(nullptr);
+    // A quit in the middle of an installation leaves the old bundle in place.
+    if (!upgrade.stopInstall())
+        logWrite("升级任务未能及时结束");
+    if (relaunchTrial) {
+        if (upgradeWindow)
+            upgradeWindow->hide();
+        shell.hideStatusItem();
+        instance.release();
+        RelaunchTrial::Hooks hooks;
+        hooks.lockHolder = [&instance] { return instance.holder(); };
+        const QString logFile = Logger::sharedManager().currentFilePath();
+        const qint64 logStart = QFileInfo(logFile).size();
+        hooks.startedLine = [logFile, logStart](const QString &version) {
+            QFile file(logFile);
+            if (!file.open(QIODevice::ReadOnly) || !file.seek(logStart))
+                return false;
+            return RelaunchTrial::hasStartupLine(file.read(1 << 20), version);
+        };
+        hooks.start = [](const QString &program, const QStringList &arguments) {
+            qint64 pid = 0;
+            return QProcess::startDetached(program, arguments, {}, &pid) ? pid : qint64(0);
+        };
+        RelaunchTrial::run(*relaunchTrial, shell.relaunchedPid(), shell.relaunchArguments(),
+            {MenuEntry::defaultPath(), config.autoStart() ? autostartPath : QString()}, hooks);
+    }
     return status;
 }
 

@@ -33,6 +33,7 @@ struct Recorder : UpgradeInfoDelegate, UpgradeDownloadDelegate
     void downloadAbort(UpgradeDownload &) override { heard << QStringLiteral("abort"); }
     void downloadErrorNetwork(UpgradeDownload &) override { heard << QStringLiteral("network"); }
     void downloadErrorServer(UpgradeDownload &) override { heard << QStringLiteral("server"); }
+    void downloadErrorDisk(UpgradeDownload &) override { heard << QStringLiteral("disk"); }
     void downloadProgress(UpgradeDownload &, qint64 received, qint64 total) override
     {
         heard << QStringLiteral("%1/%2").arg(received).arg(total);
