@@ -41,9 +41,17 @@ QString unsharedLocalTitle()
     return localized("ButtonLocalFileShare", QStringLiteral("分享"));
 }
 
-QrCodeData qrCodeData(const UploadResponse &response)
+QrCodeData qrCodeData(const UploadResponse &response, const QUrl &service)
 {
-    return {response.downloadUrl, response.securityCode, response.logoUrl, qint64(response.expired)};
+    // The logo address the service names may not point at this machine
+    // unless the service is here too: the same rule as for a redirect.
+    QString logo = response.logoUrl;
+    QString reason;
+    if (!logo.isEmpty() && !isAllowedRedirect(service, QUrl(logo.trimmed(), QUrl::StrictMode), &reason)) {
+        logWrite("分享标志地址不可用: %@", reason);
+        logo.clear();
+    }
+    return {response.downloadUrl, response.securityCode, logo, qint64(response.expired)};
 }
 
 } // namespace
@@ -53,6 +61,7 @@ ShareTabViewController::ShareTabViewController(
     : SettingsPage(parent)
     , m_context(context)
     , m_ui(std::make_unique<Ui::ShareTabViewController>())
+    , m_serviceUrl(service.url)
 {
     m_ui->setupUi(this);
     SettingsDeviceLink *device = &m_context.device;
@@ -257,7 +266,7 @@ void ShareTabViewController::alertShareError()
 void ShareTabViewController::publish(const UploadResponse &response)
 {
     if (m_context.delegate)
-        m_context.delegate->setQrCode(qrCodeData(response), false);
+        m_context.delegate->setQrCode(qrCodeData(response, m_serviceUrl), false);
 }
 
 void ShareTabViewController::shareSucceeded(const UploadResponse &response)
