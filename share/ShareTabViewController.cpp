@@ -2,6 +2,7 @@
 
 #include "base/Localized.h"
 #include "diagnostics/Log.h"
+#include "net/HttpClient.h"
 #include "settings/LocalConfig.h"
 #include "share/ShareTabBackgroundView.h"
 #include "ui/controls/GradientButton.h"

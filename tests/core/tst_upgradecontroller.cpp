@@ -1,3 +1,4 @@
+#include "core/RelaunchTrial.h"
 #include "core/UpgradeController.h"
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/desktop/MenuEntry.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,6 +112,9 @@ private slots:
     void lastFailure_data();
     void lastFailure();
     void quitWhileInstalling();
+    void relaunchTrial_data();
+    void relaunchTrial();
+    void startupLine();
 
 private:
     QString path(const QString &name) const { return m_home->filePath(name); }
@@ -497,6 +502,110 @@ void UpgradeControllerTest::quitWhileInstalling()
     QCOMPARE(programOf(installPath), QByteArray("old"));
     QCOMPARE(QDir(path(QStringLiteral("runtime"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
         QStringList());
+}
+
+void UpgradeControllerTest::relaunchTrial_data()
+{
+    QTest::addColumn<QString>("newRelease"); // "starts", "ends", "silent", "no start-up line"
+    QTest::addColumn<bool>("elsewhere"); // the old one ran from outside the install path
+    QTest::addColumn<QString>("line");
+    QTest::newRow("takes over") << "starts" << false << QString();
+    QTest::newRow("takes over from elsewhere") << "starts" << true << QString();
+    QTest::newRow("ends at start") << "ends" << false
+                                   << "新版本未能正常启动（the new release ended at start），已恢复原来的版本";
+    QTest::newRow("never takes the lock")
+        << "silent" << false << "新版本未能正常启动（the new release did not start within 300 ms），已恢复原来的版本";
+    QTest::newRow("never writes its start-up line")
+        << "no start-up line" << false
+        << "新版本未能正常启动（the new release did not start within 300 ms），已恢复原来的版本";
+    QTest::newRow("ends, run from elsewhere")
+        << "ends" << true << "新版本未能正常启动（the new release ended at start），已恢复原来的版本";
+}
+
+void UpgradeControllerTest::relaunchTrial()
+{
+    QFETCH(QString, newRelease);
+    QFETCH(bool, elsewhere);
+    QFETCH(QString, line);
+    const QString apps = path(QStringLiteral("Applications"));
+    const QString installPath = apps + QStringLiteral("/Presenter");
+    const QString running = elsewhere ? path(QStringLiteral("Downloads/Presenter")) : QString();
+    UpgradeController::Installed installed{installPath + QStringLiteral("/bin/presenter"), QStringLiteral("2.0"),
+        installPath, {}, running};
+    makeBundle(installPath, "new");
+    if (elsewhere) {
+        makeBundle(running, "old");
+    } else {
+        installed.aside = apps + QStringLiteral("/.Presenter.old-%1-00000001").arg(QCoreApplication::applicationPid());
+        makeBundle(installed.aside, "old");
+    }
+    const RelaunchTrial::Entries entries{path(QStringLiteral("data/applications/presenter.desktop")),
+        path(QStringLiteral("config/autostart/presenter.desktop"))};
+    pointEntriesAt(installPath, entries.menuEntryPath, entries.autostartPath);
+
+    // The new release: a process of ours that runs, or one that has ended.
+    QProcess process;
+    process.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    QVERIFY(process.waitForStarted());
+    const qint64 pid = process.processId();
+    if (newRelease == u"ends") {
+        process.kill();
+        QVERIFY(process.waitForFinished());
+    }
+    QStringList started;
+    RelaunchTrial::Hooks hooks;
+    hooks.lockHolder = [&] { return newRelease == u"silent" ? qint64(0) : pid; };
+    hooks.startedLine = [&](const QString &version) {
+        return newRelease == u"starts" && version == QStringLiteral("2.0");
+    };
+    hooks.start = [&](const QString &program, const QStringList &arguments) {
+        started << program + u' ' + arguments.join(u' ');
+        return qint64(1);
+    };
+    hooks.timeoutMs = 300;
+    hooks.pollMs = 10;
+    bool tookOver = false;
+    const QStringList lines = Testing::messagesLoggedBy(
+        [&] { tookOver = RelaunchTrial::run(installed, pid, {QStringLiteral("--await-instance")}, entries, hooks); });
+    QCOMPARE(tookOver, line.isEmpty());
+    QCOMPARE(lines.filter(QStringLiteral("新版本")), line.isEmpty() ? QStringList() : QStringList{line});
+    // Nothing hidden is left beside the install path either way; a new
+    // bundle where there was none before goes again.
+    QCOMPARE(QDir(apps).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        elsewhere && !tookOver ? QStringList() : QStringList{"Presenter"});
+    if (tookOver) {
+        QCOMPARE(programOf(installPath), QByteArray("new"));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("Downloads/Presenter"))));
+        QVERIFY(started.isEmpty());
+        QCOMPARE(process.state(), QProcess::Running);
+        process.kill();
+        process.waitForFinished();
+        return;
+    }
+    // The silent one was stopped; what ran before runs again, from where
+    // it was, and the entries point at it.
+    if (newRelease != u"ends")
+        QVERIFY(process.waitForFinished(5000));
+    const QString bundle = elsewhere ? running : installPath;
+    QCOMPARE(programOf(bundle), QByteArray("old"));
+    if (elsewhere)
+        QVERIFY(!QFileInfo::exists(installPath));
+    const QString executable = bundle + QStringLiteral("/bin/presenter");
+    QCOMPARE(started, QStringList{executable + QStringLiteral(" --await-instance")});
+    QCOMPARE(MenuEntry::executableOf(entries.menuEntryPath), executable);
+    QCOMPARE(MenuEntry::executableOf(entries.autostartPath), executable);
+}
+
+void UpgradeControllerTest::startupLine()
+{
+    const QByteArray log = "2027-01-03 10:00:00 启动应用程序: Presenter 版本: 1.0.0.1\n"
+                           "2027-01-03 10:00:01 启动应用程序: 演示器 版本: 2.0.0.10\n";
+    QVERIFY(RelaunchTrial::hasStartupLine(log, QStringLiteral("2.0.0.10")));
+    QVERIFY(RelaunchTrial::hasStartupLine(log, QStringLiteral("1.0.0.1")));
+    QVERIFY(!RelaunchTrial::hasStartupLine(log, QStringLiteral("2.0.0.1")));
+    QVERIFY(!RelaunchTrial::hasStartupLine("2027-01-03 10:00:00 启动应用程序: Presenter 版本: 2.0.0.1",
+        QStringLiteral("0.1")));
+    QVERIFY(!RelaunchTrial::hasStartupLine({}, QStringLiteral("2.0")));
 }
 
 PRESENTER_TEST_MAIN(UpgradeControllerTest)
