@@ -3,9 +3,12 @@
 # home with the release archive unpacked into ~/Applications as a user
 # would: `presenter --check-update` hands the check to the running bundle,
 # which downloads the newer release, verifies it, swaps it in and runs again
-# from the new bundle while the old process ends. A missing image, garbage,
-# a wrong digest, a truncated archive and hostile archives leave the old
-# bundle in place and running, with no temporary copies behind.
+# from the new bundle while the old process ends, once the new release has
+# shown it starts. A missing image, garbage, a wrong digest, a truncated
+# archive, hostile archives and a release that says another version leave
+# the old bundle in place and running; a release that crashes at start or
+# never starts is rolled back and the old bundle runs again. No temporary
+# copies are left behind.
 # Usage: e2e_upgrade.sh BUILD_DIR UPDATE_SITE_SCRIPT
 set -u
 build=$1 site=$2
@@ -63,6 +66,11 @@ exec 3> >(exec python3 "$site" serve "$top/site" "$top/port" 240)
 eventually 10 test -s "$top/port" || fail "the update site did not start"
 port=$(cat "$top/port")
 md5() { python3 "$site" md5 "$1"; }
+running_version=$(tar xzOf "$release" Presenter/bin/presenter >"$top/presenter" && chmod +x "$top/presenter" &&
+    "$top/presenter" --version)
+[[ $running_version =~ ^[0-9.]+$ ]] || fail "the release does not tell its version"
+# A newer version text of the same length, for a copy that says it is newer.
+new_version=9${running_version:1}
 
 # case NAME VERSION URL MD5: the version file of that case.
 prepare() {
@@ -113,9 +121,8 @@ clean() {
 }
 
 # The update: the new bundle is in place and running, the old process ended.
-prepare ok 9.0.0.1 "" ""
-python3 "$site" rebuild "$release" "$(default_image ok)" NEW-RELEASE
-prepare ok 9.0.0.1 "" "$(md5 "$(default_image ok)")"
+python3 "$site" rebuild "$release" "$(default_image ok)" NEW-RELEASE "$running_version" "$new_version"
+prepare ok "$new_version" "" "$(md5 "$(default_image ok)")"
 start_old ok
 eventually 60 gone "$old" || fail "ok: the old process did not end"
 wait "$old" 2>/dev/null
@@ -125,9 +132,11 @@ relaunched=$(instance_pid)
 [[ $(readlink "/proc/$relaunched/exe") == "$bundle/bin/presenter" ]] ||
     fail "ok: running $(readlink "/proc/$relaunched/exe") instead of the new bundle"
 [[ -f $bundle/NEW-RELEASE && -f $bundle/presenter.bundle ]] || fail "ok: the new bundle is not in place"
-has_log "正在准备下载9.0.0.1版本" && has_log "应用程序自动重启" || fail "ok: missing log lines"
+has_log "正在准备下载${new_version}版本" && has_log "应用程序自动重启" && has_log "版本: $new_version" ||
+    fail "ok: missing log lines"
 grep -qxF "Exec=\"$bundle/bin/presenter\"" "$home/data/applications/presenter.desktop" ||
     fail "ok: the menu entry does not start the new bundle"
+! has_log "新版本未能正常启动" || fail "ok: rolled back"
 clean ok
 kill -TERM "$relaunched"
 eventually 30 gone "$relaunched" || fail "ok: the new release did not end"
@@ -160,4 +169,38 @@ for kind in parent absolute link; do
     prepare "$kind" 9.0.0.1 "" "$(md5 "$(default_image $kind)")"
     failure "$kind" "软件升级失败：refused"
 done
+# A release that says another version than the version file is refused
+# before the swap.
+python3 "$site" rebuild "$release" "$(default_image otherversion)" NEW-RELEASE
+prepare otherversion "$new_version" "" "$(md5 "$(default_image otherversion)")"
+failure otherversion "软件升级失败：the new release's program says it is version \"$running_version\""
+[[ $(log | grep -c "软件升级失败") == 1 ]] || fail "otherversion: not one refusal line"
+
+# rolled_back NAME KIND LINE: the release is swapped in, fails to start,
+# and the old bundle comes back and runs again from the install path.
+rolled_back() {
+    python3 "$site" broken "$release" "$(default_image "$1")" "$2" "$new_version"
+    prepare "$1" "$new_version" "" "$(md5 "$(default_image "$1")")"
+    start_old "$1"
+    eventually 60 gone "$old" || fail "$1: the old process did not end"
+    wait "$old" 2>/dev/null
+    eventually 60 has_log "$3" || fail "$1: no log line '$3'"
+    [[ $(log | grep -c "新版本未能正常启动") == 1 ]] || fail "$1: not one rollback line"
+    eventually 60 test -S "$home/runtime/presenter.socket" || fail "$1: no instance after the rollback"
+    eventually 60 has_log_count 2 "启动应用程序" || fail "$1: the old bundle did not start again"
+    relaunched=$(instance_pid)
+    [[ -n $relaunched ]] && alive "$relaunched" || fail "$1: nothing runs"
+    [[ $(readlink "/proc/$relaunched/exe") == "$bundle/bin/presenter" ]] ||
+        fail "$1: running $(readlink "/proc/$relaunched/exe") instead of the old bundle"
+    cmp -s "$bundle/bin/presenter" <(tar xzOf "$release" Presenter/bin/presenter) || fail "$1: the program is not the old one"
+    grep -qxF "Exec=\"$bundle/bin/presenter\"" "$home/data/applications/presenter.desktop" ||
+        fail "$1: the menu entry does not start the old bundle"
+    clean "$1"
+    kill -TERM "$relaunched"
+    eventually 30 gone "$relaunched" || fail "$1: the old bundle did not end"
+    relaunched=
+}
+has_log_count() { [[ $(log | grep -c -- "$2") -ge $1 ]]; }
+rolled_back segfault segfault "新版本未能正常启动（the new release ended at start），已恢复原来的版本"
+rolled_back silent silent "新版本未能正常启动（the new release did not start within 20000 ms），已恢复原来的版本"
 echo "update and its failures: ok"
