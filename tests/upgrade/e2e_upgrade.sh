@@ -9,7 +9,7 @@
 # the old bundle in place and running; a release that crashes at start or
 # never starts is rolled back and the old bundle runs again. No temporary
 # copies are left behind.
-# Usage: e2e_upgrade.sh BUILD_DIR UPDATE_SITE_SCRIPT
+# Usage: e2e_upgrade.sh BUILD_DIR UPDATE_SITE_SCRIPT [kill]
 set -u
 build=$1 site=$2
 top=$(mktemp -d)
@@ -45,6 +45,7 @@ eventually() { # eventually SECONDS CMD...: true once CMD succeeds in time
     return 1
 }
 has_log() { log | grep -qF -- "$1"; }
+has_log_count() { [[ $(log | grep -c -- "$2") -ge $1 ]]; }
 instance_pid() { head -1 "$home/runtime/presenter.lock" 2>/dev/null; }
 alive() { kill -0 "$1" 2>/dev/null; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
@@ -62,7 +63,7 @@ done
 # The site, serving every case below its own folder.
 mkdir -p "$top/site"
 # It ends with this script (its input closes) or after the test's time-out.
-exec 3> >(exec python3 "$site" serve "$top/site" "$top/port" 240)
+exec 3> >(exec python3 "$site" serve "$top/site" "$top/port" 600)
 eventually 10 test -s "$top/port" || fail "the update site did not start"
 port=$(cat "$top/port")
 md5() { python3 "$site" md5 "$1"; }
@@ -83,8 +84,9 @@ default_image() { # the image address when the version file names none
     echo "$top/site/$1/K720/Skarnoval/linux/presenter-linux-$(uname -m).tar.gz"
 }
 
-# start_old NAME: a fresh home with the release unpacked into
-# ~/Applications, the bundle running, then --check-update.
+# start_old NAME [CASE]: a fresh home with the release unpacked into
+# ~/Applications, the bundle running, then --check-update against the site
+# of CASE (NAME's own by default).
 start_old() {
     home=$top/home-$1
     mkdir -p "$home/Applications" "$home/cache" "$home/config" "$home/data"
@@ -92,7 +94,7 @@ start_old() {
     export HOME=$home XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
         XDG_RUNTIME_DIR=$home/runtime
     tar xzf "$release" -C "$home/Applications" || fail "cannot unpack the release"
-    printf '[update]\nurl=http://127.0.0.1:%s/%s\n' "$port" "$1" >"$home/services.conf"
+    printf '[update]\nurl=http://127.0.0.1:%s/%s\n' "$port" "${2:-$1}" >"$home/services.conf"
     : >"$home/idle.txt"
     bundle=$home/Applications/Presenter
     "$bundle/bin/presenter" --services "$home/services.conf" --receiver "sim:$home/idle.txt" >"$home/app.out" 2>&1 &
@@ -119,6 +121,81 @@ clean() {
     [[ ! -e $home/runtime/x && ! -e /tmp/presenter-update-site-absolute && ! -e $home/x ]] ||
         fail "$1: a file was written outside the image folder"
 }
+
+# Kills at random moments of a slow install (a release of many small
+# files): with kill -9 or SIGTERM at any moment the install path holds
+# exactly one runnable bundle; SIGTERM leaves nothing temporary behind, and
+# after kill -9 the next start clears what is left. The moments are drawn
+# from a seed, printed so that a failing row can be run again.
+in_home() { # the processes running a program of this row's home
+    local p exe
+    for p in /proc/[0-9]*; do
+        exe=$(readlink "$p/exe" 2>/dev/null) || continue
+        [[ $exe == "$home"/* ]] && echo "${p#/proc/}"
+    done
+}
+end_home() {
+    local p
+    for p in $(in_home); do kill -TERM "$p" 2>/dev/null; done
+    eventually 30 test -z "$(in_home)" || {
+        for p in $(in_home); do kill -KILL "$p" 2>/dev/null; done
+        eventually 10 test -z "$(in_home)"
+    } || fail "processes of $home do not end"
+}
+holds_lock() { [[ $(instance_pid) == "$1" ]]; }
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+if [[ ${3:-} == kill ]]; then
+    seed=${PRESENTER_KILL_SEED:-2027}
+    rows=${PRESENTER_KILL_ROWS:-20}
+    echo "kill rows: seed $seed"
+    RANDOM=$seed
+    mkdir -p "$top/site/slow/K720/Skarnoval/linux"
+    python3 "$site" slow "$release" "$(default_image slow)" 1500 "$running_version" "$new_version"
+    prepare slow "$new_version" "" "$(md5 "$(default_image slow)")"
+    # How long an install takes here, from its first line to the old
+    # process's end: the span the kills are spread over.
+    start_old slow-0 slow
+    eventually 60 has_log "安装应用程序" || fail "slow-0: no install"
+    began=$(now_ms)
+    eventually 120 gone "$old" || fail "slow-0: the old process did not end"
+    span=$(($(now_ms) - began))
+    wait "$old" 2>/dev/null
+    echo "an unkilled install takes $span ms"
+    end_home
+    for ((row = 1; row <= rows; row++)); do
+        signal=$((RANDOM % 2 ? 9 : 15))
+        delay=$((RANDOM % (span + 1)))
+        name=slow-$row
+        start_old "$name" slow
+        eventually 60 has_log "安装应用程序" || fail "$name: no install"
+        sleep "$((delay / 1000)).$(printf %03d $((delay % 1000)))"
+        kill -"$signal" "$old" 2>/dev/null
+        eventually 60 gone "$old" || fail "$name: the old process did not end after signal $signal"
+        wait "$old" 2>/dev/null
+        version=$("$bundle/bin/presenter" --version 2>/dev/null)
+        [[ -f $bundle/presenter.bundle && ($version == "$running_version" || $version == "$new_version") ]] ||
+            fail "$name: no runnable bundle at the install path after signal $signal at $delay ms"
+        ((signal == 15)) && clean "$name (SIGTERM at $delay ms)"
+        end_home
+        starts=$(log | grep -c "启动应用程序: Presenter 版本: ")
+        # The next start clears what the killed one left.
+        "$bundle/bin/presenter" --services "$home/services.conf" --receiver "sim:$home/idle.txt" >>"$home/app.out" 2>&1 &
+        next=$!
+        pids+=("$next")
+        # Its start-up line comes after its clearing.
+        eventually 60 has_log_count $((starts + 1)) "启动应用程序: Presenter 版本: " ||
+            fail "$name: the next start did not come up"
+        eventually 30 holds_lock "$next" ||
+            fail "$name: the next start ($next) does not hold the lock ($(instance_pid)): $(in_home)"
+        clean "$name (signal $signal at $delay ms, then a start)"
+        end_home
+        wait "$next" 2>/dev/null
+        echo "row $row: signal $signal at $delay ms: version $version, nothing left"
+        rm -rf "$home"
+    done
+    echo "kills during an install: ok"
+    exit 0
+fi
 
 # The update: the new bundle is in place and running, the old process ended.
 python3 "$site" rebuild "$release" "$(default_image ok)" NEW-RELEASE "$running_version" "$new_version"
@@ -200,7 +277,6 @@ rolled_back() {
     eventually 30 gone "$relaunched" || fail "$1: the old bundle did not end"
     relaunched=
 }
-has_log_count() { [[ $(log | grep -c -- "$2") -ge $1 ]]; }
 rolled_back segfault segfault "新版本未能正常启动（the new release ended at start），已恢复原来的版本"
 rolled_back silent silent "新版本未能正常启动（the new release did not start within 20000 ms），已恢复原来的版本"
 echo "update and its failures: ok"
