@@ -286,8 +286,8 @@ int runApplication(const CommandLine &commandLine)
     // An update that ended with its process (a kill, a power cut) left its
     // copies behind; those of processes still running stay.
     const QString runningBundle = ApplicationBundle::runningBundle(QCoreApplication::applicationFilePath());
-    for (const QString &left :
-        UpgradeController::removeLeftovers(ApplicationBundle::installPath(runningBundle), DiskImage::defaultMountParent()))
+    for (const QString &left : UpgradeController::removeLeftovers(
+             ApplicationBundle::installPath(runningBundle), DiskImage::defaultMountParent()))
         startupNotes << QStringLiteral("清除升级遗留的文件夹: %1").arg(left);
 
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))

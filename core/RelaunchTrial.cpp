@@ -30,8 +30,8 @@ bool RelaunchTrial::hasStartupLine(QByteArrayView log, const QString &version)
     return false;
 }
 
-bool RelaunchTrial::run(const UpgradeController::Installed &installed, qint64 pid, const QStringList &arguments,
-    const Entries &entries, const Hooks &hooks)
+bool RelaunchTrial::run(const UpgradeController::Installed &installed, qint64 pid,
+    const QStringList &arguments, const Entries &entries, const Hooks &hooks)
 {
     QString failure;
     if (pid <= 0) {
@@ -58,7 +58,8 @@ bool RelaunchTrial::run(const UpgradeController::Installed &installed, qint64 pi
         if (!installed.aside.isEmpty() && !QDir(installed.aside).removeRecursively())
             logWrite("%@",
                 QStringLiteral("the old bundle at %1 could not be removed completely").arg(installed.aside));
-        if (!installed.runningBundle.isEmpty() && !BundleInstaller::removeBundle(installed.runningBundle, &error))
+        if (!installed.runningBundle.isEmpty()
+            && !BundleInstaller::removeBundle(installed.runningBundle, &error))
             logWrite("%@", error);
         return true;
     }
@@ -69,7 +70,8 @@ bool RelaunchTrial::run(const UpgradeController::Installed &installed, qint64 pi
     }
     // What ran before runs again: the old bundle at the install path, or the
     // one run from elsewhere.
-    const QString bundle = installed.runningBundle.isEmpty() ? installed.installPath : installed.runningBundle;
+    const QString bundle
+        = installed.runningBundle.isEmpty() ? installed.installPath : installed.runningBundle;
     if (!bundle.isEmpty()) {
         pointEntriesAt(bundle, entries.menuEntryPath, entries.autostartPath);
         hooks.start(ApplicationBundle::executableOf(bundle), arguments);

@@ -148,8 +148,8 @@ void UpgradeController::infoReady(UpgradeInfo &)
         m_percentShown = -1;
         QFile::remove(m_imagePath);
         QDir().mkpath(QFileInfo(m_imagePath).absolutePath());
-        m_upgradeDownload
-            = UpgradeDownload::create({m_fetch, m_scheduler, m_site, m_imagePath, m_random, m_downloadIdleMs});
+        m_upgradeDownload = UpgradeDownload::create(
+            {m_fetch, m_scheduler, m_site, m_imagePath, m_random, m_downloadIdleMs});
         m_upgradeDownload->setDelegate(this);
         m_upgradeDownload->request(m_upgradeInfo->appUrl());
     } else {

@@ -3,10 +3,10 @@
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/bundle/Leftovers.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStorageInfo>
 
@@ -166,8 +166,8 @@ QString spaceShortage(qint64 bundleBytes, qint64 free)
         .arg(qMax<qint64>(0, free) / mib);
 }
 
-bool install(const QString &source, const QString &installPath, QString *error, const Options &options,
-    QString *aside)
+bool install(
+    const QString &source, const QString &installPath, QString *error, const Options &options, QString *aside)
 {
     QString ignored;
     QString &why = error ? *error : ignored;
@@ -273,8 +273,8 @@ bool restore(const QString &installPath, const QString &aside, QString *error)
         return true;
     }
     if (!exchange(aside, installPath)) {
-        const QString failed = Leftovers::ownedName(QFileInfo(installPath).absolutePath(),
-            besidePrefix(installPath, "new"));
+        const QString failed
+            = Leftovers::ownedName(QFileInfo(installPath).absolutePath(), besidePrefix(installPath, "new"));
         if (!renamePath(installPath, failed)) {
             why = systemError(installPath);
             return false;
@@ -314,7 +314,8 @@ QStringList removeLeftovers(const QString &installPath)
     return cleared;
 }
 
-QString tryVersion(const QString &bundle, const QString &version, int timeoutMs, const std::atomic_bool *cancel)
+QString tryVersion(
+    const QString &bundle, const QString &version, int timeoutMs, const std::atomic_bool *cancel)
 {
     QProcess process;
     QProcessEnvironment environment;
@@ -345,13 +346,15 @@ QString tryVersion(const QString &bundle, const QString &version, int timeoutMs,
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(1000);
-        return QStringLiteral("the new release's program did not answer --version within %1 ms").arg(timeoutMs);
+        return QStringLiteral("the new release's program did not answer --version within %1 ms")
+            .arg(timeoutMs);
     }
     output += process.readAllStandardOutput().left(qMax<qsizetype>(0, 4096 - output.size()));
     if (process.exitStatus() != QProcess::NormalExit)
         return QStringLiteral("the new release's program crashed at --version");
     if (process.exitCode() != 0)
-        return QStringLiteral("the new release's program ended with status %1 at --version").arg(process.exitCode());
+        return QStringLiteral("the new release's program ended with status %1 at --version")
+            .arg(process.exitCode());
     const QString printed = QString::fromUtf8(output).trimmed();
     if (printed != version)
         return QStringLiteral("the new release's program says it is version \"%1\", not %2")

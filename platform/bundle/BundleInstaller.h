@@ -66,8 +66,8 @@ bool copyTree(const QString &source, const QString &destination, QString *error,
 // Runs the bundle's program with "--version", in a clean environment with
 // no display, for at most `timeoutMs`: it must end with status 0 and print
 // `version`. Empty when it does, else why not. `cancel` ends the wait early.
-QString tryVersion(const QString &bundle, const QString &version, int timeoutMs,
-    const std::atomic_bool *cancel = nullptr);
+QString tryVersion(
+    const QString &bundle, const QString &version, int timeoutMs, const std::atomic_bool *cancel = nullptr);
 
 // Removes a bundle that is not the install path, once the new one is in
 // place. Folders without the marker are never removed.

@@ -4,9 +4,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QFileInfo>
 #include <QHash>
+#include <QStandardPaths>
 
 #include <archive.h>
 #include <archive_entry.h>

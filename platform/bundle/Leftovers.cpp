@@ -50,7 +50,8 @@ QStringList stale(const QString &parent, const QString &prefix)
 {
     QStringList found;
     const QDir dir(parent);
-    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+    for (const QString &name :
+        dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         const qint64 owner = ownerOf(name, prefix);
         if (owner == 0 || isRunning(owner))
             continue;

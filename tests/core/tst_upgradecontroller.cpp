@@ -177,7 +177,8 @@ void UpgradeControllerTest::guard()
 
 void UpgradeControllerTest::requestsTooClose()
 {
-    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")), path(QStringLiteral("Applications/Presenter")));
+    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")),
+        path(QStringLiteral("Applications/Presenter")));
     rig.site.answers = {FakeSite::ok(versionFile(QStringLiteral("1.2.9.7"), "ab"))};
     QStringList lines = Testing::messagesLoggedBy([&] {
         rig.controller.upgradeRequest();
@@ -200,7 +201,8 @@ void UpgradeControllerTest::requestsTooClose()
 
 void UpgradeControllerTest::futureTimeDoesNotBlock()
 {
-    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")), path(QStringLiteral("Applications/Presenter")));
+    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")),
+        path(QStringLiteral("Applications/Presenter")));
     rig.config.setLastUpdateTime(start + 3600); // the clock was set back
     rig.controller.upgradeRequest();
     QCOMPARE(rig.site.requests.size(), 1);
@@ -209,8 +211,8 @@ void UpgradeControllerTest::futureTimeDoesNotBlock()
 
 void UpgradeControllerTest::noUpdateSite()
 {
-    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")), path(QStringLiteral("Applications/Presenter")),
-        QUrl());
+    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")),
+        path(QStringLiteral("Applications/Presenter")), QUrl());
     QCOMPARE(Testing::messagesLoggedBy([&] { rig.controller.upgradeRequest(); }),
         QStringList{"未配置更新网站，无法检查软件更新"});
     QCOMPARE(rig.prompts, QStringList{"从服务器获取信息错误"});
@@ -251,7 +253,8 @@ void UpgradeControllerTest::releaseDecision()
     QFETCH(QByteArray, file);
     QFETCH(QString, prompt);
     QFETCH(QString, download);
-    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")), path(QStringLiteral("Applications/Presenter")));
+    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")),
+        path(QStringLiteral("Applications/Presenter")));
     rig.site.answers = {FakeSite::ok(file)};
     rig.controller.upgradeRequest();
     QCOMPARE(rig.prompts, QStringList{"正在获取最新程序信息，请稍候！"});
@@ -271,7 +274,8 @@ void UpgradeControllerTest::releaseDecision()
 void UpgradeControllerTest::downloadProgress()
 {
     // The window follows the download by the percent, once per step.
-    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")), path(QStringLiteral("Applications/Presenter")));
+    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")),
+        path(QStringLiteral("Applications/Presenter")));
     rig.site.answers = {FakeSite::ok(versionFile(QStringLiteral("2.0"), "ab"))};
     rig.controller.upgradeRequest();
     rig.site.answer();
@@ -297,19 +301,22 @@ void UpgradeControllerTest::install_data()
     QTest::addColumn<QString>("prompt");
     const QByteArray good = "#!/bin/sh\necho 2.0\n";
     const qint64 ample = qint64(1) << 40;
-    QTest::newRow("at the install path") << "install" << good << "right" << true << ample << "软件正在自动重启...";
-    QTest::newRow("digest in capitals") << "install" << good << "upper" << true << ample << "软件正在自动重启...";
-    QTest::newRow("from elsewhere") << "elsewhere" << good << "right" << true << ample << "软件正在自动重启...";
+    QTest::newRow("at the install path")
+        << "install" << good << "right" << true << ample << "软件正在自动重启...";
+    QTest::newRow("digest in capitals")
+        << "install" << good << "upper" << true << ample << "软件正在自动重启...";
+    QTest::newRow("from elsewhere") << "elsewhere" << good << "right" << true << ample
+                                    << "软件正在自动重启...";
     QTest::newRow("menu entry not writable")
         << "install" << good << "right" << false << ample << "请退出软件并从Launchpad中重新打开";
     QTest::newRow("wrong digest") << "install" << good << "wrong" << true << ample << "软件升级失败";
     QTest::newRow("no digest") << "install" << good << "none" << true << ample << "软件升级失败";
     QTest::newRow("tells another version")
         << "install" << QByteArray("#!/bin/sh\necho 1.2.9.7\n") << "right" << true << ample << "软件升级失败";
-    QTest::newRow("crashes at once")
-        << "install" << QByteArray("#!/bin/sh\nkill -SEGV $$\n") << "right" << true << ample << "软件升级失败";
-    QTest::newRow("ends with an error")
-        << "install" << QByteArray("#!/bin/sh\necho 2.0\nexit 1\n") << "right" << true << ample << "软件升级失败";
+    QTest::newRow("crashes at once") << "install" << QByteArray("#!/bin/sh\nkill -SEGV $$\n") << "right"
+                                     << true << ample << "软件升级失败";
+    QTest::newRow("ends with an error") << "install" << QByteArray("#!/bin/sh\necho 2.0\nexit 1\n") << "right"
+                                        << true << ample << "软件升级失败";
     QTest::newRow("no room on the disk")
         << "install" << good << "right" << true << qint64(0) << "磁盘空间不足，软件升级失败";
 }
@@ -436,10 +443,10 @@ void UpgradeControllerTest::lastFailure_data()
     diskFull.error = HttpResult::Error::File;
     diskFull.status = 200;
     diskFull.errorText = QStringLiteral("cannot write presenter.tar.gz: No space left on device");
-    QTest::newRow("server error four times") << QList<HttpResult>{FakeSite::status(500)} << 4
-                                             << "服务端出错，稍后将自动重试";
-    QTest::newRow("network error four times") << QList<HttpResult>{FakeSite::networkError()} << 4
-                                              << "网络出错，请检查网络连接";
+    QTest::newRow("server error four times")
+        << QList<HttpResult>{FakeSite::status(500)} << 4 << "服务端出错，稍后将自动重试";
+    QTest::newRow("network error four times")
+        << QList<HttpResult>{FakeSite::networkError()} << 4 << "网络出错，请检查网络连接";
     QTest::newRow("server errors, then the network") << QList<HttpResult>{FakeSite::status(503),
         FakeSite::status(503), FakeSite::status(503), FakeSite::networkError()}
                                                      << 4 << "网络出错，请检查网络连接";
@@ -457,7 +464,8 @@ void UpgradeControllerTest::lastFailure()
     QFETCH(QList<HttpResult>, answers);
     QFETCH(int, fetches);
     QFETCH(QString, prompt);
-    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")), path(QStringLiteral("Applications/Presenter")));
+    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")),
+        path(QStringLiteral("Applications/Presenter")));
     rig.site.answers = QList<HttpResult>{FakeSite::ok(versionFile(QStringLiteral("2.0"), "ab"))} + answers;
     rig.controller.upgradeRequest();
     rig.site.answer(); // the version file
@@ -511,10 +519,11 @@ void UpgradeControllerTest::relaunchTrial_data()
     QTest::addColumn<QString>("line");
     QTest::newRow("takes over") << "starts" << false << QString();
     QTest::newRow("takes over from elsewhere") << "starts" << true << QString();
-    QTest::newRow("ends at start") << "ends" << false
-                                   << "新版本未能正常启动（the new release ended at start），已恢复原来的版本";
+    QTest::newRow("ends at start")
+        << "ends" << false << "新版本未能正常启动（the new release ended at start），已恢复原来的版本";
     QTest::newRow("never takes the lock")
-        << "silent" << false << "新版本未能正常启动（the new release did not start within 300 ms），已恢复原来的版本";
+        << "silent" << false
+        << "新版本未能正常启动（the new release did not start within 300 ms），已恢复原来的版本";
     QTest::newRow("never writes its start-up line")
         << "no start-up line" << false
         << "新版本未能正常启动（the new release did not start within 300 ms），已恢复原来的版本";
@@ -530,13 +539,14 @@ void UpgradeControllerTest::relaunchTrial()
     const QString apps = path(QStringLiteral("Applications"));
     const QString installPath = apps + QStringLiteral("/Presenter");
     const QString running = elsewhere ? path(QStringLiteral("Downloads/Presenter")) : QString();
-    UpgradeController::Installed installed{installPath + QStringLiteral("/bin/presenter"), QStringLiteral("2.0"),
-        installPath, {}, running};
+    UpgradeController::Installed installed{
+        installPath + QStringLiteral("/bin/presenter"), QStringLiteral("2.0"), installPath, {}, running};
     makeBundle(installPath, "new");
     if (elsewhere) {
         makeBundle(running, "old");
     } else {
-        installed.aside = apps + QStringLiteral("/.Presenter.old-%1-00000001").arg(QCoreApplication::applicationPid());
+        installed.aside
+            = apps + QStringLiteral("/.Presenter.old-%1-00000001").arg(QCoreApplication::applicationPid());
         makeBundle(installed.aside, "old");
     }
     const RelaunchTrial::Entries entries{path(QStringLiteral("data/applications/presenter.desktop")),
@@ -555,9 +565,8 @@ void UpgradeControllerTest::relaunchTrial()
     QStringList started;
     RelaunchTrial::Hooks hooks;
     hooks.lockHolder = [&] { return newRelease == u"silent" ? qint64(0) : pid; };
-    hooks.startedLine = [&](const QString &version) {
-        return newRelease == u"starts" && version == QStringLiteral("2.0");
-    };
+    hooks.startedLine
+        = [&](const QString &version) { return newRelease == u"starts" && version == QStringLiteral("2.0"); };
     hooks.start = [&](const QString &program, const QStringList &arguments) {
         started << program + u' ' + arguments.join(u' ');
         return qint64(1);
@@ -565,8 +574,9 @@ void UpgradeControllerTest::relaunchTrial()
     hooks.timeoutMs = 300;
     hooks.pollMs = 10;
     bool tookOver = false;
-    const QStringList lines = Testing::messagesLoggedBy(
-        [&] { tookOver = RelaunchTrial::run(installed, pid, {QStringLiteral("--await-instance")}, entries, hooks); });
+    const QStringList lines = Testing::messagesLoggedBy([&] {
+        tookOver = RelaunchTrial::run(installed, pid, {QStringLiteral("--await-instance")}, entries, hooks);
+    });
     QCOMPARE(tookOver, line.isEmpty());
     QCOMPARE(lines.filter(QStringLiteral("新版本")), line.isEmpty() ? QStringList() : QStringList{line});
     // Nothing hidden is left beside the install path either way; a new
@@ -603,8 +613,8 @@ void UpgradeControllerTest::startupLine()
     QVERIFY(RelaunchTrial::hasStartupLine(log, QStringLiteral("2.0.0.10")));
     QVERIFY(RelaunchTrial::hasStartupLine(log, QStringLiteral("1.0.0.1")));
     QVERIFY(!RelaunchTrial::hasStartupLine(log, QStringLiteral("2.0.0.1")));
-    QVERIFY(!RelaunchTrial::hasStartupLine("2027-01-03 10:00:00 启动应用程序: Presenter 版本: 2.0.0.1",
-        QStringLiteral("0.1")));
+    QVERIFY(!RelaunchTrial::hasStartupLine(
+        "2027-01-03 10:00:00 启动应用程序: Presenter 版本: 2.0.0.1", QStringLiteral("0.1")));
     QVERIFY(!RelaunchTrial::hasStartupLine({}, QStringLiteral("2.0")));
 }
 

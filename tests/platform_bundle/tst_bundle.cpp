@@ -364,7 +364,8 @@ void BundleTest::hardLinksOnSmallDisk()
     QList<ArchiveEntry> entries = bundleEntries(QStringLiteral("Presenter"), "#!/bin/sh\necho 2.0\n");
     entries << ArchiveEntry{ArchiveEntry::File, "Presenter/blob", QByteArray(1 << 20, 'x')};
     for (int n = 0; n < 2000; ++n)
-        entries << ArchiveEntry{ArchiveEntry::HardLink, QStringLiteral("Presenter/link%1").arg(n), "Presenter/blob"};
+        entries << ArchiveEntry{
+            ArchiveEntry::HardLink, QStringLiteral("Presenter/link%1").arg(n), "Presenter/blob"};
     QVERIFY(writeArchive(image, entries));
     const QString mount = DiskImage::freshMountPoint(path(QStringLiteral("runtime")));
     QString error;
@@ -379,7 +380,8 @@ void BundleTest::hardLinksOnSmallDisk()
     entries = bundleEntries(QStringLiteral("Presenter"), "#!/bin/sh\necho 2.0\n");
     entries << ArchiveEntry{ArchiveEntry::File, "Presenter/blob", QByteArray(1 << 20, 'x')};
     for (int n = 0; n < 40; ++n)
-        entries << ArchiveEntry{ArchiveEntry::HardLink, QStringLiteral("Presenter/link%1").arg(n), "Presenter/blob"};
+        entries << ArchiveEntry{
+            ArchiveEntry::HardLink, QStringLiteral("Presenter/link%1").arg(n), "Presenter/blob"};
     QVERIFY(writeArchive(image, entries));
     QVERIFY2(DiskImage::attach(image, mount, &error), qPrintable(error));
     const QString target = path(QStringLiteral("Applications/Presenter"));
@@ -442,7 +444,8 @@ void BundleTest::copyBudget()
     }
     QString error;
     qint64 budget = 2000;
-    QVERIFY2(BundleInstaller::copyTree(source, path(QStringLiteral("copy1")), &error, &budget), qPrintable(error));
+    QVERIFY2(
+        BundleInstaller::copyTree(source, path(QStringLiteral("copy1")), &error, &budget), qPrintable(error));
     QCOMPARE(budget, qint64(0));
     budget = 1999;
     QVERIFY(!BundleInstaller::copyTree(source, path(QStringLiteral("copy2")), &error, &budget));
@@ -455,7 +458,8 @@ void BundleTest::trial_data()
     QTest::addColumn<int>("timeoutMs");
     QTest::addColumn<QString>("error"); // how the reason begins; empty for a pass
     QTest::newRow("tells its version") << QByteArray("#!/bin/sh\necho 2.0\n") << 10000 << QString();
-    QTest::newRow("blanks around it") << QByteArray("#!/bin/sh\nprintf '  2.0 \\n\\n'\n") << 10000 << QString();
+    QTest::newRow("blanks around it")
+        << QByteArray("#!/bin/sh\nprintf '  2.0 \\n\\n'\n") << 10000 << QString();
     QTest::newRow("another version") << QByteArray("#!/bin/sh\necho 1.9\n") << 10000
                                      << "the new release's program says it is version \"1.9\", not 2.0";
     QTest::newRow("nothing") << QByteArray("#!/bin/sh\n") << 10000
@@ -466,12 +470,14 @@ void BundleTest::trial_data()
                              << "the new release's program crashed at --version";
     QTest::newRow("hangs") << QByteArray("#!/bin/sh\nexec sleep 30\n") << 500
                            << "the new release's program did not answer --version within 500 ms";
-    QTest::newRow("not a program") << QByteArray("\x7f" "ELF garbage") << 10000
-                                   << "the new release's program does not start";
+    QTest::newRow("not a program") << QByteArray("\x7f"
+                                                 "ELF garbage")
+                                   << 10000 << "the new release's program does not start";
     QTest::newRow("a flood") << QByteArray("#!/bin/sh\nhead -c 10000000 /dev/zero | tr '\\0' x\n") << 10000
                              << "the new release's program says it is version \"xxxx";
     QTest::newRow("display and home withheld")
-        << QByteArray("#!/bin/sh\n[ -z \"$DISPLAY$WAYLAND_DISPLAY$HOME\" ] && echo 2.0\n") << 10000 << QString();
+        << QByteArray("#!/bin/sh\n[ -z \"$DISPLAY$WAYLAND_DISPLAY$HOME\" ] && echo 2.0\n") << 10000
+        << QString();
 }
 
 void BundleTest::trial()
@@ -508,7 +514,8 @@ void BundleTest::keepOldAndRestore()
     QString error, aside;
     QVERIFY2(BundleInstaller::install(source, target, &error, options, &aside), qPrintable(error));
     QCOMPARE(tried.size(), 1);
-    QVERIFY2(QFileInfo(tried.first()).fileName().startsWith(QStringLiteral(".Presenter.new-")), qPrintable(tried.first()));
+    QVERIFY2(QFileInfo(tried.first()).fileName().startsWith(QStringLiteral(".Presenter.new-")),
+        qPrintable(tried.first()));
     QVERIFY2(QFileInfo(aside).fileName().startsWith(
                  QStringLiteral(".Presenter.old-%1-").arg(QCoreApplication::applicationPid())),
         qPrintable(aside));
@@ -566,7 +573,8 @@ void BundleTest::leftoversCleared()
     QVERIFY(QDir().mkpath(apps + QStringLiteral("/.Presenter.keep")));
     QVERIFY(QDir().mkpath(apps + QStringLiteral("/.Other.new-%1-0000000e").arg(ended)));
     QVERIFY(QDir().mkpath(path(QStringLiteral("elsewhere/kept"))));
-    QVERIFY(QFile::link(path(QStringLiteral("elsewhere")), apps + QStringLiteral("/.Presenter.new-%1-0000000f").arg(ended)));
+    QVERIFY(QFile::link(
+        path(QStringLiteral("elsewhere")), apps + QStringLiteral("/.Presenter.new-%1-0000000f").arg(ended)));
 
     const QStringList cleared = BundleInstaller::removeLeftovers(target);
     QCOMPARE(cleared.size(), 2);

@@ -146,7 +146,8 @@ private:
             head += name + ": " + value + "\r\n";
         if (answer.announceLength && answer.endlessBytes == 0)
             head += "Content-Length: "
-                + QByteArray::number(answer.announcedLength >= 0 ? answer.announcedLength : answer.body.size())
+                + QByteArray::number(
+                    answer.announcedLength >= 0 ? answer.announcedLength : answer.body.size())
                 + "\r\n";
         head += "Connection: close\r\n\r\n";
         bytesSent += socket->write(head + answer.body);

@@ -253,8 +253,9 @@ void UpgradeInfoTest::downloadRetries_data()
     // Asking again would bring the same: neither is retried.
     QTest::newRow("over the cap") << QList<HttpResult>{tooLarge} << QStringList{"abort", "server"}
                                   << QStringList{"服务器返回错误"};
-    QTest::newRow("full disk") << QList<HttpResult>{diskFull} << QStringList{"disk"}
-                               << QStringList{"软件下载无法写入磁盘: cannot write image.tar.gz: No space left on device"};
+    QTest::newRow("full disk")
+        << QList<HttpResult>{diskFull} << QStringList{"disk"}
+        << QStringList{"软件下载无法写入磁盘: cannot write image.tar.gz: No space left on device"};
     QTest::newRow("given up") << QList<HttpResult>{FakeSite::networkError()}
                               << QStringList{"network", "network", "network", "abort", "network"}
                               << QStringList{"网络连接错误", "5秒后重新尝试下载软件", "网络连接错误",
@@ -330,7 +331,8 @@ void UpgradeInfoTest::boundedLog()
         site.answer();
     });
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^程序"))).size(), valueLines);
-    QCOMPARE(lines.filter(QStringLiteral("未写入日志")), countLine.isEmpty() ? QStringList() : QStringList{countLine});
+    QCOMPARE(lines.filter(QStringLiteral("未写入日志")),
+        countLine.isEmpty() ? QStringList() : QStringList{countLine});
     QCOMPARE(lines.size(), valueLines + (countLine.isEmpty() ? 0 : 1) + 2);
     QCOMPARE(lines.last(), QStringLiteral("版本信息提取完成"));
     QCOMPARE(info->release().appCode, qint64(values - 1));
@@ -345,7 +347,8 @@ void UpgradeInfoTest::stalledDownload()
     // retry follows on its schedule.
     Testing::LocalHttpServer server;
     QVERIFY(server.isListening());
-    Testing::LocalHttpServer::Answer stall = Testing::LocalHttpServer::Answer::ok(QByteArray(100, 'x'), "application/gzip");
+    Testing::LocalHttpServer::Answer stall
+        = Testing::LocalHttpServer::Answer::ok(QByteArray(100, 'x'), "application/gzip");
     stall.announcedLength = 1000;
     stall.stall = true;
     server.route("/image.tar.gz", stall);
@@ -354,8 +357,8 @@ void UpgradeInfoTest::stalledDownload()
     ManualScheduler scheduler(clock);
     Recorder recorder;
     const QString target = m_home.filePath(QStringLiteral("stalled.tar.gz"));
-    auto download = UpgradeDownload::create({httpClientFetch(client), scheduler, QUrl(server.url()), target,
-        [] { return 0u; }, 300});
+    auto download = UpgradeDownload::create(
+        {httpClientFetch(client), scheduler, QUrl(server.url()), target, [] { return 0u; }, 300});
     download->setDelegate(&recorder);
     QElapsedTimer waited;
     QStringList lines;
