@@ -525,10 +525,16 @@ int runApplication(const CommandLine &commandLine)
         const QString logFile = Logger::sharedManager().currentFilePath();
         const qint64 logStart = QFileInfo(logFile).size();
         hooks.startedLine = [logFile, logStart](const QString &version) {
-            QFile file(logFile);
-            if (!file.open(QIODevice::ReadOnly) || !file.seek(logStart))
-                return false;
-            return RelaunchTrial::hasStartupLine(file.read(1 << 20), version);
+            auto holds = [&version](const QString &path, qint64 from) {
+                QFile file(path);
+                return file.open(QIODevice::ReadOnly) && file.seek(from)
+                    && RelaunchTrial::hasStartupLine(file.read(1 << 20), version);
+            };
+            // Past midnight the new release writes the next day's file.
+            Logger &logger = Logger::sharedManager();
+            logger.setDailyLogFile();
+            const QString today = logger.currentFilePath();
+            return holds(logFile, logStart) || (today != logFile && holds(today, 0));
         };
         hooks.start = [](const QString &program, const QStringList &arguments) {
             qint64 pid = 0;
