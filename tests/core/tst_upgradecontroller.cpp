@@ -436,13 +436,8 @@ void UpgradeControllerTest::lastFailure_data()
     QTest::addColumn<QList<HttpResult>>("answers"); // of the download
     QTest::addColumn<int>("fetches");
     QTest::addColumn<QString>("prompt");
-    HttpResult tooLarge;
-    tooLarge.error = HttpResult::Error::TooLarge;
-    tooLarge.status = 200;
-    HttpResult diskFull;
-    diskFull.error = HttpResult::Error::File;
-    diskFull.status = 200;
-    diskFull.errorText = QStringLiteral("cannot write presenter.tar.gz: No space left on device");
+    const HttpResult tooLarge = FakeSite::tooLarge();
+    const HttpResult diskFull = FakeSite::diskFull(QStringLiteral("presenter.tar.gz"));
     QTest::newRow("server error four times")
         << QList<HttpResult>{FakeSite::status(500)} << 4 << "服务端出错，稍后将自动重试";
     QTest::newRow("network error four times")

@@ -243,13 +243,8 @@ void UpgradeInfoTest::downloadRetries_data()
     QTest::newRow("after a server error")
         << QList<HttpResult>{FakeSite::status(503), FakeSite::ok({})} << QStringList{"server", "ready"}
         << QStringList{"服务器返回错误", "5秒后重新尝试下载软件", "软件下载成功"};
-    HttpResult tooLarge;
-    tooLarge.error = HttpResult::Error::TooLarge;
-    tooLarge.status = 200;
-    HttpResult diskFull;
-    diskFull.error = HttpResult::Error::File;
-    diskFull.status = 200;
-    diskFull.errorText = QStringLiteral("cannot write image.tar.gz: No space left on device");
+    const HttpResult tooLarge = FakeSite::tooLarge();
+    const HttpResult diskFull = FakeSite::diskFull(QStringLiteral("image.tar.gz"));
     // Asking again would bring the same: neither is retried.
     QTest::newRow("over the cap") << QList<HttpResult>{tooLarge} << QStringList{"abort", "server"}
                                   << QStringList{"服务器返回错误"};
