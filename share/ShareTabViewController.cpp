@@ -2,7 +2,6 @@
 
 #include "base/Localized.h"
 #include "diagnostics/Log.h"
-#include "net/HttpClient.h"
 #include "settings/LocalConfig.h"
 #include "share/ShareTabBackgroundView.h"
 #include "ui/controls/GradientButton.h"
@@ -46,12 +45,10 @@ QrCodeData qrCodeData(const UploadResponse &response, const QUrl &service)
 {
     // The logo address the service names may not point at this machine
     // unless the service is here too: the same rule as for a redirect.
-    QString logo = response.logoUrl;
     QString reason;
-    if (!logo.isEmpty() && !isAllowedRedirect(service, QUrl(logo.trimmed(), QUrl::StrictMode), &reason)) {
+    const QString logo = UploadResponse::allowedLogoUrl(response.logoUrl, service, &reason);
+    if (logo.isEmpty() && !response.logoUrl.isEmpty())
         logWrite("分享标志地址不可用: %@", reason);
-        logo.clear();
-    }
     return {response.downloadUrl, response.securityCode, logo, qint64(response.expired)};
 }
 
