@@ -531,9 +531,12 @@ int runApplication(const CommandLine &commandLine)
     if (!upgrade.stopInstall())
         logWrite("升级任务未能及时结束");
     if (relaunchTrial) {
-        if (upgradeWindow)
-            upgradeWindow->hide();
+        // Nothing of ours stays on the screen, unanswered, while the new
+        // release starts.
+        for (QWidget *window : QApplication::topLevelWidgets())
+            window->hide();
         shell.hideStatusItem();
+        QCoreApplication::processEvents();
         instance.release();
         RelaunchTrial::Hooks hooks;
         hooks.lockHolder = [&instance] { return instance.holder(); };
