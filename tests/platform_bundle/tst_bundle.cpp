@@ -487,9 +487,16 @@ void BundleTest::trial()
     QFETCH(QString, error);
     const QString bundle = path(QStringLiteral("Presenter"));
     makeBundle(bundle, program);
+    // A display named in our environment never reaches the program; none
+    // is opened.
+    const QByteArray display = qgetenv("DISPLAY");
+    const bool hadDisplay = qEnvironmentVariableIsSet("DISPLAY");
     qputenv("DISPLAY", ":99");
     const QString why = BundleInstaller::tryVersion(bundle, QStringLiteral("2.0"), timeoutMs);
-    qunsetenv("DISPLAY");
+    if (hadDisplay)
+        qputenv("DISPLAY", display);
+    else
+        qunsetenv("DISPLAY");
     if (error.isEmpty())
         QCOMPARE(why, QString());
     else
