@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "diagnostics/Log.h"
+#include "net/HttpClient.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,8 +34,8 @@ quint64 count(const QJsonObject &object, const char *key, double max)
 }
 
 // "Expired" as a Unix time. A fraction of a second rounds down; a time
-// before 1970 has long passed, and 1 says so: 0 means no expiry is known.
-// Past what a double holds exactly, the largest such time stands.
+// before 1970 has long passed, and 1 says so: 0 means no expiry is known,
+// as for a time past what a double holds exactly.
 quint64 expiryOf(const QJsonObject &object)
 {
     constexpr double latest = 9007199254740992.0;
@@ -45,7 +46,7 @@ quint64 expiryOf(const QJsonObject &object)
     if (number < 0)
         return 1;
     if (!(number <= latest))
-        return quint64(latest);
+        return 0;
     return quint64(std::floor(number));
 }
 
@@ -80,6 +81,14 @@ UploadResponse UploadResponse::initWithString(const QString &text, const Clock &
     response.fileSize = quint32(count(object, "FileSize", std::numeric_limits<quint32>::max()));
     response.expired = expiryOf(object);
     return response;
+}
+
+QString UploadResponse::allowedLogoUrl(const QString &logoUrl, const QUrl &service, QString *reason)
+{
+    if (logoUrl.isEmpty())
+        return {};
+    return isAllowedRedirect(service, QUrl(logoUrl.trimmed(), QUrl::StrictMode), reason) ? logoUrl
+                                                                                         : QString();
 }
 
 } // namespace Presenter

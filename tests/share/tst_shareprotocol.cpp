@@ -237,6 +237,21 @@ private slots:
                                               << ""
                                               << ""
                                               << "" << 0u << quint64(0) << false;
+        QTest::newRow("FileSize at 32 bits") << R"({"FileSize":4294967295})"
+                                             << ""
+                                             << ""
+                                             << ""
+                                             << "" << 4294967295u << quint64(0) << false;
+        QTest::newRow("Expired at 2^53") << R"({"Expired":9007199254740992})"
+                                         << ""
+                                         << ""
+                                         << ""
+                                         << "" << 0u << quint64(9007199254740992ull) << false;
+        QTest::newRow("Expired past 2^53") << R"({"Expired":9007199254740994})"
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << "" << 0u << quint64(0) << false;
         QTest::newRow("FileSize past 32 bits") << R"({"FileSize":4294967296})"
                                                << ""
                                                << ""
@@ -289,8 +304,7 @@ private slots:
     }
 
     // "Expired": a fraction rounds down; any time before 1970 has passed
-    // already (1, as 0 means never); past what a double holds exactly, the
-    // largest such time stands.
+    // already (1, as 0 means never). The largest values are in responses.
     void expiry_data()
     {
         QTest::addColumn<QString>("value");
@@ -303,8 +317,6 @@ private slots:
         QTest::newRow("-0.5") << "-0.5" << quint64(1);
         QTest::newRow("-1") << "-1" << quint64(1);
         QTest::newRow("-1800000000") << "-1800000000" << quint64(1);
-        QTest::newRow("2^53") << "9007199254740992" << quint64(9'007'199'254'740'992);
-        QTest::newRow("past 2^53") << "9007199254740994" << quint64(9'007'199'254'740'992);
     }
     void expiry()
     {
@@ -314,6 +326,33 @@ private slots:
         const UploadResponse response
             = UploadResponse::initWithString(QStringLiteral("{\"Expired\":%1}").arg(value), clock);
         QCOMPARE(response.expired, expired);
+    }
+
+    void logoAddress_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("logo");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("remote names remote") << "https://share.example/uld/"
+                                             << "https://cdn.example/logo.png" << true;
+        QTest::newRow("remote names loopback") << "https://share.example/uld/"
+                                               << "http://127.0.0.1:631/logo.png" << false;
+        QTest::newRow("remote names localhost") << "https://share.example/uld/"
+                                                << "https://localhost/logo.png" << false;
+        QTest::newRow("remote names plain HTTP") << "https://share.example/uld/"
+                                                 << "http://cdn.example/logo.png" << false;
+        QTest::newRow("local names local") << "http://127.0.0.1:8080/uld/"
+                                           << "http://127.0.0.1:8080/logo.png" << true;
+        QTest::newRow("none") << "https://share.example/uld/"
+                              << "" << false;
+    }
+
+    void logoAddress()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, logo);
+        QFETCH(bool, allowed);
+        QCOMPARE(UploadResponse::allowedLogoUrl(logo, QUrl(service)), allowed ? logo : QString());
     }
 };
 
