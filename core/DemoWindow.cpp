@@ -266,14 +266,9 @@ bool DemoWindow::eventFilter(QObject *watched, QEvent *event)
         activateWindow();
     if (watched != m_titleStrip && watched != m_titleLabel)
         return false;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease:
-        break;
-    default:
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return false;
-    }
     // Moved by hand: no window manager moves this window.
     auto *mouse = static_cast<QMouseEvent *>(event);
     switch (event->type()) {
