@@ -356,9 +356,12 @@ int runApplication(const CommandLine &commandLine)
     // tree's binary that wrote the entry would come back at every login.
     const QString executable = QCoreApplication::applicationFilePath();
     QString autostartPath = AutostartEntry::defaultPath();
+    // Nor do they open the guide of a first start.
+    QString guideMarker = AppDelegate::defaultGuideMarker();
     if (commandLine.demo || AutostartEntry::isBuildTree(executable)) {
         startupNotes << QStringLiteral("演示模式或从构建目录运行，不写开机启动项");
         autostartPath.clear();
+        guideMarker.clear();
     }
     // The demo's clicker outlives its window, which outlives the delegate.
     std::unique_ptr<VirtualClicker> clicker;
@@ -369,13 +372,11 @@ int runApplication(const CommandLine &commandLine)
     DemoKeyFilter demoKeys(
         desktop->input(),
         [&demoWindow, &clicker](const KeyStroke &key) {
-            // Keys typed on the demo window (its aperture keys and
-            // mnemonics) are the clicker's, and so is every key while its
-            // pad is held: the window above the overlays may not have the
-            // focus then. Escape still ends what is shown.
-            if (!demoWindow || key.key == Qt::Key_Escape)
-                return false;
-            return demoWindow->isActiveWindow() || (clicker && clicker->laserHeld());
+            // The window above the overlays may not have the focus while
+            // its pad is held.
+            return demoWindow
+                && DemoWindow::isClickerKey(
+                    key.key, key.modifiers, demoWindow->isActiveWindow(), clicker && clicker->laserHeld());
         },
         [&demoWindow] {
             return demoWindow && demoWindow->isVisible()
@@ -389,6 +390,7 @@ int runApplication(const CommandLine &commandLine)
     AppDelegate::Parts delegateParts{usbHid, config, overlays, shell, input, pointer, desktop->windows(),
         autostartPath, executable, logCollectStart, services.help, {}, startupNotes};
     delegateParts.keyGrab = keyGrab.get();
+    delegateParts.guideMarker = guideMarker;
     AppDelegate delegate(delegateParts);
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
