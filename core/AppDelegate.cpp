@@ -17,9 +17,13 @@
 #include "ui/settings/SettingsWindowInterface.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QWindow>
 
 #include <algorithm>
@@ -53,6 +57,7 @@ AppDelegate::AppDelegate(const Parts &parts, QObject *parent)
     , m_executable(parts.executable)
     , m_logCollectStart(parts.logCollectStart)
     , m_helpDocument(parts.helpDocument)
+    , m_guideMarker(parts.guideMarker)
     , m_frontAppCodeOf(parts.frontAppCodeOf)
     , m_startupNotes(parts.startupNotes)
     , m_timerAntiLoss(*parts.clock, [this] { antiLossPlay(); })
@@ -418,18 +423,18 @@ void AppDelegate::clickerGone(bool receiverAttached, bool alarm)
 {
     if (m_mode == ModeSettings)
         displayMain();
-    // Without the clicker nothing could end the black screen or markup any
-    // more: give the screen, pointer and focus back.
+    // Without the clicker nothing could end a scene or markup any more:
+    // give the screen, pointer and focus back. The black screen (a break
+    // screen, perhaps with its count-down) stays: any key or click, the
+    // clicker's key once it is back or the timer's end still lift it.
     switch (activeOverlay()) {
     case Overlay::Scene:
         closeScene(Exit::Full);
         break;
-    case Overlay::BlackScreen:
-        closeBlackScreen(Exit::Full);
-        break;
     case Overlay::Markup:
         endSelfMarkup(Exit::Full);
         break;
+    case Overlay::BlackScreen:
     case Overlay::None:
         break;
     }
@@ -747,6 +752,41 @@ bool AppDelegate::setUserLaunchAgents(bool on)
     return AutostartEntry(m_autostartPath, m_executable).write(on);
 }
 
+QString AppDelegate::defaultGuideMarker()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/presenter/guide-opened");
+}
+
+bool AppDelegate::markGuideOpened()
+{
+    if (m_guideMarker.isEmpty() || QFileInfo::exists(m_guideMarker))
+        return false;
+    QDir().mkpath(QFileInfo(m_guideMarker).absolutePath());
+    QFile marker(m_guideMarker);
+    return marker.open(QIODevice::WriteOnly) && marker.write("1\n") == 2;
+}
+
+void AppDelegate::openGuideOnce()
+{
+    // Only once the mark is written: a guide that came at every start
+    // would be worse than none.
+    if (!markGuideOpened())
+        return;
+    logWrite("首次启动，打开帮助文件");
+    if (!m_helpDocument.isEmpty())
+        m_shell.openUrl(m_helpDocument);
+}
+
+QString AppDelegate::launchAgentsUnavailable() const
+{
+    // Start-up leaves the path empty for runs that must not come back at
+    // every login.
+    return m_autostartPath.isEmpty()
+        ? localized("PromptAutoStartUnavailable", QStringLiteral("演示模式或从构建目录运行时不可用"))
+        : QString();
+}
+
 void AppDelegate::upgradeApplication()
 {
     if (m_showUpgradeWindow)
@@ -783,6 +823,9 @@ void AppDelegate::applicationDidFinishLaunching()
         logWrite("首次启动，打开帮助文件");
         if (!m_helpDocument.isEmpty())
             m_shell.openUrl(m_helpDocument);
+        markGuideOpened();
+    } else {
+        openGuideOnce();
     }
 
     // A scene the clicker opened during the splash stays: the splash's end

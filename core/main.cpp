@@ -27,9 +27,9 @@ int main(int argc, char *argv[])
     const Presenter::CommandLine commandLine = Presenter::CommandLine::parse(arguments);
     switch (commandLine.outcome) {
     case Presenter::CommandLine::Outcome::Error:
-        std::fprintf(stderr, "presenter: %s\n", qPrintable(commandLine.error));
-        if (commandLine.suggestHelp)
-            std::fputs("Try 'presenter --help'.\n", stderr);
+        // One line, a pointer to the help on it where that explains.
+        std::fprintf(stderr, "presenter: %s%s\n", qPrintable(commandLine.error),
+            commandLine.suggestHelp ? " Try 'presenter --help'." : "");
         return 2;
     case Presenter::CommandLine::Outcome::ShowHelp:
         std::fputs(qPrintable(commandLine.helpText), stdout);

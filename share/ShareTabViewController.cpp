@@ -41,9 +41,15 @@ QString unsharedLocalTitle()
     return localized("ButtonLocalFileShare", QStringLiteral("分享"));
 }
 
-QrCodeData qrCodeData(const UploadResponse &response)
+QrCodeData qrCodeData(const UploadResponse &response, const QUrl &service)
 {
-    return {response.downloadUrl, response.securityCode, response.logoUrl, qint64(response.expired)};
+    // The logo address the service names may not point at this machine
+    // unless the service is here too: the same rule as for a redirect.
+    QString reason;
+    const QString logo = UploadResponse::allowedLogoUrl(response.logoUrl, service, &reason);
+    if (logo.isEmpty() && !response.logoUrl.isEmpty())
+        logWrite("分享标志地址不可用: %@", reason);
+    return {response.downloadUrl, response.securityCode, logo, qint64(response.expired)};
 }
 
 } // namespace
@@ -53,6 +59,7 @@ ShareTabViewController::ShareTabViewController(
     : SettingsPage(parent)
     , m_context(context)
     , m_ui(std::make_unique<Ui::ShareTabViewController>())
+    , m_serviceUrl(service.url)
 {
     m_ui->setupUi(this);
     SettingsDeviceLink *device = &m_context.device;
@@ -151,6 +158,12 @@ void ShareTabViewController::loadResource()
     m_ui->buttonShareOnline->setContent(!config.getQrUrl(false).isEmpty()
             ? localized("ShareFileDone", QStringLiteral("分享"))
             : localized("ButtonOnlineFileShare", QStringLiteral("分享")));
+    // Without a share service nothing can be shared: the buttons say so by
+    // being off, the description says why.
+    if (!m_client->isOn()) {
+        m_ui->buttonShareLocal->setEnabled(false);
+        m_ui->buttonShareOnline->setEnabled(false);
+    }
 
     showSource(config.qrLocalSource());
 }
@@ -187,9 +200,13 @@ void ShareTabViewController::showSource(bool local)
     m_ui->labelSourceLocal->setStyleSheet(local ? selected : other);
     m_ui->labelSourceOnline->setStyleSheet(local ? other : selected);
 
-    m_ui->labelDescription->setText(local
-            ? localized("ShareLocalHelp", QStringLiteral("本地资料分享使用说明\n1.待补充 \n2.待补充"))
-            : localized("ShareOnlineHelp", QStringLiteral("在线资料分享使用说明\n1.待补充 \n2.待补充")));
+    m_ui->labelDescription->setText(
+        m_client->isOn() ? (local
+                ? localized("ShareLocalHelp", QStringLiteral("本地资料分享使用说明\n1.待补充 \n2.待补充"))
+                : localized("ShareOnlineHelp", QStringLiteral("在线资料分享使用说明\n1.待补充 \n2.待补充")))
+                         : localized("ShareNoService",
+                             QStringLiteral("未配置分享服务，无法分享资料。\n分享服务的地址和密钥写在 "
+                                            "services.conf 的 [share] 一节中。")));
     m_ui->labelDescription->show();
     m_ui->labelLocalTitle->adjustSize();
 
@@ -236,7 +253,7 @@ void ShareTabViewController::resetLocalShare()
     // Only the local link failed; an online address stays as it is.
     m_context.config.setQrUrl(true, QString());
     m_ui->buttonShareLocal->setContent(unsharedLocalTitle());
-    m_ui->buttonShareLocal->setEnabled(true);
+    m_ui->buttonShareLocal->setEnabled(m_client->isOn());
     showImageCloud(m_context.config.qrLocalSource());
     if (m_context.delegate)
         m_context.delegate->setQrCode(std::nullopt, false);
@@ -257,14 +274,14 @@ void ShareTabViewController::alertShareError()
 void ShareTabViewController::publish(const UploadResponse &response)
 {
     if (m_context.delegate)
-        m_context.delegate->setQrCode(qrCodeData(response), false);
+        m_context.delegate->setQrCode(qrCodeData(response, m_serviceUrl), false);
 }
 
 void ShareTabViewController::shareSucceeded(const UploadResponse &response)
 {
     publish(response);
     m_ui->buttonShareLocal->setContent(sharedLocalTitle());
-    m_ui->buttonShareLocal->setEnabled(true);
+    m_ui->buttonShareLocal->setEnabled(m_client->isOn());
     showImageCloud(m_context.config.qrLocalSource());
 }
 
@@ -414,7 +431,9 @@ void ShareTabViewController::buttonOnlineShareAction()
 
 void ShareTabViewController::buttonOnlineDispAction()
 {
-    // Titled like the local one, but the online source has nothing to open.
+    // Like the local one: the black screen opens with the selected source's
+    // code, which is the online one while this box shows.
+    buttonLocalDispAction();
 }
 
 } // namespace Presenter

@@ -141,7 +141,7 @@
     </message>
     <message>
         <source>LabelPassword</source>
-        <translation>Password</translation>
+        <translation>Access code</translation>
     </message>
     <message>
         <source>TitleVendee</source>
@@ -233,7 +233,7 @@
     </message>
     <message>
         <source>KeyDigiLaserLeftMouse</source>
-        <translation>Left double-click</translation>
+        <translation>Double-click</translation>
     </message>
     <message>
         <source>ToolTipKeySelectMouseLeftDClick</source>
@@ -469,7 +469,7 @@
     </message>
     <message>
         <source>CheckBoxOnlinePassword</source>
-        <translation>Password</translation>
+        <translation>Access code</translation>
     </message>
     <message>
         <source>ButtonLocalFileShare</source>
@@ -490,14 +490,15 @@
     <message>
         <source>ShareLocalHelp</source>
         <translation>Sharing a file from this computer
-1. Choose a file smaller than 10 MB and press Share.
-2. The share code on the black screen then leads to its download.</translation>
+1. Choose a file smaller than 10 MiB with … and press Share: it goes to the share service.
+2. With Access code ticked, the download asks for the code shown beside the QR code.
+3. The QR code appears on the black screen; Show now opens it at once.</translation>
     </message>
     <message>
         <source>ShareOnlineHelp</source>
-        <translation>Sharing online material
-1. Enter its address, and a password if it needs one, and press Share.
-2. The share code on the black screen then leads to that address.</translation>
+        <translation>Sharing material already online
+1. Enter its address, and its access code if it has one, and press Share.
+2. The QR code on the black screen then leads to that address; Show now opens it at once.</translation>
     </message>
     <message>
         <source>ToolTipImageCloudFile</source>
@@ -525,7 +526,7 @@
     </message>
     <message>
         <source>ShareFileFirst</source>
-        <translation>Share a file first.</translation>
+        <translation>Press Share first.</translation>
     </message>
     <message>
         <source>ShareFileNotExist</source>
@@ -574,6 +575,14 @@
     <message>
         <source>PromptInstallError</source>
         <translation>The update failed.</translation>
+    </message>
+    <message>
+        <source>PromptDiskFull</source>
+        <translation>Not enough disk space; the update failed.</translation>
+    </message>
+    <message>
+        <source>PromptPackageManager</source>
+        <translation>Updates for this installation come from your package manager</translation>
     </message>
     <message>
         <source>PromptRelaunch</source>
@@ -649,11 +658,11 @@
     </message>
     <message>
         <source>ButtonDemoApertureUp</source>
-        <translation>Aperture +</translation>
+        <translation>&amp;Aperture +</translation>
     </message>
     <message>
         <source>ButtonDemoApertureDown</source>
-        <translation>Aperture −</translation>
+        <translation>A&amp;perture −</translation>
     </message>
     <message>
         <source>ButtonDemoBlackScreen</source>
@@ -722,6 +731,23 @@
     <message>
         <source>PromptDownloadProgress</source>
         <translation>Downloading the newest version, please be patient… %1%</translation>
+    </message>
+    <message>
+        <source>ShareNoService</source>
+        <translation>No share service is configured, so nothing can be shared.
+Its address and key go into the [share] section of services.conf.</translation>
+    </message>
+    <message>
+        <source>PromptNoUpdateSite</source>
+        <translation>No update site is configured</translation>
+    </message>
+    <message>
+        <source>PromptAutoStartUnavailable</source>
+        <translation>not for a demo or a build tree</translation>
+    </message>
+    <message>
+        <source>LabelAutoStartOff</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 </TS>

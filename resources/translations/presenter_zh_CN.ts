@@ -184,6 +184,14 @@
         <translation>软件升级失败</translation>
     </message>
     <message>
+        <source>PromptDiskFull</source>
+        <translation>磁盘空间不足，软件升级失败</translation>
+    </message>
+    <message>
+        <source>PromptPackageManager</source>
+        <translation>此安装的更新由软件包管理器提供</translation>
+    </message>
+    <message>
         <source>PromptRelaunch</source>
         <translation>软件正在自动重启...</translation>
     </message>
@@ -229,7 +237,7 @@
     </message>
     <message>
         <source>PromptMail</source>
-        <translation>软件网站</translation>
+        <translation>联系邮箱</translation>
     </message>
     <message>
         <source>HyperLinkMail</source>
@@ -238,6 +246,31 @@
     <message>
         <source>PromptDownloadProgress</source>
         <translation>正在下载最新版本程序，请耐心等待（%1%）</translation>
+    </message>
+    <message>
+        <source>ShareLocalHelp</source>
+        <translation>本地资料分享使用说明
+1. 点击“…”选择一个小于 10 MiB 的文件，再点击“分享”，文件即上传到分享服务。
+2. 勾选“提取密码”后，下载时需输入二维码旁显示的提取密码。
+3. 二维码显示在黑屏上；点击“立刻显示”可立即打开黑屏。</translation>
+    </message>
+    <message>
+        <source>ShareOnlineHelp</source>
+        <translation>在线资料分享使用说明
+1. 填写资料的网址（有提取密码时一并填写），再点击“分享”。
+2. 黑屏上的二维码即指向该网址；点击“立刻显示”可立即打开黑屏。</translation>
+    </message>
+    <message>
+        <source>LabelPassword</source>
+        <translation>提取密码</translation>
+    </message>
+    <message>
+        <source>ShareFileFirst</source>
+        <translation>请先点击“分享”</translation>
+    </message>
+    <message>
+        <source>LabelAutoStartOff</source>
+        <translation>%1（%2）</translation>
     </message>
 </context>
 </TS>

@@ -18,7 +18,9 @@
 #include "ui/settings/SettingsWindowInterface.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -82,9 +84,13 @@ private slots:
         QTest::newRow("clicker off in a scene")
             << int(On) << "scene1" << int(Attached) << 3LL << 0u << 0u << "sceneClose;orderOut"
             << "status(0,1)" << 0LL;
+        // A break screen outlasts the clicker: a key or a click ends it.
         QTest::newRow("clicker off during the black screen")
-            << int(On) << "black" << int(Attached) << 3LL << 0u << 0u << "blackScreen(0,0,0);orderOut"
+            << int(On) << "black" << int(Attached) << 3LL << 0u << 0u << ""
             << "status(0,1)" << 0LL;
+        QTest::newRow("receiver removed during the black screen")
+            << int(On) << "black" << int(Off) << 4LL << 0u << 0u << ""
+            << "status(0,0)" << 0LL;
         QTest::newRow("receiver removed during markup")
             << int(On) << "markup" << int(Off) << 4LL << 0u << 0u << "selfMarkupClose;orderOut"
             << "status(0,0)" << 0LL;
@@ -626,6 +632,48 @@ private slots:
         f.delegate.applicationDidBecomeActive();
         QCOMPARE(f.shell.calls.take(), QString("status(0,0);activate;hideSetting;showPrompt"));
         QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModePrompt));
+    }
+
+    void guideAtTheFirstStart_data()
+    {
+        QTest::addColumn<bool>("storedFirstLaunch"); // what the settings file says
+        QTest::addColumn<QString>("marker"); // "none": no marker path (a demo, a build tree)
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("fresh install") << true << "absent" << true;
+        QTest::newRow("guide opened before") << true << "present" << false;
+        QTest::newRow("demo or build tree") << true << "none" << false;
+        QTest::newRow("stored flag false, fresh") << false << "absent" << true;
+        QTest::newRow("stored flag false, opened before") << false << "present" << true;
+    }
+    // The stored first-launch flag reads true from the start and stays as it
+    // is; the application's own mark opens the guide once per installation.
+    void guideAtTheFirstStart()
+    {
+        QFETCH(bool, storedFirstLaunch);
+        QFETCH(QString, marker);
+        QFETCH(bool, opens);
+        Fixture f;
+        f.config.setFirstLaunch(storedFirstLaunch);
+        AppDelegate::Parts parts = f.parts();
+        parts.helpDocument = QUrl(QStringLiteral("file:///usr/share/doc/presenter/presenter-guide-en.pdf"));
+        const QString path = f.dir.filePath(QStringLiteral("data/presenter/guide-opened"));
+        if (marker != u"none")
+            parts.guideMarker = path;
+        if (marker == u"present") {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        for (int start = 0; start < 2; ++start) {
+            AppDelegate delegate(parts);
+            delegate.applicationDidFinishLaunching();
+            const QString calls = f.shell.calls.take();
+            QCOMPARE(
+                calls.count(QStringLiteral("open(file:///usr/share/doc/presenter/presenter-guide-en.pdf)")),
+                start == 0 && opens ? 1 : 0);
+            QVERIFY(f.config.firstLaunch());
+            QCOMPARE(QFile::exists(path), marker != u"none");
+        }
     }
 
     // A scene opened while the splash shows is left alone when it goes.

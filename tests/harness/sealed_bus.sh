@@ -68,8 +68,7 @@ fi
 
 # No test starts a bus on its own (dbus-run-session and dbus-launch read
 # the machine's service folders): each runs under the wrappers above.
-# The list goes through a file: the whole suite's is longer than one
-# argument may be.
+# Through a file: the listing outgrows what one argument may hold.
 ctest --test-dir "$build" --show-only=json-v1 >"$work/tests.json" 2>/dev/null || fail "cannot list the suite's tests"
 python3 - "$work/tests.json" <<'PY' || exit 1
 import json, sys

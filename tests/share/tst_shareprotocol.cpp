@@ -232,7 +232,7 @@ private slots:
             << ""
             << ""
             << "" << 0u << quint64(0) << false;
-        QTest::newRow("numbers out of range") << R"({"FileSize":-1,"Expired":1.5})"
+        QTest::newRow("numbers out of range") << R"({"FileSize":-1})"
                                               << ""
                                               << ""
                                               << ""
@@ -301,6 +301,58 @@ private slots:
         } else {
             QCOMPARE(lines, QStringList());
         }
+    }
+
+    // "Expired": a fraction rounds down; any time before 1970 has passed
+    // already (1, as 0 means never). The largest values are in responses.
+    void expiry_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<quint64>("expired");
+        QTest::newRow("whole") << "1800000000" << quint64(1'800'000'000);
+        QTest::newRow("fractional") << "1800000000.75" << quint64(1'800'000'000);
+        QTest::newRow("1.5") << "1.5" << quint64(1);
+        QTest::newRow("0.5") << "0.5" << quint64(0);
+        QTest::newRow("0") << "0" << quint64(0);
+        QTest::newRow("-0.5") << "-0.5" << quint64(1);
+        QTest::newRow("-1") << "-1" << quint64(1);
+        QTest::newRow("-1800000000") << "-1800000000" << quint64(1);
+    }
+    void expiry()
+    {
+        QFETCH(QString, value);
+        QFETCH(quint64, expired);
+        const ManualClock clock(QDateTime::fromSecsSinceEpoch(1'700'000'000));
+        const UploadResponse response
+            = UploadResponse::initWithString(QStringLiteral("{\"Expired\":%1}").arg(value), clock);
+        QCOMPARE(response.expired, expired);
+    }
+
+    void logoAddress_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("logo");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("remote names remote") << "https://share.example/uld/"
+                                             << "https://cdn.example/logo.png" << true;
+        QTest::newRow("remote names loopback") << "https://share.example/uld/"
+                                               << "http://127.0.0.1:631/logo.png" << false;
+        QTest::newRow("remote names localhost") << "https://share.example/uld/"
+                                                << "https://localhost/logo.png" << false;
+        QTest::newRow("remote names plain HTTP") << "https://share.example/uld/"
+                                                 << "http://cdn.example/logo.png" << false;
+        QTest::newRow("local names local") << "http://127.0.0.1:8080/uld/"
+                                           << "http://127.0.0.1:8080/logo.png" << true;
+        QTest::newRow("none") << "https://share.example/uld/"
+                              << "" << false;
+    }
+
+    void logoAddress()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, logo);
+        QFETCH(bool, allowed);
+        QCOMPARE(UploadResponse::allowedLogoUrl(logo, QUrl(service)), allowed ? logo : QString());
     }
 };
 
