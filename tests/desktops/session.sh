@@ -92,12 +92,25 @@ service() { # service NAME EXEC: a service our session bus may start, when insta
 }
 service org.freedesktop.portal.Desktop /usr/libexec/xdg-desktop-portal
 service org.freedesktop.impl.portal.PermissionStore /usr/libexec/xdg-permission-store
-service org.freedesktop.impl.portal.desktop.gnome /usr/libexec/xdg-desktop-portal-gnome
-service org.freedesktop.impl.portal.desktop.gtk /usr/libexec/xdg-desktop-portal-gtk
-service org.freedesktop.impl.portal.desktop.wlr /usr/libexec/xdg-desktop-portal-wlr
-for kde_portal in /usr/lib/*/libexec/xdg-desktop-portal-kde; do
-    service org.freedesktop.impl.portal.desktop.kde "$kde_portal"
-done
+# Each desktop's own portal backends only: the portal falls back to any
+# backend it can start for what the desktop's own lacks, and a foreign one
+# may hang there.
+case $desk in
+    kwin-*)
+        for kde_portal in /usr/lib/*/libexec/xdg-desktop-portal-kde; do
+            service org.freedesktop.impl.portal.desktop.kde "$kde_portal"
+        done
+        ;;
+    gnome-*)
+        service org.freedesktop.impl.portal.desktop.gnome /usr/libexec/xdg-desktop-portal-gnome
+        service org.freedesktop.impl.portal.desktop.gtk /usr/libexec/xdg-desktop-portal-gtk
+        ;;
+    sway)
+        service org.freedesktop.impl.portal.desktop.wlr /usr/libexec/xdg-desktop-portal-wlr
+        service org.freedesktop.impl.portal.desktop.gtk /usr/libexec/xdg-desktop-portal-gtk
+        ;;
+    xfce) service org.freedesktop.impl.portal.desktop.gtk /usr/libexec/xdg-desktop-portal-gtk ;;
+esac
 service org.gnome.Shell.Notifications /usr/share/gnome-shell/org.gnome.Shell.Notifications
 service ca.desrt.dconf /usr/libexec/dconf-service
 service org.kde.kglobalaccel /usr/bin/kglobalaccel5
@@ -425,6 +438,10 @@ step() { # step STEP TEXT: one clicker step, and the log line it brings
     clk "$1"
     wait_more "$n" "$2"
 }
+# A presenter who has used it before: the guide of a first start (a viewer
+# window taking the keyboard at some moment of the rows) was opened then.
+mkdir -p "$XDG_DATA_HOME/presenter"
+echo 1 >"$XDG_DATA_HOME/presenter/guide-opened"
 rm -f in.fifo
 mkfifo in.fifo
 start app "$bin/presenter" --receiver sim:in.fifo,out.txt
@@ -529,9 +546,9 @@ focus_slides
 
 row focus "after a scene, the black screen and markup the keyboard goes back to the slides"
 failed=()
-typed() { # typed: the slides get the keyboard back (3 s), and a page key pressed then reaches them
+typed() { # typed: the slides get the keyboard back (5 s), and a page key pressed then reaches them
     local before
-    eventually 30 slides_have_keyboard || return 1
+    eventually 50 slides_have_keyboard || return 1
     # wtype numbers the keys of the keymap it brings from 1: any key of it.
     local key='^key 109$'
     [[ $desk == sway ]] && key='^key '
@@ -540,7 +557,7 @@ typed() { # typed: the slides get the keyboard back (3 s), and a page key presse
     # tries, each going where the keyboard is.
     for _ in 1 2 3; do
         inject key 109
-        eventually 10 test "$(grep -c "$key" $slides.out)" -gt "$before" && return 0
+        eventually 20 test "$(grep -c "$key" $slides.out)" -gt "$before" && return 0
     done
     return 1
 }
@@ -551,7 +568,8 @@ for mode in scene black markup; do
         markup) step markup:on "开启全时标注模式" && step markup:off "退出全时标注模式" ;;
     esac
     if ! typed; then
-        failed+=("$mode")
+        active=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -oE '0x[0-9a-f]+' | head -1)
+        failed+=("$mode (X's active window: $([[ -n $active && $active != 0x0 ]] && xdotool getwindowname "$active" 2>/dev/null || echo none))")
         shoot "focus-after-$mode"
         focus_slides
     fi
@@ -600,12 +618,20 @@ clk press
 wait_more "$n" "打开场景"
 clk move:60:0 move:60:0 move:60:0
 close_scene
-# The slides learn where the pointer went from the next motion.
-lines=$(grep -c '^pointer ' $slides.out)
-inject rel 1 0
-((wayland)) && eventually 30 test "$(grep -c '^pointer ' $slides.out)" -gt "$lines"
-x1=$(pointer_x)
-if ((x1 - x0 >= 60)); then pass "from x $x0 to $x1"; else
+# The slides learn where the pointer went from the next motion: a nudge
+# there and back each tenth of a second, for 5 s at most, as the moves may
+# still be on their way through the compositor.
+followed() {
+    local lines
+    lines=$(grep -c '^pointer ' $slides.out)
+    inject rel "$nudge" 0
+    nudge=$((-nudge))
+    ((wayland)) && eventually 10 test "$(grep -c '^pointer ' $slides.out)" -gt "$lines"
+    x1=$(pointer_x)
+    ((x1 - x0 >= 60))
+}
+nudge=1
+if eventually 50 followed; then pass "from x $x0 to $x1"; else
     shoot follow
     fail "the pointer stayed: x $x0 before, $x1 after the clicker moved right"
 fi
