@@ -73,6 +73,8 @@ public:
     void setDailyLogFile() noexcept;
 
     const QString &directory() const { return m_directory; }
+    // The day's file being written, empty before one was opened.
+    QString currentFilePath() const;
 
     void setWriteFunction(WriteFunction write);
 
