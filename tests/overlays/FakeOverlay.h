@@ -134,6 +134,9 @@ public:
         return true;
     }
     bool captureRefused() override { return refused; }
+    // Whether the window was shown at each time it was kept out of the task bar.
+    QList<bool> keptAside;
+    void keepAside(QWidget &window) override { keptAside << window.isVisible(); }
     int windowsAbove(const QWidget &) override { return above; }
     std::unique_ptr<PlayingSound> playLooping(const QUrl &) override
     {
