@@ -140,6 +140,11 @@ void AppDelegate::hidMessage(qint64 code, quint32 wParam, quint32 lParam)
         window.setFirmwareVersion(lParam);
         window.updateDevice(false);
         window.qrSync();
+        if (m_identityListener) {
+            // It may replace itself.
+            const std::function<void()> listener = m_identityListener;
+            listener();
+        }
         return;
     }
     case DeviceMessage::BindingsStored:
@@ -240,7 +245,9 @@ void AppDelegate::closeScene(Exit exit)
 
 void AppDelegate::sceneFrontmostCheck()
 {
-    if (m_mode == ModeScene)
+    // Some compositors restack X windows above the overlays when one is
+    // activated; whatever covers the screen goes back on top.
+    if (activeOverlay() != Overlay::None)
         m_virtualScene.topmostCheck();
 }
 
@@ -289,9 +296,11 @@ quint32 AppDelegate::saveFrontMostApp()
 
 void AppDelegate::restoreFrontMostApp()
 {
-    if (m_frontmostApp.isNull())
-        return;
-    m_windows.activate(m_frontmostApp);
+    // A window the X server cannot see had the focus: our windows going
+    // away (the overlays' order out closes the focus window) gives it back,
+    // and activating anything would take it.
+    if (!m_frontmostApp.isNull() && !m_frontmostApp.foreign)
+        m_windows.activate(m_frontmostApp);
     m_frontmostApp = {};
 }
 

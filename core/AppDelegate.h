@@ -147,6 +147,8 @@ public:
     static QString defaultGuideMarker();
     // Centres the upgrade window and brings it to the front.
     void upgradeApplication() override;
+    // Told each time a clicker tells who it is.
+    void setIdentityListener(std::function<void()> listener) { m_identityListener = std::move(listener); }
     void setUpgradeWindow(std::function<void()> showUpgradeWindow)
     {
         m_showUpgradeWindow = std::move(showUpgradeWindow);
@@ -257,6 +259,7 @@ private:
     bool m_sceneKeepLock = false;
     bool m_enableBecomeActive = false;
     std::function<void()> m_showUpgradeWindow;
+    std::function<void()> m_identityListener;
 };
 
 } // namespace Presenter

@@ -57,7 +57,15 @@
     </message>
     <message>
         <source>InfoWaylandSession</source>
-        <translation>This is a Wayland session, and Presenter runs through XWayland, which limits some features: the clicker cannot move the mouse pointer (scenes open where the pointer is, and the effects still follow the clicker), the presentation program in front is not recognised, the tray icon shows only where the desktop offers a tray, and the magnifier takes its picture through the desktop's screenshot portal, which may ask for your permission. For every feature, log in to an X11 session.</translation>
+        <translation>This is a Wayland session, and Presenter runs through XWayland. To let the mouse pointer follow the clicker, Presenter asks the desktop for remote interaction (the pointer only), and the desktop may ask whether you allow it; if you do not, scenes still open where the pointer is, only the pointer stays where it is. The magnifier takes its picture through the desktop's screenshot portal, which may also ask you once. The presentation program in front is not recognised, and the tray icon shows only where the desktop offers a tray. For every feature, log in to an X11 session.</translation>
+    </message>
+    <message>
+        <source>InfoNoTraySettings</source>
+        <translation>This desktop has no tray: to open the settings, start Presenter again from the applications menu, or run presenter --command settings in a terminal.</translation>
+    </message>
+    <message>
+        <source>InfoMagnifierRefused</source>
+        <translation>The desktop does not allow Presenter to take screenshots, so the magnifier has nothing to enlarge. To allow it again: allow screenshots under Settings → Apps, or run flatpak permission-remove screenshot screenshot in a terminal.</translation>
     </message>
     <message>
         <source>InfoMagnifierNoCapture</source>

@@ -235,6 +235,75 @@ private slots:
         QCOMPARE(f.config.lastScene(), 1);
     }
 
+    // A Wayland window in front is no X window to activate: each mode ends
+    // with the overlays (and the focus window with them) gone and nothing
+    // activated, so the compositor hands the keyboard back itself.
+    void foreignFrontIsNotActivated_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("spotlight") << "scene1"
+                                   << "release";
+        QTest::newRow("magnifier by a key") << "scene2"
+                                            << "key";
+        QTest::newRow("black screen") << "black"
+                                      << "key";
+        QTest::newRow("black screen by a click") << "black"
+                                                 << "click";
+        QTest::newRow("markup") << "markup"
+                                << "markup off";
+    }
+
+    void foreignFrontIsNotActivated()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, end);
+        Fixture f;
+        f.setDevice(On);
+        ActiveApplication wayland;
+        wayland.foreign = true;
+        f.windows.front = wayland;
+        f.prepare(step);
+        QVERIFY(f.delegate.frontmostApp().foreign);
+        auto finish = [&] {
+            if (end == "release")
+                f.delegate.hidMessage(1, 2, 1);
+            else if (end == "key")
+                f.input.keys(KeyStroke{Qt::Key_PageDown, {}});
+            else if (end == "click")
+                f.input.buttons(1);
+            else
+                f.delegate.selfMarkup(0, 0);
+            QCOMPARE(f.delegate.activeOverlay(), AppDelegate::Overlay::None);
+        };
+        f.clear();
+        finish();
+        QVERIFY(f.windows.activated.isEmpty());
+        QVERIFY(f.overlays.calls.list.contains("orderOut"));
+        QVERIFY(!f.delegate.frontmostApp().foreign);
+        // An X program in front later gets the focus back again.
+        f.windows.front = program("evince", 9);
+        f.prepare(step);
+        finish();
+        QCOMPARE(f.windows.activated, QList<quint64>{9});
+    }
+
+    // Whoever listens hears every clicker identity, and may stop listening
+    // as it hears one.
+    void identityIsTold()
+    {
+        Fixture f;
+        int heard = 0;
+        f.delegate.setIdentityListener([&] {
+            ++heard;
+            f.delegate.setIdentityListener({});
+        });
+        f.delegate.hidMessage(8, 0, 160);
+        f.delegate.hidMessage(8, 0, 160);
+        QCOMPARE(heard, 1);
+        QVERIFY(f.shell.calls.list.contains("sw.setFirmwareVersion(160)"));
+    }
+
     void hideCount()
     {
         Fixture f;
@@ -512,15 +581,29 @@ private slots:
         QVERIFY(f.delegate.isBlackScreenEnabled());
     }
 
-    void topmostCheckOnlyInScene()
+    // Whatever covers the screen is put back on top; nothing shown, nothing
+    // is raised.
+    void topmostCheckWhileCovering_data()
     {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("raised");
+        QTest::newRow("nothing shown") << "" << false;
+        QTest::newRow("settings") << "settings" << false;
+        QTest::newRow("magnifier") << "scene2" << true;
+        QTest::newRow("black screen") << "black" << true;
+        QTest::newRow("markup") << "markup" << true;
+    }
+
+    void topmostCheckWhileCovering()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, raised);
         Fixture f;
-        f.delegate.sceneFrontmostCheck();
-        QCOMPARE(f.overlays.calls.take(), QString());
-        f.delegate.sceneOpen(2);
+        f.setDevice(On);
+        f.prepare(step);
         f.clear();
         f.delegate.sceneFrontmostCheck();
-        QCOMPARE(f.overlays.calls.take(), QString("topmostCheck"));
+        QCOMPARE(f.overlays.calls.take(), raised ? QString("topmostCheck") : QString());
     }
 
     void startUp()

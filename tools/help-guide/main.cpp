@@ -446,9 +446,13 @@ Guide english()
                 {QStringLiteral("Wayland"),
                     QStringLiteral(
                         "Presenter draws its overlays through X11. In a Wayland session it runs under "
-                        "XWayland: the scenes cover the screen, but the pointer of Wayland programs "
-                        "cannot be moved or hidden and their windows are not recognised. For the full "
-                        "experience choose an X11 session at login."),
+                        "XWayland: the scenes cover the screen and open where the pointer was last seen. "
+                        "To let the pointer follow the clicker, Presenter asks the desktop for remote "
+                        "interaction once a clicker is there; GNOME asks you to allow it, and without it "
+                        "only the pointer stays where it is. The magnifier's first screenshot is asked "
+                        "for at the start, so the desktop's question never comes up in a scene. Wayland "
+                        "programs are not recognised as presentation programs. For the full experience "
+                        "choose an X11 session at login."),
                     Picture::None, {}}}},
     };
     return g;
@@ -574,7 +578,9 @@ Guide chinese()
                 {QStringLiteral("Wayland"),
                     QStringLiteral(
                         "程序通过 X11 绘制覆盖层。在 Wayland 会话中它通过 XWayland 运行：场景可以覆盖屏幕，"
-                        "但无法移动或隐藏 Wayland 程序的指针，也无法识别它们的窗口。要使用全部功能，"
+                        "并在最后看到鼠标指针的地方打开。为了让指针跟随翻页笔，翻页笔连接后程序向桌面请求"
+                        "“远程交互”，GNOME 会询问您是否允许；不允许时只是指针不动。放大镜的第一次截屏在启动时"
+                        "请求，桌面的询问不会出现在场景中。Wayland 程序不会被识别为演示程序。要使用全部功能，"
                         "请在登录时选择 X11 会话。"),
                     Picture::None, {}}}},
     };
