@@ -118,6 +118,12 @@ std::unique_ptr<MouseCatcher> QtOverlayPlatform::catchMouse(
     return m_shaping ? m_shaping->catchMouse(window, cursor, std::move(handler)) : nullptr;
 }
 
+std::unique_ptr<RefreshSignal> QtOverlayPlatform::refreshSignal(
+    QWidget &window, std::function<void()> refreshed)
+{
+    return m_refreshSignals ? m_refreshSignals->refreshSignal(window, std::move(refreshed)) : nullptr;
+}
+
 int QtOverlayPlatform::windowsAbove(const QWidget &window)
 {
     return m_stacking ? m_stacking->windowsAbove(window) : 0;
