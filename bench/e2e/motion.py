@@ -19,7 +19,7 @@ Run on demand:  /usr/bin/python3 bench/e2e/motion.py [--build build]
                 [--scenes spotlight,magnifier,laser] [--seconds 10]
                 [--presenter PATH] [--every-report] [--profile DIR]
 --every-report paints once per report instead of once per refresh, to
-compare; --profile records the application with `perf record -g` while
+compare; --profile records the application with `perf record --call-graph dwarf` while
 frames are counted, one DIR/SIZE-SCENE-RATE.data per case.
 Needs what `tools/deps.sh bench` installs.
 """
@@ -315,7 +315,7 @@ def run_case(stack, build, presenter, scene, rate, seconds, width, height, work,
         counter.start()
         time.sleep(0.5)  # the scene opens; the magnifier takes its picture
         if profile:
-            perf = subprocess.Popen(["perf", "record", "-g", "-q", "-p", str(app.pid), "-o",
+            perf = subprocess.Popen(["perf", "record", "--call-graph", "dwarf,16384", "-F", "2000", "-q", "-p", str(app.pid), "-o",
                                      f"{profile}/{width}x{height}-{scene}-{rate}.data"],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         cpu0 = {p: cpu_ticks(p) for p in (app.pid, stack.xserver, stack.compositor)}
