@@ -129,6 +129,31 @@ QRegion discMotionRegion(const QRectF &before, const QRectF &after, const QRect 
     return region & limit;
 }
 
+QRegion circleMotionRegion(const QRectF &before, const QRectF &after, const QRect &bounds)
+{
+    const QRect limit = motionDirtyRect(paintedRect(before), paintedRect(after), bounds);
+    if (limit.isEmpty())
+        return {};
+    // A pixel more all round for whole-pixel placement of what is drawn.
+    const QRectF a = before.adjusted(-1, -1, 1, 1), b = after.adjusted(-1, -1, 1, 1);
+    QRegion region;
+    for (int top = limit.top(); top <= limit.bottom(); top += circleMotionBand) {
+        const int bottom = std::min(top + circleMotionBand, limit.bottom() + 1);
+        const BandCover ca = bandCover(a, top, bottom);
+        const BandCover cb = bandCover(b, top, bottom);
+        if (!ca.touches() && !cb.touches())
+            continue;
+        const int left = !ca.touches() ? cb.outerLeft
+            : !cb.touches()            ? ca.outerLeft
+                                       : std::min(ca.outerLeft, cb.outerLeft);
+        const int right = !ca.touches() ? cb.outerRight
+            : !cb.touches()             ? ca.outerRight
+                                        : std::max(ca.outerRight, cb.outerRight);
+        region += QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    }
+    return region & limit;
+}
+
 QString countdownText(quint32 remaining)
 {
     const quint32 h = remaining / 3600;

@@ -40,7 +40,8 @@ struct Rig
         shell = std::make_unique<QtAppShell>(services, [this] {
             ++made;
             auto window = std::make_unique<SettingWindowController>(context);
-            window->contentViewController()->installPage(SettingViewController::Share, new RecordingPage(calls));
+            window->contentViewController()->installPage(
+                SettingViewController::Share, new RecordingPage(calls));
             return window;
         });
     }
