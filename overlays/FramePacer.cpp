@@ -22,12 +22,13 @@ FramePacer::Step FramePacer::painted(qint64 nowUs)
 {
     m_awaits = true;
     m_waiting = false;
+    m_paintedUs = nowUs;
     return {true, nowUs + m_interval};
 }
 
 FramePacer::Step FramePacer::motion(qint64 nowUs)
 {
-    if (m_awaits) {
+    if (m_awaits && nowUs - m_paintedUs < m_interval) {
         m_waiting = true;
         return {};
     }
@@ -101,7 +102,7 @@ void PacedRepaint::act(const FramePacer::Step &step)
         // The display's signal, where it comes, is the refresh; the timer
         // stands in when it cannot be asked for or does not come.
         const bool signalled = m_signal && m_signal->request();
-        const qint64 waitUs = step.refreshDueUs - nowUs() + (signalled ? m_pacer.interval() : 0);
+        const qint64 waitUs = step.refreshDueUs - nowUs() + (signalled ? m_pacer.interval() / 4 : 0);
         m_due.start(int(std::max<qint64>(0, (waitUs + 999) / 1000)));
     }
     if (step.paint)

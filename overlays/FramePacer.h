@@ -18,8 +18,9 @@ class RefreshSignal;
 // Turns a stream of motion into at most one paint per refresh of a display,
 // each showing the newest position: motion after a refresh that painted
 // nothing paints at once, motion during a painted refresh waits for the next
-// one. The caller brings the time and the refreshes and acts on each step,
-// so the effect never trails the pointer by more than one refresh.
+// one. A notice that comes late does not hold motion back longer than one
+// interval. The caller brings the time and the refreshes and acts on each
+// step, so the effect never trails the pointer by more than one refresh.
 class FramePacer
 {
 public:
@@ -52,6 +53,7 @@ private:
     Step painted(qint64 nowUs);
 
     qint64 m_interval;
+    qint64 m_paintedUs = 0;
     bool m_awaits = false; // a paint went out in the refresh underway
     bool m_waiting = false; // motion came since
 };

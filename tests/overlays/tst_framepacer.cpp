@@ -185,6 +185,22 @@ private slots:
         QVERIFY(!run.asksAfterEnd);
     }
 
+    // A notice that is late, or lost, holds motion back one interval at most.
+    void lateNoticeHoldsMotionOneIntervalAtMost()
+    {
+        FramePacer pacer(16667);
+        QVERIFY(pacer.motion(0).paint);
+        QVERIFY(!pacer.motion(16666).paint);
+        const FramePacer::Step step = pacer.motion(16667);
+        QVERIFY(step.paint);
+        QCOMPARE(step.refreshDueUs, qint64(33334));
+        // The refresh that paint asks for is awaited as before. (A notice
+        // of an earlier request never comes: the signal gives only the
+        // latest.)
+        QVERIFY(!pacer.motion(20000).paint);
+        QVERIFY(pacer.refreshed(33334).paint);
+    }
+
     // The scene ended: what waited is not painted.
     void cancelForgetsWaitingMotion()
     {
