@@ -87,6 +87,11 @@ QString logPath(const QString &directory, const QString &day)
 
 } // namespace
 
+QString Logger::currentFilePath() const
+{
+    return logDate.isEmpty() ? QString() : logPath(m_directory, logDate);
+}
+
 Logger::FileHandle &Logger::FileHandle::operator=(FileHandle &&other) noexcept
 {
     if (this != &other) {
@@ -104,9 +109,24 @@ Logger::FileHandle::~FileHandle()
         ::close(m_fd);
 }
 
+namespace {
+
+Logger::Limits &sharedLimits()
+{
+    static Logger::Limits limits;
+    return limits;
+}
+
+} // namespace
+
+void Logger::setSharedLimits(const Limits &limits)
+{
+    sharedLimits() = limits;
+}
+
 Logger &Logger::sharedManager()
 {
-    static Logger *const shared = new Logger(defaultDirectory(), Clock::system());
+    static Logger *const shared = new Logger(defaultDirectory(), Clock::system(), sharedLimits());
     return *shared;
 }
 

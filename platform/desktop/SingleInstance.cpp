@@ -67,6 +67,23 @@ bool SingleInstance::claim(int waitMs)
     return true;
 }
 
+void SingleInstance::release()
+{
+    if (m_server) {
+        m_server->close();
+        delete m_server;
+        m_server = nullptr;
+    }
+    m_lock->unlock();
+}
+
+qint64 SingleInstance::holder() const
+{
+    qint64 pid = 0;
+    QString host, application;
+    return m_lock->getLockInfo(&pid, &host, &application) ? pid : 0;
+}
+
 void SingleInstance::serveConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {

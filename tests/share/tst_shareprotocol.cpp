@@ -237,6 +237,21 @@ private slots:
                                               << ""
                                               << ""
                                               << "" << 0u << quint64(0) << false;
+        QTest::newRow("FileSize at 32 bits") << R"({"FileSize":4294967295})"
+                                             << ""
+                                             << ""
+                                             << ""
+                                             << "" << 4294967295u << quint64(0) << false;
+        QTest::newRow("Expired at 2^53") << R"({"Expired":9007199254740992})"
+                                         << ""
+                                         << ""
+                                         << ""
+                                         << "" << 0u << quint64(9007199254740992ull) << false;
+        QTest::newRow("Expired past 2^53") << R"({"Expired":9007199254740994})"
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << "" << 0u << quint64(0) << false;
         QTest::newRow("FileSize past 32 bits") << R"({"FileSize":4294967296})"
                                                << ""
                                                << ""
@@ -286,6 +301,33 @@ private slots:
         } else {
             QCOMPARE(lines, QStringList());
         }
+    }
+
+    void logoAddress_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("logo");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("remote names remote") << "https://share.example/uld/"
+                                             << "https://cdn.example/logo.png" << true;
+        QTest::newRow("remote names loopback") << "https://share.example/uld/"
+                                               << "http://127.0.0.1:631/logo.png" << false;
+        QTest::newRow("remote names localhost") << "https://share.example/uld/"
+                                                << "https://localhost/logo.png" << false;
+        QTest::newRow("remote names plain HTTP") << "https://share.example/uld/"
+                                                 << "http://cdn.example/logo.png" << false;
+        QTest::newRow("local names local") << "http://127.0.0.1:8080/uld/"
+                                           << "http://127.0.0.1:8080/logo.png" << true;
+        QTest::newRow("none") << "https://share.example/uld/"
+                              << "" << false;
+    }
+
+    void logoAddress()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, logo);
+        QFETCH(bool, allowed);
+        QCOMPARE(UploadResponse::allowedLogoUrl(logo, QUrl(service)), allowed ? logo : QString());
     }
 };
 
