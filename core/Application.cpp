@@ -40,6 +40,7 @@
 #include "platform/desktop/WlrVirtualPointer.h"
 #include "platform/desktop/X11Session.h"
 #include "platform/x11/X11KeyGrab.h"
+#include "platform/x11/X11RefreshSignals.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11Stacking.h"
 #include "platform/x11/X11WindowShaping.h"
@@ -349,6 +350,8 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
     std::unique_ptr<X11WindowShaping> shaping = X11WindowShaping::create();
     std::unique_ptr<X11ScreenCapture> capture = X11ScreenCapture::create();
     QtOverlayPlatform overlayPlatform(stacking.get(), shaping.get(), capture.get());
+    std::unique_ptr<X11RefreshSignals> refreshSignals = X11RefreshSignals::create();
+    overlayPlatform.setRefreshSignals(refreshSignals.get());
     // The X server of a Wayland session holds no picture of the screen.
     std::unique_ptr<PortalScreenshot> portal;
     if (WaylandSession::current()) {
@@ -357,6 +360,8 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
     }
     ConfigOverlaySource overlaySource(config, usbHid);
     VirtualScene virtualScene(overlaySource, overlayPlatform);
+    // Painting per report instead of per refresh, for the motion benchmark.
+    virtualScene.setPaintEveryReport(qEnvironmentVariableIntValue("PRESENTER_PAINT_EVERY_REPORT") == 1);
     VirtualSceneOverlays overlays(virtualScene);
 
     UsbHidSettingsLink settingsLink(usbHid);
