@@ -83,6 +83,9 @@ class Stack:
         self.xserver = xvfb.pid
         self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), QT_QPA_PLATFORM="xcb")
         self.env.pop("WAYLAND_DISPLAY", None)
+        # No bus at all rather than the desktop's, or one that libdbus would
+        # start with the machine's services on this display.
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(work, "no-bus")
         self.run(["xsetroot", "-solid", "#808080"])
         self.spawn(["openbox"])
         self.wait_for(lambda: self.prop_set("_NET_SUPPORTING_WM_CHECK"), "window manager")
