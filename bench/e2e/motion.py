@@ -7,13 +7,15 @@ press that circles the spot at a fixed report rate, and prints per case:
 frames/s and the longest gap between frames (damage on our overlay windows),
 how far the spot trails the pointer (screen and pointer read under a server
 grab, the disc located in the picture), CPU of the application, X server and
-compositor, RSS idle / during / 5 s after, and for the fast rate the backlog
-left when the last report was written.
+compositor, RSS idle / during / after (10 s after the scene ended, by
+default), and for the fast rate the backlog left when the last report was
+written. --compositor off runs the same cases without picom, where scenes
+are drawn over still pictures of the screen.
 
 Run on demand:  /usr/bin/python3 bench/e2e/motion.py [--build build]
                 [--sizes 1920x1080,3840x2160] [--rates 125,1000]
                 [--scenes spotlight,magnifier,laser] [--seconds 10]
-                [--presenter PATH]
+                [--presenter PATH] [--compositor on,off] [--after SECONDS]
 Needs what `tools/deps.sh bench` installs.
 """
 import argparse
@@ -54,7 +56,7 @@ def rss_mib(pid):
 class Stack:
     """Xvfb + openbox + picom + trayer, each stopped by its PID."""
 
-    def __init__(self, width, height, work):
+    def __init__(self, width, height, work, compositor=True):
         self.procs = []
         self.work = work
         r, w = os.pipe()
@@ -77,8 +79,10 @@ class Stack:
         self.run(["xsetroot", "-solid", "#808080"])
         self.spawn(["openbox"])
         self.wait_for(lambda: self.prop_set("_NET_SUPPORTING_WM_CHECK"), "window manager")
-        self.compositor = self.spawn(["picom", "--backend", "xrender"]).pid
-        self.wait_for(lambda: self.selection_owned("_NET_WM_CM_S0"), "compositor")
+        self.compositor = None
+        if compositor:
+            self.compositor = self.spawn(["picom", "--backend", "xrender"]).pid
+            self.wait_for(lambda: self.selection_owned("_NET_WM_CM_S0"), "compositor")
         self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
                     "--width", "64", "--height", "24"])
         self.wait_for(lambda: self.selection_owned("_NET_SYSTEM_TRAY_S0"), "tray host")
@@ -216,7 +220,7 @@ def sample_lag(d, scene, box):
     return ((centre[0] + x0 - pointer.root_x) ** 2 + (centre[1] + y0 - pointer.root_y) ** 2) ** 0.5
 
 
-def run_case(stack, build, presenter, scene, rate, seconds, width, height, work):
+def run_case(stack, build, presenter, scene, rate, seconds, width, height, work, after):
     home = tempfile.mkdtemp(dir=work)
     env = dict(stack.env, HOME=home, XDG_CACHE_HOME=f"{home}/cache",
                XDG_CONFIG_HOME=f"{home}/config", XDG_DATA_HOME=f"{home}/data",
@@ -254,7 +258,7 @@ def run_case(stack, build, presenter, scene, rate, seconds, width, height, work)
         counter.watch()
         counter.start()
         time.sleep(0.5)  # the scene opens; the magnifier takes its picture
-        cpu0 = {p: cpu_ticks(p) for p in (app.pid, stack.xserver, stack.compositor)}
+        cpu0 = {p: cpu_ticks(p) for p in (app.pid, stack.xserver, stack.compositor) if p}
         t0 = time.monotonic()
         counter.counting = True
         lags = []
@@ -295,7 +299,7 @@ def run_case(stack, build, presenter, scene, rate, seconds, width, height, work)
         rss_during = rss_mib(app.pid)
         for line in tail:
             feed.write(line + "\n")
-        time.sleep(5)
+        time.sleep(after)
         rss_after = rss_mib(app.pid)
     finally:
         counter.done = True
@@ -317,7 +321,7 @@ def run_case(stack, build, presenter, scene, rate, seconds, width, height, work)
         "gap": 1000.0 * max(gaps) if gaps else float("nan"),
         "lag": statistics.median(lag_ms) if lag_ms else float("nan"),
         "lag90": p90,
-        "cpu_app": cpu[app.pid], "cpu_x": cpu[stack.xserver], "cpu_comp": cpu[stack.compositor],
+        "cpu_app": cpu[app.pid], "cpu_x": cpu[stack.xserver], "cpu_comp": cpu.get(stack.compositor, float("nan")),
         "rss": (rss_idle, rss_during, rss_after),
         "backlog": 1000.0 * backlog if backlog is not None else float("inf"),
     }
@@ -332,26 +336,29 @@ def main():
     ap.add_argument("--rates", default="125,1000")
     ap.add_argument("--scenes", default="spotlight,magnifier,laser")
     ap.add_argument("--seconds", type=float, default=10)
+    ap.add_argument("--compositor", default="on", help="on, off or on,off")
+    ap.add_argument("--after", type=float, default=10, help="seconds after the scene ends for RSS after")
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     presenter = os.path.abspath(a.presenter or os.path.join(build, "presenter"))
-    print(f"{'size':>9} {'scene':>9} {'rate':>5} {'fps':>6} {'gap ms':>7} {'lag ms':>7} {'p90':>6}"
+    print(f"{'size':>9} {'comp':>4} {'scene':>9} {'rate':>5} {'fps':>6} {'gap ms':>7} {'lag ms':>7} {'p90':>6}"
           f" {'app %':>6} {'X %':>6} {'comp %':>6} {'RSS idle/during/after MiB':>26} {'backlog ms':>10}")
     with tempfile.TemporaryDirectory(prefix="presenter-motion-") as work:
-        for size in a.sizes.split(","):
-            width, height = (int(v) for v in size.split("x"))
-            stack = Stack(width, height, work)
-            try:
-                for scene in a.scenes.split(","):
-                    for rate in (int(r) for r in a.rates.split(",")):
-                        r = run_case(stack, build, presenter, scene, rate, a.seconds, width, height, work)
-                        rss = "/".join(f"{v:.1f}" for v in r["rss"])
-                        print(f"{size:>9} {scene:>9} {rate:>5} {r['fps']:6.1f} {r['gap']:7.1f}"
-                              f" {r['lag']:7.1f} {r['lag90']:6.1f} {r['cpu_app']:6.1f} {r['cpu_x']:6.1f}"
-                              f" {r['cpu_comp']:6.1f} {rss:>26} {r['backlog']:10.0f}", flush=True)
-            finally:
-                stack.stop()
-
+        for compositor in a.compositor.split(","):
+            for size in a.sizes.split(","):
+                width, height = (int(v) for v in size.split("x"))
+                stack = Stack(width, height, work, compositor == "on")
+                try:
+                    for scene in a.scenes.split(","):
+                        for rate in (int(r) for r in a.rates.split(",")):
+                            r = run_case(stack, build, presenter, scene, rate, a.seconds, width, height, work,
+                                         a.after)
+                            rss = "/".join(f"{v:.1f}" for v in r["rss"])
+                            print(f"{size:>9} {compositor:>4} {scene:>9} {rate:>5} {r['fps']:6.1f} {r['gap']:7.1f}"
+                                  f" {r['lag']:7.1f} {r['lag90']:6.1f} {r['cpu_app']:6.1f} {r['cpu_x']:6.1f}"
+                                  f" {r['cpu_comp']:6.1f} {rss:>26} {r['backlog']:10.0f}", flush=True)
+                finally:
+                    stack.stop()
 
 if __name__ == "__main__":
     sys.exit(main())

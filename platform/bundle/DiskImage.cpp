@@ -1,5 +1,7 @@
 #include "platform/bundle/DiskImage.h"
 
+#include "base/RuntimeFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -41,12 +43,13 @@ QString entryName(archive_entry *entry)
 
 QString DiskImage::defaultMountParent()
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+    return RuntimeFolder::path();
 }
 
 QString DiskImage::freshMountPoint(const QString &parent)
 {
+    if (parent.isEmpty())
+        return {};
     QString path;
     do {
         path = parent + QStringLiteral("/presenter-image-")
@@ -101,6 +104,13 @@ bool DiskImage::attach(const QString &image, const QString &mountPoint, QString 
         QDir(mountPoint).removeRecursively();
         return false;
     };
+    if (mountPoint.isEmpty()) {
+        // No private folder to extract into; a relative empty path would
+        // name the working folder.
+        if (error)
+            *error = QStringLiteral("no private folder to extract into");
+        return false;
+    }
     if (QFileInfo::exists(mountPoint) || QFileInfo(mountPoint).isSymLink()) {
         // Someone else's: left as it is.
         if (error)
@@ -189,6 +199,8 @@ bool DiskImage::attach(const QString &image, const QString &mountPoint, QString 
 
 bool DiskImage::detach(const QString &mountPoint)
 {
+    if (mountPoint.isEmpty())
+        return false;
     return QDir(mountPoint).removeRecursively();
 }
 

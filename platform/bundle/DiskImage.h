@@ -18,9 +18,11 @@ public:
         qint64 maxEntries = 20000;
     };
 
-    // A new folder name under `parent` that does not exist yet.
+    // A new folder name under `parent` that does not exist yet; empty for
+    // an empty parent.
     static QString freshMountPoint(const QString &parent);
-    // The user's runtime folder, else the temporary one.
+    // The user's private runtime folder (RuntimeFolder::path()); empty when
+    // there is none, and then nothing is extracted.
     static QString defaultMountParent();
 
     // Extracts `image` into `mountPoint`, which must not exist. On failure
