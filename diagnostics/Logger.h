@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <sys/types.h>
@@ -25,7 +26,8 @@ namespace Presenter {
 // - a day's file stops growing at Limits::dayFileBytes, with one closing
 //   line "日志文件已达到今天的上限，今天的其余日志不再写入";
 // - daily files older than Limits::keepDays days are removed when the
-//   writer starts and at each change of day;
+//   writer starts and at each change of day: regular files named exactly
+//   "Presenter-yyyyMMdd.log", nothing else;
 // - a line that cannot be written whole (a full disk) is cut off the file
 //   again, so every line in it stays whole.
 // When the log cannot be opened or written, standard error says so once.
@@ -68,6 +70,10 @@ public:
     void setDailyLogFile() noexcept;
 
     const QString &directory() const { return m_directory; }
+
+    // The day of a daily file's name, "Presenter-yyyyMMdd.log" exactly;
+    // none for any other name.
+    static std::optional<QDate> dayOfLogName(const QString &name);
 
     void setWriteFunction(WriteFunction write);
 
