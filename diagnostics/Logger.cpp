@@ -48,7 +48,7 @@ QString dayOf(const QDateTime &when)
 // Distinct messages counted within one second; more pass uncounted.
 constexpr std::size_t repeatSlots = 32;
 
-const char dayFullText[] = "日志文件已达到今天的上限，今天的其余日志不再写入";
+const char (&dayFullText)[sizeof logDayFullText] = logDayFullText;
 
 ssize_t systemWrite(int fd, const void *data, size_t size)
 {

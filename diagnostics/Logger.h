@@ -31,6 +31,9 @@ namespace Presenter {
 // - a line that cannot be written whole (a full disk) is cut off the file
 //   again, so every line in it stays whole.
 // When the log cannot be opened or written, standard error says so once.
+// The closing line of a day's file that reached its limit.
+inline constexpr char logDayFullText[] = "日志文件已达到今天的上限，今天的其余日志不再写入";
+
 class Logger
 {
 public:
@@ -70,6 +73,7 @@ public:
     void setDailyLogFile() noexcept;
 
     const QString &directory() const { return m_directory; }
+    const Limits &limits() const { return m_limits; }
 
     // The day of a daily file's name, "Presenter-yyyyMMdd.log" exactly;
     // none for any other name.

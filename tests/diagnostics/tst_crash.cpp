@@ -1,6 +1,7 @@
 #include "../support/LocalHttpServer.h"
 #include "base/Version.h"
 #include "diagnostics/CollectProtocol.h"
+#include "diagnostics/Logger.h"
 #include "tests/support/Gunzip.h"
 #include "tests/support/TestMain.h"
 
@@ -97,6 +98,8 @@ private slots:
     void helperGivesUpOnASilentCollector();
     void normalEndSendsNothing();
     void withoutCollectorTheLogStillHoldsTheReport();
+    void reportCountsTowardTheDayLimit_data();
+    void reportCountsTowardTheDayLimit();
 
 private:
     struct Child
@@ -326,6 +329,51 @@ void TestCrash::withoutCollectorTheLogStillHoldsTheReport()
     const QList<LoggedReport> reports = reportsIn(log);
     QCOMPARE(reports.size(), 1);
     QCOMPARE(reports[0].lines.value(3), QStringLiteral("异常信号: segv"));
+}
+
+// A report written when the day's file is nearly full stops at its limit
+// with the log writer's closing line; a closed day gets nothing more.
+void TestCrash::reportCountsTowardTheDayLimit_data()
+{
+    QTest::addColumn<qint64>("room"); // bytes left under the limit before the run
+    QTest::addColumn<bool>("closedBefore");
+    QTest::newRow("room for a few lines") << qint64(600) << false;
+    QTest::newRow("day already closed") << qint64(300) << true;
+}
+
+void TestCrash::reportCountsTowardTheDayLimit()
+{
+    QFETCH(qint64, room);
+    QFETCH(bool, closedBefore);
+    const qint64 limit = Logger::Limits().dayFileBytes;
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("cache/presenter"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder
+        + QStringLiteral("/Presenter-%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    QByteArray end
+        = closedBefore ? QByteArray("2024-03-05 08:00:00 ") + logDayFullText + '\n' : QByteArray("filler\n");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(limit - room - end.size()));
+        QVERIFY(file.seek(limit - room - end.size()));
+        file.write(end);
+    }
+    const Child child = run(QStringLiteral("segv"), QString(), home);
+    QCOMPARE(child.exitCode, 255);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.size() <= limit, qPrintable(QString::number(file.size() - limit)));
+    QVERIFY(file.seek(limit - room - end.size()));
+    const QByteArray tail = file.readAll();
+    if (closedBefore) {
+        QCOMPARE(tail, end);
+    } else {
+        QVERIFY2(tail.endsWith(QByteArray(logDayFullText) + '\n'), tail.constData());
+        QCOMPARE(tail.count(logDayFullText), 1);
+        QVERIFY(tail.contains("应用程序异常(Signal)"));
+    }
 }
 
 PRESENTER_TEST_GUILESS_MAIN(TestCrash)
