@@ -98,6 +98,7 @@ private slots:
     void helperGivesUpOnASilentCollector();
     void normalEndSendsNothing();
     void withoutCollectorTheLogStillHoldsTheReport();
+    void crashLoopLeavesOneSendingHelper();
     void reportCountsTowardTheDayLimit_data();
     void reportCountsTowardTheDayLimit();
 
@@ -128,6 +129,11 @@ TestCrash::Child TestCrash::run(
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CACHE_HOME"), result.cacheHome);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    // Helpers of one home share its runtime folder, and only they.
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("COLLECT_URL"), collectUrl);
     env.insert(QStringLiteral("COLLECT_KEY"), QString::fromLatin1(TestKey));
     if (timeoutMs > 0)
@@ -329,6 +335,45 @@ void TestCrash::withoutCollectorTheLogStillHoldsTheReport()
     const QList<LoggedReport> reports = reportsIn(log);
     QCOMPARE(reports.size(), 1);
     QCOMPARE(reports[0].lines.value(3), QStringLiteral("异常信号: segv"));
+}
+
+// An application that crashes at every start: while one helper is still
+// sending (to a collector that does not answer), the helpers of the next
+// crashes hand their reports over and end, and the sender posts them once
+// its own request is over.
+void TestCrash::crashLoopLeavesOneSendingHelper()
+{
+    auto silent = std::make_unique<LocalHttpServer>();
+    LocalHttpServer::Answer hang;
+    hang.hang = true;
+    silent->route("/public/collect/exception", hang);
+    LocalHttpServer answering;
+    answering.route("/public/collect/exception", LocalHttpServer::Answer::ok("{}"));
+
+    QTemporaryDir home;
+    const Child first
+        = run(QStringLiteral("segv"), silent->url(QStringLiteral("/public/collect/")), home, 60000);
+    QCOMPARE(first.exitCode, 255);
+    QTRY_COMPARE_WITH_TIMEOUT(silent->requests.size(), 1, 20000);
+    QList<pid_t> later;
+    for (int i = 0; i < 2; ++i) {
+        const Child next
+            = run(QStringLiteral("segv"), answering.url(QStringLiteral("/public/collect/")), home);
+        QCOMPARE(next.exitCode, 255);
+        QVERIFY(next.helper > 0);
+        later << next.helper;
+        QTRY_VERIFY_WITH_TIMEOUT(ended(next.helper), 20000);
+    }
+    QVERIFY(!ended(first.helper));
+    QCOMPARE(answering.requests.size(), 0);
+    // The silent collector goes: the sender's request ends, and it posts
+    // what was handed over, each report to its own collector.
+    silent.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(answering.requests.size(), 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(first.helper), 20000);
+    QVERIFY(QDir(home.filePath(QStringLiteral("runtime/presenter-crash-reports")))
+                .entryList({QStringLiteral("*.report")}, QDir::Files)
+                .isEmpty());
 }
 
 // A report written when the day's file is nearly full stops at its limit
