@@ -85,6 +85,9 @@ void SpotlightView::setBackdrop(const QImage &picture)
     m_shaded = QImage();
     m_shadedGray = -1;
     ++m_backdropGeneration;
+    // A finished future keeps its result, a whole darkened display, for as
+    // long as the watcher holds it: it goes with the picture.
+    m_shadingWatcher.setFuture(QFuture<QImage>());
     OverlayView::setBackdrop(picture);
 }
 
