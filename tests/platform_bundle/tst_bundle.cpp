@@ -59,6 +59,10 @@ void BundleTest::init()
     QVERIFY(m_dir->isValid());
     qputenv("HOME", m_dir->path().toUtf8());
     qputenv("XDG_DATA_HOME", path(QStringLiteral("data")).toUtf8());
+    // A session's runtime folder: there, and private.
+    QVERIFY(QDir().mkpath(path(QStringLiteral("runtime"))));
+    QVERIFY(QFile::setPermissions(
+        path(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", path(QStringLiteral("runtime")).toUtf8());
 }
 
