@@ -10,12 +10,14 @@ grab, the disc located in the picture), CPU of the application, X server and
 compositor, RSS idle / during / after (10 s after the scene ended, by
 default), and for the fast rate the backlog left when the last report was
 written. --compositor off runs the same cases without picom, where scenes
-are drawn over still pictures of the screen.
+are drawn over still pictures of the screen; --repeat plays more scenes in
+the same run before RSS after is read, as a long session does.
 
 Run on demand:  /usr/bin/python3 bench/e2e/motion.py [--build build]
                 [--sizes 1920x1080,3840x2160] [--rates 125,1000]
                 [--scenes spotlight,magnifier,laser] [--seconds 10]
                 [--presenter PATH] [--compositor on,off] [--after SECONDS]
+                [--repeat SCENES]
 Needs what `tools/deps.sh bench` installs.
 """
 import argparse
@@ -220,7 +222,7 @@ def sample_lag(d, scene, box):
     return ((centre[0] + x0 - pointer.root_x) ** 2 + (centre[1] + y0 - pointer.root_y) ** 2) ** 0.5
 
 
-def run_case(stack, build, presenter, scene, rate, seconds, width, height, work, after):
+def run_case(stack, build, presenter, scene, rate, seconds, width, height, work, after, repeat=1):
     home = tempfile.mkdtemp(dir=work)
     env = dict(stack.env, HOME=home, XDG_CACHE_HOME=f"{home}/cache",
                XDG_CONFIG_HOME=f"{home}/config", XDG_DATA_HOME=f"{home}/data",
@@ -299,6 +301,15 @@ def run_case(stack, build, presenter, scene, rate, seconds, width, height, work,
         rss_during = rss_mib(app.pid)
         for line in tail:
             feed.write(line + "\n")
+        # More scenes of the same kind, unmeasured, as a long session has.
+        for _ in range(repeat - 1):
+            time.sleep(0.5)
+            for i, line in enumerate(motion):
+                feed.write(line + "\n")
+                if i % 50 == 0:
+                    time.sleep(0.05)
+            for line in tail:
+                feed.write(line + "\n")
         time.sleep(after)
         rss_after = rss_mib(app.pid)
     finally:
@@ -338,6 +349,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=10)
     ap.add_argument("--compositor", default="on", help="on, off or on,off")
     ap.add_argument("--after", type=float, default=10, help="seconds after the scene ends for RSS after")
+    ap.add_argument("--repeat", type=int, default=1, help="scenes per run before RSS after (the first is measured)")
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     presenter = os.path.abspath(a.presenter or os.path.join(build, "presenter"))
@@ -352,7 +364,7 @@ def main():
                     for scene in a.scenes.split(","):
                         for rate in (int(r) for r in a.rates.split(",")):
                             r = run_case(stack, build, presenter, scene, rate, a.seconds, width, height, work,
-                                         a.after)
+                                         a.after, a.repeat)
                             rss = "/".join(f"{v:.1f}" for v in r["rss"])
                             print(f"{size:>9} {compositor:>4} {scene:>9} {rate:>5} {r['fps']:6.1f} {r['gap']:7.1f}"
                                   f" {r['lag']:7.1f} {r['lag90']:6.1f} {r['cpu_app']:6.1f} {r['cpu_x']:6.1f}"
