@@ -8,6 +8,7 @@
 #include "diagnostics/Log.h"
 #include "platform/ScreenGeometry.h"
 #include "platform/desktop/AutostartEntry.h"
+#include "platform/desktop/KeyGrab.h"
 #include "platform/desktop/OsRelease.h"
 #include "platform/desktop/PointerHider.h"
 #include "platform/desktop/PresentationPrograms.h"
@@ -20,6 +21,8 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -54,9 +57,14 @@ AppDelegate::AppDelegate(const Parts &parts, QObject *parent)
     , m_startupNotes(parts.startupNotes)
     , m_timerAntiLoss(*parts.clock, [this] { antiLossPlay(); })
     , m_becomeActiveGuard(*parts.clock, [this] { m_enableBecomeActive = true; })
+    , m_keyGrab(parts.keyGrab)
 {
     m_timerScene.setInterval(SceneCheckIntervalMs);
     connect(&m_timerScene, &QTimer::timeout, this, &AppDelegate::sceneFrontmostCheck);
+    m_virtualScene.setMarkupToolRequest([this](MarkupTool tool) {
+        if (m_selfMarkupEnabled)
+            markupTool(tool);
+    });
 }
 
 AppDelegate::~AppDelegate()
@@ -201,6 +209,7 @@ qint64 AppDelegate::sceneOpen(qint64 scene)
     const SpotResetArguments tracking = spotReset();
     m_usbHid.spotReset(tracking.rect, tracking.rects, tracking.point, 1.0);
     m_virtualScene.sceneOpen(scene, m_sceneAppType);
+    emit stateChanged();
     return m_scene;
 }
 
@@ -221,6 +230,7 @@ void AppDelegate::closeScene(Exit exit)
     showMouseCursor();
     if (exit == Exit::Full)
         restoreFrontMostApp();
+    emit stateChanged();
 }
 
 void AppDelegate::sceneFrontmostCheck()
@@ -305,6 +315,7 @@ void AppDelegate::blackScreen(bool on, bool screenTimer, bool immediately)
     m_virtualScene.makeKeyAndOrderFront();
     m_virtualScene.blackScreen(true, screenTimer, immediately);
     hideMouseCursor();
+    emit stateChanged();
 }
 
 void AppDelegate::closeBlackScreen(Exit exit)
@@ -319,11 +330,40 @@ void AppDelegate::closeBlackScreen(Exit exit)
     if (exit == Exit::Full)
         m_virtualScene.orderOut();
     showMouseCursor();
+    emit stateChanged();
 }
 
 void AppDelegate::openScreenTimer()
 {
+    // A count-down that is off or over would show a frozen 00:00: asking for
+    // the screen timer then starts a fresh one.
+    if (m_usbHid.alarmRemaining() == 0)
+        restartCountdown();
     blackScreen(true, true, false);
+}
+
+bool AppDelegate::restartCountdown()
+{
+    return countdownChanged(m_usbHid.restartAlarm());
+}
+
+bool AppDelegate::pauseCountdown()
+{
+    return countdownChanged(m_usbHid.pauseAlarm());
+}
+
+bool AppDelegate::resumeCountdown()
+{
+    return countdownChanged(m_usbHid.resumeAlarm());
+}
+
+bool AppDelegate::countdownChanged(bool changed)
+{
+    if (changed) {
+        m_shell.settingWindow().updateDevice(true);
+        emit stateChanged();
+    }
+    return changed;
 }
 
 void AppDelegate::selfMarkup(quint32 action, quint32 lParam)
@@ -341,8 +381,20 @@ void AppDelegate::selfMarkup(quint32 action, quint32 lParam)
         m_selfMarkupEnabled = true;
         takeFocusUnlessPresenting();
         hideMain();
+        // The pen chosen last time; highlighter and boards start off.
+        m_markupPen = MarkupPen{};
+        m_markupPen.color = MarkupPen::colorFromName(m_config.markupPenColor());
+        m_markupPen.width = m_config.markupPenWidth();
+        m_virtualScene.setMarkupPen(m_markupPen);
+        if (m_keyGrab) {
+            QList<KeyStroke> keys;
+            for (const MarkupKey &each : markupToolKeys())
+                keys << KeyStroke{each.key, each.modifiers};
+            m_keyGrab->grab(keys, [this](const KeyStroke &key) { markupKey(key); });
+        }
         m_virtualScene.makeKeyAndOrderFront();
         m_virtualScene.selfMarkupOpen(1, lParam);
+        emit stateChanged();
         return;
     case 0:
         if (m_selfMarkupEnabled)
@@ -376,9 +428,54 @@ void AppDelegate::clickerGone(bool receiverAttached, bool alarm)
     antiLossEnable(alarm);
 }
 
+bool AppDelegate::markupKey(const KeyStroke &key)
+{
+    if (!m_selfMarkupEnabled)
+        return false;
+    const std::optional<MarkupTool> tool = markupToolForKey(key.key, key.modifiers);
+    if (!tool)
+        return false;
+    markupTool(*tool);
+    return true;
+}
+
+void AppDelegate::markupTool(MarkupTool tool)
+{
+    switch (tool) {
+    case MarkupTool::Undo:
+    case MarkupTool::Redo:
+    case MarkupTool::Clear:
+        m_virtualScene.markupEdit(tool);
+        return;
+    default:
+        break;
+    }
+    const MarkupPen pen = m_markupPen.with(tool);
+    if (pen == m_markupPen)
+        return;
+    m_markupPen = pen;
+    m_config.setMarkupPenColor(pen.colorName());
+    m_config.setMarkupPenWidth(pen.width);
+    m_virtualScene.setMarkupPen(pen);
+}
+
+void AppDelegate::setMarkupPen(const QColor &color, int width)
+{
+    MarkupPen pen = m_markupPen;
+    pen.color = color.isValid() ? QColor(color.rgb()) : QColor();
+    pen.width = std::clamp(width, MarkupPen::minWidth, MarkupPen::maxWidth);
+    m_config.setMarkupPenColor(pen.colorName());
+    m_config.setMarkupPenWidth(pen.width);
+    m_markupPen = pen;
+    if (m_selfMarkupEnabled)
+        m_virtualScene.setMarkupPen(pen);
+}
+
 void AppDelegate::endSelfMarkup(Exit exit)
 {
     m_selfMarkupEnabled = false;
+    if (m_keyGrab)
+        m_keyGrab->release();
     m_usbHid.quitSelfMarkup();
     eventMonitor(false);
     m_virtualScene.selfMarkupClose();
@@ -387,6 +484,7 @@ void AppDelegate::endSelfMarkup(Exit exit)
         restoreFrontMostApp();
         m_virtualScene.orderOut();
     }
+    emit stateChanged();
 }
 
 void AppDelegate::setQrCode(const std::optional<QrCodeData> &response, bool immediately)
@@ -431,6 +529,26 @@ void AppDelegate::updateScale(qint64 level)
 {
     m_virtualScene.updateScale(level);
 }
+void AppDelegate::setSceneSize(qint64 scene, int level)
+{
+    level = std::clamp(level, 0, 100);
+    switch (scene) {
+    case SceneSpotlight:
+        m_config.setScaleLevelSpotlight(level);
+        break;
+    case SceneMagnifier:
+        m_config.setScaleLevelMagnifier(level);
+        break;
+    case SceneLaser:
+        m_config.setScaleLevelLaser(level);
+        break;
+    default:
+        return;
+    }
+    if (m_mode == ModeScene && m_scene == scene)
+        updateScale(level);
+}
+
 void AppDelegate::updateGray(qint64 level)
 {
     m_virtualScene.updateGray(level);
@@ -508,6 +626,10 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         // With the global monitor every key already arrives from there.
         const auto *key = static_cast<QKeyEvent *>(event);
+        // Where one of our windows has the keyboard during markup, the pens'
+        // keys arrive here instead of through the grab.
+        if (markupKey(KeyStroke{key->key(), key->modifiers() & ~Qt::KeypadModifier}))
+            return true;
         if (!m_input.isListening() && !key->isAutoRepeat())
             globalKey(KeyStroke{key->key(), key->modifiers()});
         return false;
@@ -751,6 +873,7 @@ void AppDelegate::hideMain()
 void AppDelegate::updateStatusItem(bool clickerOn, bool receiverAttached)
 {
     m_shell.updateStatusItem(clickerOn, receiverAttached);
+    emit stateChanged();
 }
 
 void AppDelegate::storeTaobao(const QUrl &page)

@@ -2,6 +2,7 @@
 
 #include "base/ClockTimer.h"
 #include "device/DeviceMessageSink.h"
+#include "overlays/MarkupTools.h"
 #include "platform/desktop/ActiveWindows.h"
 #include "platform/desktop/InputMonitor.h"
 #include "ui/settings/SettingsDelegate.h"
@@ -19,6 +20,7 @@
 namespace Presenter {
 
 class AppShell;
+class KeyGrab;
 class LocalConfig;
 class PointerHider;
 class SceneOverlays;
@@ -56,6 +58,8 @@ public:
         QStringList startupNotes;
         // Times the anti-loss alarm and the start-up guard.
         const Clock *clock = &Clock::system();
+        // Takes the markup pens' keys while markup is on; none in tests.
+        KeyGrab *keyGrab = nullptr;
     };
 
     explicit AppDelegate(const Parts &parts, QObject *parent = nullptr);
@@ -80,11 +84,27 @@ public:
     void restoreFrontMostApp();
     void blackScreen(bool on, bool screenTimer, bool immediately);
     void openScreenTimer() override;
+    // The presenter's count-down controls (tray, instance verbs); each says
+    // whether it changed anything.
+    bool restartCountdown();
+    bool pauseCountdown();
+    bool resumeCountdown();
     void selfMarkup(quint32 action, quint32 lParam);
+    // A key while markup is on: true when it was one of the pens' keys,
+    // which it then carries out.
+    bool markupKey(const KeyStroke &key);
+    void markupTool(MarkupTool tool);
+    // The pen for markup, now and next time: an invalid colour is the laser
+    // colour; the width is kept within the pens' range.
+    void setMarkupPen(const QColor &color, int width);
+    const MarkupPen &markupPen() const { return m_markupPen; }
     void setQrCode(const std::optional<QrCodeData> &response, bool immediately) override;
     void antiLossEnable(bool on);
     void antiLossPlay();
     void updateScale(qint64 level) override;
+    // Stores a size level (0-100) for scene 1-3, as the aperture keys do; an
+    // open scene of that kind takes it at once.
+    void setSceneSize(qint64 scene, int level) override;
     void updateGray(qint64 level) override;
     void updateMagnification(qint64 factor) override;
     void updateColor(const QColor &color) override;
@@ -157,7 +177,15 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+signals:
+    // What a script may watch (mode, scene, clicker, count-down) may have
+    // changed; sent after each change, more than once at times.
+    void stateChanged();
+
 private:
+    // Tells the settings window and the scripts when a count-down control
+    // changed something; answers changed.
+    bool countdownChanged(bool changed);
     // How an overlay ends: in full, or handing over to the next one, which
     // keeps the overlay windows up and the program to give the focus back to.
     enum class Exit { Full, Handover };
@@ -208,6 +236,8 @@ private:
     bool m_localFilterInstalled = false;
     // The X time of the last left press that reached one of our windows.
     quint64 m_lastOwnPress = 0;
+    KeyGrab *m_keyGrab = nullptr;
+    MarkupPen m_markupPen;
     ActiveApplication m_frontmostApp;
     bool m_autoRelaunch = false;
     bool m_sceneKeepLock = false;

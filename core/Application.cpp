@@ -7,6 +7,7 @@
 #include "core/AppDelegate.h"
 #include "core/CommandLine.h"
 #include "core/ConfigOverlaySource.h"
+#include "core/DBusService.h"
 #include "core/DemoWindow.h"
 #include "core/InstanceCommand.h"
 #include "core/QtAppShell.h"
@@ -33,6 +34,7 @@
 #include "platform/desktop/SingleInstance.h"
 #include "platform/desktop/WaylandSession.h"
 #include "platform/desktop/X11Session.h"
+#include "platform/x11/X11KeyGrab.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11Stacking.h"
 #include "platform/x11/X11WindowShaping.h"
@@ -49,6 +51,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
@@ -377,8 +380,14 @@ int runApplication(const CommandLine &commandLine)
                 && demoWindow->frameGeometry().contains(QCursor::pos());
         });
     InputMonitor &input = commandLine.demo ? static_cast<InputMonitor &>(demoKeys) : desktop->input();
-    AppDelegate delegate({usbHid, config, overlays, shell, input, pointer, desktop->windows(), autostartPath,
-        executable, logCollectStart, services.help, {}, startupNotes});
+    // The markup pens' keys are taken only where an X server can grab them.
+    std::unique_ptr<X11KeyGrab> keyGrab;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        keyGrab = std::make_unique<X11KeyGrab>();
+    AppDelegate::Parts delegateParts{usbHid, config, overlays, shell, input, pointer, desktop->windows(),
+        autostartPath, executable, logCollectStart, services.help, {}, startupNotes};
+    delegateParts.keyGrab = keyGrab.get();
+    AppDelegate delegate(delegateParts);
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
 
@@ -435,6 +444,13 @@ int runApplication(const CommandLine &commandLine)
 
     quitOnTerminationSignals(delegate);
     delegate.applicationDidFinishLaunching();
+    // Only a bus the session already has: asking for one where there is none
+    // would start a bus daemon of its own.
+    DBusService dbus(delegate, usbHid, config);
+    const QString runtimeBus = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus");
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")
+        || (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") && QFileInfo(runtimeBus).exists()))
+        dbus.registerOn(QDBusConnection::sessionBus());
     if (shaping) {
         // Said once, when the session first turns out to lack a compositing
         // manager: at start or when one stops later.

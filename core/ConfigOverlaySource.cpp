@@ -64,7 +64,12 @@ QImage ConfigOverlaySource::qrLogoImage()
 }
 quint32 ConfigOverlaySource::getAlaramResTime()
 {
-    return m_usbHid.getAlaramResTime();
+    return m_usbHid.alarmRemaining();
+}
+
+bool ConfigOverlaySource::timerPaused()
+{
+    return m_usbHid.isAlarmPaused();
 }
 
 QPointF ConfigOverlaySource::spotPosition()

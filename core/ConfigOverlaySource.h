@@ -29,6 +29,7 @@ public:
     QImage qrLogoImage() override;
     QPointF spotPosition() override;
     quint32 getAlaramResTime() override;
+    bool timerPaused() override;
 
 private:
     LocalConfig &m_config;

@@ -36,6 +36,15 @@ bool dispatchInstanceCommand(AppDelegate &delegate, const QString &verb)
         logWrite("检查软件更新");
         delegate.upgradeApplication();
         break;
+    case InstanceCommand::TimerRestart:
+        delegate.restartCountdown();
+        break;
+    case InstanceCommand::TimerPause:
+        delegate.pauseCountdown();
+        break;
+    case InstanceCommand::TimerResume:
+        delegate.resumeCountdown();
+        break;
     }
     return true;
 }

@@ -13,7 +13,17 @@ class AppDelegate;
 // by the verb it sends over the single-instance channel (`presenter
 // --command VERB`, and --check-update). New verbs go here, into the table in
 // InstanceCommandVerbs.cpp and into dispatchInstanceCommand, nowhere else.
-enum class InstanceCommand { Settings, BlackScreen, ScreenTimer, Markup, Quit, CheckUpdate };
+enum class InstanceCommand {
+    Settings,
+    BlackScreen,
+    ScreenTimer,
+    Markup,
+    Quit,
+    CheckUpdate,
+    TimerRestart,
+    TimerPause,
+    TimerResume,
+};
 
 QString verbOf(InstanceCommand command);
 std::optional<InstanceCommand> instanceCommandOf(const QString &verb);

@@ -7,13 +7,16 @@ namespace Presenter {
 
 namespace {
 
-constexpr std::array<std::pair<InstanceCommand, const char *>, 6> verbs{{
+constexpr std::array<std::pair<InstanceCommand, const char *>, 9> verbs{{
     {InstanceCommand::Settings, "settings"},
     {InstanceCommand::BlackScreen, "black-screen"},
     {InstanceCommand::ScreenTimer, "screen-timer"},
     {InstanceCommand::Markup, "markup"},
     {InstanceCommand::Quit, "quit"},
     {InstanceCommand::CheckUpdate, "check-update"},
+    {InstanceCommand::TimerRestart, "timer-restart"},
+    {InstanceCommand::TimerPause, "timer-pause"},
+    {InstanceCommand::TimerResume, "timer-resume"},
 }};
 
 } // namespace

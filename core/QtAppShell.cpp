@@ -194,6 +194,12 @@ void QtAppShell::addStatusItem()
     });
     stores->setEnabled(taobao->isEnabled() || jd->isEnabled());
 
+    QAction *restart = m_menu->addAction(localized("MenuTimerRestart", QStringLiteral("重新开始倒计时")));
+    connect(restart, &QAction::triggered, this, [this] {
+        if (m_delegate)
+            m_delegate->restartCountdown();
+    });
+
     QAction *quit = m_menu->addAction(localized("Quit", QStringLiteral("退出")));
     connect(quit, &QAction::triggered, this, [this] {
         if (m_delegate)

@@ -36,6 +36,18 @@ void VirtualSceneOverlays::selfMarkupClose()
 {
     m_scene.selfMarkupClose();
 }
+void VirtualSceneOverlays::setMarkupPen(const MarkupPen &pen)
+{
+    m_scene.setMarkupPen(pen);
+}
+void VirtualSceneOverlays::markupEdit(MarkupTool tool)
+{
+    m_scene.markupEdit(tool);
+}
+void VirtualSceneOverlays::setMarkupToolRequest(std::function<void(MarkupTool)> request)
+{
+    m_scene.setMarkupToolRequest(std::move(request));
+}
 void VirtualSceneOverlays::updateScale(qint64 level)
 {
     m_scene.updateScale(level);

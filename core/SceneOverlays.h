@@ -1,7 +1,11 @@
 #pragma once
 
+#include "overlays/MarkupTools.h"
+
 #include <QColor>
 #include <QtGlobal>
+
+#include <functional>
 
 namespace Presenter {
 
@@ -21,6 +25,9 @@ public:
     virtual void updateQrCode(bool force) = 0;
     virtual void selfMarkupOpen(quint32 mode, quint32 lParam) = 0;
     virtual void selfMarkupClose() = 0;
+    virtual void setMarkupPen(const MarkupPen & /*pen*/) { }
+    virtual void markupEdit(MarkupTool /*tool*/) { }
+    virtual void setMarkupToolRequest(std::function<void(MarkupTool)> /*request*/) { }
     virtual void updateScale(qint64 level) = 0;
     virtual void updateGray(qint64 level) = 0;
     virtual void updateMagnification(qint64 factor) = 0;
@@ -46,6 +53,9 @@ public:
     void updateQrCode(bool force) override;
     void selfMarkupOpen(quint32 mode, quint32 lParam) override;
     void selfMarkupClose() override;
+    void setMarkupPen(const MarkupPen &pen) override;
+    void markupEdit(MarkupTool tool) override;
+    void setMarkupToolRequest(std::function<void(MarkupTool)> request) override;
     void updateScale(qint64 level) override;
     void updateGray(qint64 level) override;
     void updateMagnification(qint64 factor) override;

@@ -500,6 +500,10 @@ quint32 UsbHid::getAlaramResTime() const
 
 void UsbHid::initAlarm()
 {
+    if (isAlarmPaused()) {
+        setAlarm(false, 0, 0);
+        return;
+    }
     const qint64 now = m_clock.unixSeconds();
     const qint64 start = m_config.timerStart();
     const int duration = m_config.timerDuration();
@@ -518,6 +522,57 @@ void UsbHid::setSelfDefinedKey()
     } else {
         m_bSceneOnlyLaser = false;
     }
+}
+
+bool UsbHid::restartAlarm()
+{
+    const int duration = m_config.timerDuration();
+    if (duration <= 0)
+        return false;
+    const qint64 now = m_clock.unixSeconds();
+    m_config.setTimerPausedRemaining(0);
+    m_config.setTimerEnable(true);
+    m_config.setTimerStart(now);
+    setAlarm(true, now, quint32(duration));
+    logWrite("倒计时重新开始: %d秒", duration);
+    return true;
+}
+
+bool UsbHid::pauseAlarm()
+{
+    const quint32 left = getAlaramResTime();
+    if (isAlarmPaused() || left == 0)
+        return false;
+    m_config.setTimerPausedRemaining(int(left));
+    setAlarm(false, 0, 0);
+    logWrite("倒计时暂停: 剩余%d秒", int(left));
+    return true;
+}
+
+bool UsbHid::resumeAlarm()
+{
+    if (!isAlarmPaused())
+        return false;
+    const qint64 duration = m_config.timerDuration();
+    // A duration shortened while paused caps what is left.
+    const qint64 left = std::min<qint64>(m_config.timerPausedRemaining(), duration);
+    const qint64 start = m_clock.unixSeconds() - (duration - left);
+    m_config.setTimerPausedRemaining(0);
+    m_config.setTimerEnable(true);
+    m_config.setTimerStart(start);
+    setAlarm(true, start, quint32(duration));
+    logWrite("倒计时继续: 剩余%d秒", int(left));
+    return true;
+}
+
+bool UsbHid::isAlarmPaused() const
+{
+    return m_config.timerPausedRemaining() > 0;
+}
+
+quint32 UsbHid::alarmRemaining() const
+{
+    return isAlarmPaused() ? quint32(m_config.timerPausedRemaining()) : getAlaramResTime();
 }
 
 } // namespace Presenter

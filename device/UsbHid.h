@@ -132,6 +132,17 @@ public:
     quint32 getAlaramResTime() const;
     // Restores a running screen timer from the settings.
     void initAlarm();
+    // The presenter's own controls over the count-down, kept in the settings
+    // beside its start and duration. A fresh count-down of the set duration
+    // from now; false when no duration is set.
+    bool restartAlarm();
+    // Holds the seconds left; false when nothing runs or it is held already.
+    bool pauseAlarm();
+    // Runs on from the seconds held; false when it was not paused.
+    bool resumeAlarm();
+    bool isAlarmPaused() const;
+    // Seconds left, held ones included.
+    quint32 alarmRemaining() const;
     // The desktop's key bindings changed.
     void setSelfDefinedKey();
 

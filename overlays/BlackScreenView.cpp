@@ -70,6 +70,8 @@ void BlackScreenView::openScreenTimer()
         m_refreshTimer->start();
     }
     m_screenTimerCount = 0;
+    m_silentTimeUp = false;
+    m_refreshTicks = 0;
 }
 
 void BlackScreenView::closeScreenTimer()
@@ -77,6 +79,7 @@ void BlackScreenView::closeScreenTimer()
     delete m_refreshTimer;
     m_refreshTimer = nullptr;
     m_screenTimerSound.reset();
+    m_silentTimeUp = false;
 }
 
 void BlackScreenView::timerRefresh()
@@ -88,8 +91,10 @@ void BlackScreenView::timerRefresh()
             logWrite("屏幕计时时间到");
             m_screenTimerSound = m_platform.playLooping(alertSound());
         }
+        m_silentTimeUp = !m_screenTimerSound;
     }
     m_screenTimerCount = remaining;
+    ++m_refreshTicks;
     update();
 }
 
@@ -150,13 +155,23 @@ void BlackScreenView::drawTimer(QPainter &painter)
     const OverlayGeometry::TimerLayout layout = OverlayGeometry::timerLayout(
         size(), countdownSize, totalMetrics.height(), OverlayGeometry::elapsedPercent(duration, remaining));
 
-    painter.setPen(Qt::white);
+    const OverlayGeometry::TimerFace face
+        = OverlayGeometry::timerFace(remaining, m_config.timerPaused(), m_silentTimeUp, m_refreshTicks);
+
     painter.setFont(m_screenTimerFont);
-    painter.drawText(layout.countdown, Qt::AlignHCenter | Qt::AlignTop, countdown);
+    if (face.countdownShown) {
+        painter.setPen(face.color);
+        painter.drawText(layout.countdown, Qt::AlignHCenter | Qt::AlignTop, countdown);
+    }
+    painter.setPen(Qt::white);
     painter.setFont(m_screenTotalFont);
     painter.drawText(layout.total, Qt::AlignHCenter | Qt::AlignTop, total);
     painter.fillRect(layout.elapsed, QColor::fromRgbF(0.5f, 0.5f, 0.5f));
     painter.fillRect(layout.rest, QColor::fromRgbF(0, 1, 0));
+    if (!face.note.isEmpty()) {
+        painter.setPen(face.color);
+        painter.drawText(layout.note, Qt::AlignHCenter | Qt::AlignTop, face.note);
+    }
 }
 
 void BlackScreenView::drawShareCode(QPainter &painter)

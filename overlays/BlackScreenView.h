@@ -38,6 +38,9 @@ public:
     bool timerRunning() const { return m_refreshTimer != nullptr; }
     quint32 screenTimerCount() const { return m_screenTimerCount; }
     bool soundPlaying() const { return m_screenTimerSound != nullptr; }
+    // The count-down ran out and no sound could say so: the screen does.
+    bool silentTimeUp() const { return m_silentTimeUp; }
+    int refreshTicks() const { return m_refreshTicks; }
     const QImage &qrCode() const { return m_qrCode; }
     QString qrPasswd() const { return m_qrPasswd; }
     const QFont &screenTimerFont() const { return m_screenTimerFont; }
@@ -55,6 +58,8 @@ private:
     QTimer *m_refreshTimer = nullptr;
     quint32 m_screenTimerCount = 0;
     std::unique_ptr<PlayingSound> m_screenTimerSound;
+    bool m_silentTimeUp = false;
+    int m_refreshTicks = 0;
     QFont m_screenTimerFont;
     QFont m_screenTotalFont;
     QImage m_qrCode;

@@ -155,6 +155,27 @@ qreal elapsedPercent(qint64 durationSeconds, quint32 remaining)
     return std::clamp<qreal>(p, 0, 100);
 }
 
+TimerFace timerFace(quint32 remaining, bool paused, bool silentTimeUp, int tick)
+{
+    TimerFace face;
+    face.color = Qt::white;
+    if (paused) {
+        face.note = localized("LabelTimerPaused", QStringLiteral("已暂停"));
+        return face;
+    }
+    if (remaining > 0) {
+        if (remaining <= timerLastMinute)
+            face.color = Qt::red;
+        return face;
+    }
+    if (silentTimeUp) {
+        face.color = Qt::red;
+        face.countdownShown = (tick / timerFlashTicks) % 2 == 0;
+        face.note = localized("LabelTimeUp", QStringLiteral("时间到"));
+    }
+    return face;
+}
+
 TimerLayout timerLayout(QSizeF frame, QSizeF countdownSize, qreal totalHeight, qreal percent)
 {
     const qreal w = frame.width(), h = frame.height();
@@ -171,6 +192,7 @@ TimerLayout timerLayout(QSizeF frame, QSizeF countdownSize, qreal totalHeight, q
     layout.elapsed = QRectF(barX, h - (barY + timerBarHeight), grey, timerBarHeight);
     layout.rest
         = QRectF(barX + grey, h - (barY + timerBarHeight), tw * (100 - percent) / 100, timerBarHeight);
+    layout.note = QRectF(0, h - barY + 24, w, totalHeight * 2);
     return layout;
 }
 

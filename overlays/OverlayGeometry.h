@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -56,12 +57,27 @@ QString totalTimeText(qint64 durationSeconds);
 // remaining time beyond the duration as nothing elapsed.
 qreal elapsedPercent(qint64 durationSeconds, quint32 remaining);
 
+// How the count-down looks at one tick: white while time is left, red in
+// the last minute, and once it ran out with no sound to say so, flashing
+// with a note, as it does while paused.
+struct TimerFace
+{
+    QColor color;
+    bool countdownShown = true;
+    QString note; // under the bar; empty for none
+};
+inline constexpr quint32 timerLastMinute = 60;
+// Ticks of the 0.2 s refresh per half period of the flashing.
+inline constexpr int timerFlashTicks = 3;
+TimerFace timerFace(quint32 remaining, bool paused, bool silentTimeUp, int tick);
+
 struct TimerLayout
 {
     QRectF countdown; // the count-down text, centred in it
     QRectF total; // the total-time line, 8 units above the count-down
     QRectF elapsed; // grey part of the bar, left
     QRectF rest; // green part of the bar, right
+    QRectF note; // a line 24 units under the bar
 };
 inline constexpr qreal timerBarHeight = 24;
 

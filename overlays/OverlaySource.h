@@ -32,6 +32,8 @@ public:
     virtual QPointF spotPosition() = 0;
     // Seconds left on the screen timer; 0 when it is off or over.
     virtual quint32 getAlaramResTime() = 0;
+    // A count-down held by the presenter; its seconds are still answered above.
+    virtual bool timerPaused() { return false; }
 
 signals:
     // A fetched share logo arrived; a code on show must be made again.

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "overlays/MarkupTools.h"
 #include "overlays/OverlayView.h"
 
 #include <QList>
 #include <QPolygonF>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,11 +30,26 @@ public:
 
     static constexpr int cursorDelayMs = 50;
     static constexpr qreal lineWidth = 3;
-    static constexpr qreal strokeAlpha = 0.9;
+    static constexpr qreal strokeAlpha = MarkupPen::inkAlpha;
 
     QColor color() const { return m_color; }
-    const QList<QPolygonF> &pathArray() const { return m_pathArray; }
+    // The finished strokes, oldest first, and their pens.
+    QList<QPolygonF> pathArray() const;
+    QList<MarkupPen> pathPens() const;
     const std::optional<QPolygonF> &markupPath() const { return m_markupPath; }
+
+    // The pen of the strokes drawn from now on; a board shows at once.
+    void setPen(const MarkupPen &pen);
+    const MarkupPen &pen() const { return m_pen; }
+    // Undo takes the newest stroke away, redo brings the last one undone
+    // back; each false when there is none. The order numbers run across all
+    // displays (0: none), so the newest of all can be found.
+    bool undoStroke();
+    bool redoStroke();
+    quint64 newestStroke() const;
+    quint64 newestUndone() const;
+    // The wheel over the view asks for a thinner or thicker pen.
+    void setToolRequest(std::function<void(MarkupTool)> request) { m_toolRequest = std::move(request); }
     QCursor cursorDefault() const { return m_cursorDefault; }
     void setCursorDefault(const QCursor &cursor) { m_cursorDefault = cursor; }
     QCursor cursorMarkup() const { return m_cursorMarkup; }
@@ -44,9 +61,9 @@ public:
 
     // In an opaque window: the pixels of one straight piece of a stroke,
     // which the window shows and the view paints.
-    static QRegion segmentShape(QPointF from, QPointF to);
+    static QRegion segmentShape(QPointF from, QPointF to, qreal width = lineWidth);
     // Every piece drawn since the last clear, in order.
-    const QList<QRegion> &segmentShapes() const { return m_segmentShapes; }
+    QList<QRegion> segmentShapes() const;
     bool catchesMouse() const { return m_catcher != nullptr; }
     void windowRaised() override;
 
@@ -54,18 +71,44 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
-    QPen strokePen() const;
+    struct Stroke
+    {
+        QPolygonF points;
+        MarkupPen pen;
+        quint64 serial = 0;
+        quint64 undoneAt = 0;
+    };
+    // In an opaque window: one straight piece of ink.
+    struct Piece
+    {
+        QRegion shape;
+        QColor ink; // invalid: the laser colour
+        quint64 stroke = 0;
+    };
+    QPen strokePen(const MarkupPen &pen) const;
+    void clearStrokes();
+    // The window shows the board, or exactly the ink left.
+    void reshape();
+    static quint64 nextSerial();
+    // The order number of the newest stroke begun on any display: what was
+    // undone before it cannot come back.
+    static quint64 &lastStrokeBegun();
 
     OverlaySource &m_config;
     QColor m_color;
-    QList<QPolygonF> m_pathArray;
+    MarkupPen m_pen;
+    QList<Stroke> m_pathArray;
+    QList<Stroke> m_undone; // newest undone last
     std::optional<QPolygonF> m_markupPath;
+    quint64 m_markupSerial = 0;
     QCursor m_cursorMarkup;
     QCursor m_cursorDefault;
-    QList<QRegion> m_segmentShapes;
+    QList<Piece> m_pieces;
     std::unique_ptr<MouseCatcher> m_catcher;
+    std::function<void(MarkupTool)> m_toolRequest;
 };
 
 } // namespace Presenter

@@ -2,6 +2,7 @@
 
 #include "overlays/SceneWindow.h"
 #include "overlays/SceneWindowController.h"
+#include "overlays/SelfMarkupView.h"
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -78,6 +79,10 @@ void VirtualScene::buildWindows()
         controller->setContentViewController(new SceneViewController(m_views));
         controller->updateScreen(display);
         m_sceneWindows.push_back(std::move(controller));
+    }
+    for (SelfMarkupView *view : markupViews()) {
+        view->setPen(m_markupPen);
+        view->setToolRequest(m_markupToolRequest);
     }
 }
 
@@ -164,6 +169,61 @@ void VirtualScene::selfMarkupClose()
 {
     for (const auto &w : m_sceneWindows)
         w->selfMarkupClose();
+}
+
+QList<SelfMarkupView *> VirtualScene::markupViews() const
+{
+    QList<SelfMarkupView *> views;
+    for (const auto &w : m_sceneWindows) {
+        if (SceneViewController *content = w->contentViewController()) {
+            if (auto *view = qobject_cast<SelfMarkupView *>(content->views().selfMarkupView))
+                views << view;
+        }
+    }
+    return views;
+}
+
+void VirtualScene::setMarkupPen(const MarkupPen &pen)
+{
+    m_markupPen = pen;
+    for (SelfMarkupView *view : markupViews())
+        view->setPen(pen);
+}
+
+void VirtualScene::setMarkupToolRequest(std::function<void(MarkupTool)> request)
+{
+    m_markupToolRequest = std::move(request);
+    for (SelfMarkupView *view : markupViews())
+        view->setToolRequest(m_markupToolRequest);
+}
+
+void VirtualScene::markupEdit(MarkupTool tool)
+{
+    const QList<SelfMarkupView *> views = markupViews();
+    switch (tool) {
+    case MarkupTool::Clear:
+        for (SelfMarkupView *view : views)
+            view->open(2, 0);
+        return;
+    case MarkupTool::Undo:
+    case MarkupTool::Redo: {
+        const bool undo = tool == MarkupTool::Undo;
+        SelfMarkupView *newest = nullptr;
+        quint64 order = 0;
+        for (SelfMarkupView *view : views) {
+            const quint64 each = undo ? view->newestStroke() : view->newestUndone();
+            if (each > order) {
+                order = each;
+                newest = view;
+            }
+        }
+        if (newest)
+            undo ? newest->undoStroke() : newest->redoStroke();
+        return;
+    }
+    default:
+        return;
+    }
 }
 
 void VirtualScene::updateScale(qint64 level)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "overlays/MarkupTools.h"
 #include "overlays/OverlayPlatform.h"
 #include "overlays/SceneViewController.h"
 
@@ -15,6 +16,7 @@ namespace Presenter {
 class OverlaySource;
 class SceneWindowController;
 class FocusWindow;
+class SelfMarkupView;
 
 // The overlay windows of all displays, one per display in platform order.
 // Every command goes to each window in that order.
@@ -39,6 +41,12 @@ public:
     void updateQrCode(bool force);
     void selfMarkupOpen(quint32 mode, quint32 lParam);
     void selfMarkupClose();
+    // The keyboard's pens: the pen of every display's next strokes, and undo,
+    // redo or clear, which act on the newest stroke of all displays or on all.
+    void setMarkupPen(const MarkupPen &pen);
+    void markupEdit(MarkupTool tool);
+    // Where a view's own request for a tool (the wheel) goes.
+    void setMarkupToolRequest(std::function<void(MarkupTool)> request);
     void updateScale(qint64 level);
     void updateGray(qint64 level);
     void updateMagnification(qint64 factor);
@@ -67,6 +75,7 @@ public:
 
 private:
     void buildWindows();
+    QList<SelfMarkupView *> markupViews() const;
     void showPendingFront();
     // The windows came up from hidden.
     void comingUp();
@@ -77,6 +86,8 @@ private:
     OverlaySource &m_source;
     OverlayPlatform &m_platform;
     SceneViewFactory m_views;
+    MarkupPen m_markupPen;
+    std::function<void(MarkupTool)> m_markupToolRequest;
     std::vector<std::unique_ptr<SceneWindowController>> m_sceneWindows;
     bool m_frontPending = false;
     std::function<void()> m_pointerOpening;

@@ -62,6 +62,10 @@ public:
     // Global store.
     bool autoStart() const { return readBool(Setting::AutoStart); }
     void setAutoStart(bool on) { writeBool(Setting::AutoStart, on); }
+    QString markupPenColor() const { return readString(Setting::MarkupPenColor); }
+    void setMarkupPenColor(const QString &name) { writeString(Setting::MarkupPenColor, name); }
+    int markupPenWidth() const { return narrow(readInt(Setting::MarkupPenWidth)); }
+    void setMarkupPenWidth(int width) { writeInt(Setting::MarkupPenWidth, width); }
 
     // Device store.
     bool firstLaunch() const { return readBool(Setting::FirstLaunch); }
@@ -76,6 +80,9 @@ public:
     void setTimerDuration(int seconds) { writeInt(Setting::TimerDuration, seconds); }
     qint64 timerStart() const { return readInt(Setting::TimerStart); }
     void setTimerStart(qint64 unixSeconds) { writeInt(Setting::TimerStart, unixSeconds); }
+    // Seconds a paused count-down still has; 0 when it is not paused.
+    int timerPausedRemaining() const { return narrow(readInt(Setting::TimerPausedRemaining)); }
+    void setTimerPausedRemaining(int seconds) { writeInt(Setting::TimerPausedRemaining, seconds); }
     int grayLevelSpotlight() const { return narrow(readInt(Setting::GrayLevelSpotlight)); }
     void setGrayLevelSpotlight(int level) { writeInt(Setting::GrayLevelSpotlight, level); }
     int scaleLevelSpotlight() const { return narrow(readInt(Setting::ScaleLevelSpotlight)); }

@@ -53,6 +53,11 @@ const std::array<SettingEntry, settingCount> &table()
         {Setting::QrOnlinePasswordEnabled, "QrOnlinePasswordEnabled", Bool, D, none},
         {Setting::QrLogo, "QrLogo", String, D, none},
         {Setting::QrExpired, "QrExpired", Int, D, none, 0, latestStoredTime},
+        // Seconds left on a paused count-down; 0 while it runs or is off.
+        {Setting::TimerPausedRemaining, "TimerPausedRemaining", Int, D, 0, 0, longestTimerDuration},
+        // The keyboard's markup pen: "" is the laser colour; widths 1-24 px.
+        {Setting::MarkupPenColor, "MarkupPenColor", String, G, QStringLiteral("")},
+        {Setting::MarkupPenWidth, "MarkupPenWidth", Int, G, 3, 1, 24},
     }};
     return entries;
 }

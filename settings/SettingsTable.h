@@ -42,8 +42,11 @@ enum class Setting : int {
     QrOnlinePasswordEnabled,
     QrLogo,
     QrExpired,
+    TimerPausedRemaining,
+    MarkupPenColor,
+    MarkupPenWidth,
 };
-inline constexpr std::size_t settingCount = std::size_t(Setting::QrExpired) + 1;
+inline constexpr std::size_t settingCount = std::size_t(Setting::MarkupPenWidth) + 1;
 
 // How a value is read back; the registered default may be of another type
 // (an integer 1 for a flag, a real 2.0 for an integer), as in older stores.

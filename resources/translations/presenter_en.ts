@@ -104,6 +104,34 @@
         <translation>Total time (minutes)</translation>
     </message>
     <message>
+        <source>ItemSceneSpotlight</source>
+        <translation>Spotlight</translation>
+    </message>
+    <message>
+        <source>ItemSceneMagnifier</source>
+        <translation>Magnifier</translation>
+    </message>
+    <message>
+        <source>ItemSceneLaser</source>
+        <translation>Laser dot</translation>
+    </message>
+    <message>
+        <source>ToolTipSceneSize</source>
+        <translation>Size of the chosen scene's circle</translation>
+    </message>
+    <message>
+        <source>LabelTimerPaused</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>LabelTimeUp</source>
+        <translation>Time is up</translation>
+    </message>
+    <message>
+        <source>MenuTimerRestart</source>
+        <translation>Restart the count-down</translation>
+    </message>
+    <message>
         <source>LabelPassword</source>
         <translation>Password</translation>
     </message>

@@ -47,6 +47,7 @@ class FakeOverlays : public SceneOverlays
 {
 public:
     Calls calls;
+    Calls pens; // the markup pens and edits
     SceneOverlays *forward = nullptr;
 
     void updateScreen() override
@@ -96,6 +97,18 @@ public:
         calls.add("selfMarkupClose");
         if (forward)
             forward->selfMarkupClose();
+    }
+    void setMarkupPen(const MarkupPen &pen) override
+    {
+        pens.add(QStringLiteral("setMarkupPen(%1,%2)").arg(pen.colorName()).arg(pen.width));
+        if (forward)
+            forward->setMarkupPen(pen);
+    }
+    void markupEdit(MarkupTool tool) override
+    {
+        pens.add("markupEdit" + args({qint64(tool)}));
+        if (forward)
+            forward->markupEdit(tool);
     }
     void updateScale(qint64 level) override
     {

@@ -10,6 +10,7 @@
 #include "device/UsbHid.h"
 #include "device/VirtualClicker.h"
 #include "platform/ScreenGeometry.h"
+#include "platform/desktop/KeyGrab.h"
 #include "platform/desktop/PointerHider.h"
 #include "platform/desktop/PresentationPrograms.h"
 #include "settings/LocalConfig.h"
@@ -673,6 +674,123 @@ private slots:
         QCOMPARE(f.pointer.hidden, 0);
         QCOMPARE(f.windows.activated, QList<quint64>{5});
         QVERIFY(!f.delegate.isEventMonitorOn());
+    }
+
+    // Asking for the screen timer never shows a frozen 00:00: a count-down
+    // that is off or over starts afresh, one that runs or is paused stays.
+    void screenTimerCountdown_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<quint32>("left");
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("timer off") << "off" << 420u << false;
+        QTest::newRow("ran out") << "over" << 420u << false;
+        QTest::newRow("running") << "running" << 320u << false;
+        QTest::newRow("paused") << "paused" << 320u << true;
+    }
+
+    void screenTimerCountdown()
+    {
+        QFETCH(QString, before);
+        QFETCH(quint32, left);
+        QFETCH(bool, paused);
+        Fixture f;
+        f.config.setTimerDuration(420);
+        if (before == "off") {
+            f.config.setTimerEnable(false);
+        } else {
+            QVERIFY(f.usbHid.restartAlarm());
+            f.clock.advance(before == "over" ? 420 : 100);
+            if (before == "paused")
+                QVERIFY(f.usbHid.pauseAlarm());
+        }
+        f.shell.calls.take();
+        f.overlays.calls.take();
+        QVERIFY(dispatchInstanceCommand(f.delegate, "screen-timer"));
+        QCOMPARE(f.usbHid.alarmRemaining(), left);
+        QCOMPARE(f.usbHid.isAlarmPaused(), paused);
+        QVERIFY(f.config.timerEnable());
+        QVERIFY(f.overlays.calls.take().contains("blackScreen(1,1,0)"));
+        // The General tab shows the switch on at once.
+        QCOMPARE(f.shell.calls.take().contains("sw.updateDevice(1)"), left == 420u);
+    }
+
+    // The count-down verbs act as the tray's restart does and refresh the
+    // settings window; one with nothing to do changes nothing.
+    void countdownVerbs()
+    {
+        Fixture f;
+        f.config.setTimerDuration(300);
+        QVERIFY(dispatchInstanceCommand(f.delegate, "timer-pause"));
+        QCOMPARE(f.usbHid.alarmRemaining(), 0u);
+        f.shell.calls.take();
+        QVERIFY(dispatchInstanceCommand(f.delegate, "timer-restart"));
+        QCOMPARE(f.usbHid.alarmRemaining(), 300u);
+        QVERIFY(f.shell.calls.take().contains("sw.updateDevice(1)"));
+        f.clock.advance(50);
+        QVERIFY(dispatchInstanceCommand(f.delegate, "timer-pause"));
+        f.clock.advance(500);
+        QCOMPARE(f.usbHid.alarmRemaining(), 250u);
+        QVERIFY(f.usbHid.isAlarmPaused());
+        QVERIFY(dispatchInstanceCommand(f.delegate, "timer-resume"));
+        f.clock.advance(10);
+        QCOMPARE(f.usbHid.alarmRemaining(), 240u);
+        QVERIFY(!f.usbHid.isAlarmPaused());
+        QCOMPARE(f.config.timerPausedRemaining(), 0);
+    }
+
+    // While markup is on the pens' keys are taken, change the pen (kept for
+    // the next markup) or edit the strokes; other keys are not the pens'.
+    void markupPens()
+    {
+        struct Grab : KeyGrab
+        {
+            QList<KeyStroke> keys;
+            Handler handler;
+            int releases = 0;
+            bool grab(const QList<KeyStroke> &k, Handler h) override
+            {
+                keys = k;
+                handler = std::move(h);
+                return true;
+            }
+            void release() override
+            {
+                ++releases;
+                handler = nullptr;
+            }
+        } grab;
+        Fixture f;
+        AppDelegate::Parts parts = f.parts();
+        parts.keyGrab = &grab;
+        AppDelegate delegate(parts);
+
+        QVERIFY(!delegate.markupKey({Qt::Key_R, {}})); // markup is off
+        delegate.selfMarkup(1, 0);
+        QCOMPARE(grab.keys.size(), markupToolKeys().size());
+        QVERIFY(grab.handler);
+        QVERIFY(f.overlays.pens.take().contains("setMarkupPen(,3)"));
+
+        grab.handler({Qt::Key_R, {}});
+        QCOMPARE(f.overlays.pens.take(), QStringLiteral("setMarkupPen(#e53935,3)"));
+        QVERIFY(delegate.markupKey({Qt::Key_BracketRight, {}}));
+        QCOMPARE(f.overlays.pens.take(), QStringLiteral("setMarkupPen(#e53935,4)"));
+        QVERIFY(delegate.markupKey({Qt::Key_Z, Qt::ControlModifier}));
+        QCOMPARE(f.overlays.pens.take(), "markupEdit" + args({qint64(MarkupTool::Undo)}));
+        QVERIFY(!delegate.markupKey({Qt::Key_PageDown, {}}));
+        QVERIFY(!delegate.markupKey({Qt::Key_R, Qt::AltModifier}));
+        QCOMPARE(f.overlays.pens.take(), QString());
+        QVERIFY(delegate.isSelfMarkupEnabled());
+
+        delegate.selfMarkup(0, 0);
+        QCOMPARE(grab.releases, 1);
+        QVERIFY(!delegate.markupKey({Qt::Key_G, {}}));
+        // The next markup starts with the pen chosen last.
+        QCOMPARE(f.config.markupPenColor(), QStringLiteral("#e53935"));
+        QCOMPARE(f.config.markupPenWidth(), 4);
+        f.overlays.pens.take();
+        delegate.selfMarkup(1, 0);
+        QVERIFY(f.overlays.pens.take().contains("setMarkupPen(#e53935,4)"));
     }
 
     // A later start hands its verb over; only known verbs act, and the

@@ -202,7 +202,8 @@ void TestCommandLine::command_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("verb"); // empty: the line is refused
-    for (const char *verb : {"settings", "black-screen", "screen-timer", "markup", "quit", "check-update"})
+    for (const char *verb : {"settings", "black-screen", "screen-timer", "markup", "quit", "check-update",
+             "timer-restart", "timer-pause", "timer-resume"})
         QTest::newRow(verb) << QStringList{"--command", verb} << QString::fromLatin1(verb);
     QTest::newRow("joined") << QStringList{"--command=markup"} << "markup";
     QTest::newRow("unknown verb") << QStringList{"--command", "reboot"} << "";
@@ -255,7 +256,7 @@ void TestCommandLine::binary_data()
     QTest::newRow("command, unknown verb")
         << QStringList{"--command", "nap"} << 2 << ""
         << "presenter: Unknown verb 'nap' for option '--command': expected one of settings, black-screen, "
-           "screen-timer, markup, quit, check-update.\n"
+           "screen-timer, markup, quit, check-update, timer-restart, timer-pause, timer-resume.\n"
             + tryHelp;
     QTest::newRow("no display, simulated receiver")
         << QStringList{"--receiver", "sim:in"} << 1 << ""

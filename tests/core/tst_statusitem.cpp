@@ -42,7 +42,7 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(menu->title(), QStringLiteral("DezIzade"));
         const QList<QAction *> items = menu->actions();
-        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.size(), 4);
         QCOMPARE(items[0]->text(), QStringLiteral("翻页笔配置"));
         // No key letters: tray menus take no shortcuts on Linux.
         QVERIFY(items[0]->shortcut().isEmpty());
@@ -54,8 +54,10 @@ private slots:
         QVERIFY(stores[0]->shortcut().isEmpty());
         QCOMPARE(stores[1]->isEnabled(), !jd.isEmpty());
         QVERIFY(stores[1]->shortcut().isEmpty());
-        QCOMPARE(items[2]->text(), QStringLiteral("退出"));
+        QCOMPARE(items[2]->text(), QStringLiteral("重新开始倒计时"));
         QVERIFY(items[2]->shortcut().isEmpty());
+        QCOMPARE(items[3]->text(), QStringLiteral("退出"));
+        QVERIFY(items[3]->shortcut().isEmpty());
     }
 };
 

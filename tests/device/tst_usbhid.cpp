@@ -68,6 +68,8 @@ private slots:
     void initAlarm_data();
     void initAlarm();
     void alarmExpiry();
+    void countdownControls_data();
+    void countdownControls();
     void selfMarkupFirmware_data();
     void selfMarkupFirmware();
     void perClickerSettings();
@@ -726,6 +728,78 @@ void TestUsbHid::initAlarm()
     QCOMPARE(hid.isAlarmRunning(), running);
     QCOMPARE(hid.getAlaramResTime(), secondsLeft);
     QVERIFY(hid.isAlarmEnable());
+}
+
+// The presenter's restart, pause and resume, step by step on a manual clock.
+// Each step answers "result left" (result: 1 changed, 0 refused, - none),
+// with the messages it raised; "wait N" lets N seconds pass with a tick,
+// "init" restores the count-down from the settings as a new start does.
+void TestUsbHid::countdownControls_data()
+{
+    QTest::addColumn<int>("duration");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("restart from nothing")
+        << 420 << QStringList{"restart", "wait 100"} << QStringList{"1 420", "- 320"};
+    QTest::newRow("pause holds the seconds")
+        << 420 << QStringList{"restart", "wait 100", "pause", "wait 1000", "resume", "wait 20"}
+        << QStringList{"1 420", "- 320", "1 320", "- 320", "1 320", "- 300"};
+    QTest::newRow("nothing to pause or resume")
+        << 420 << QStringList{"pause", "resume"} << QStringList{"0 0", "0 0"};
+    QTest::newRow("pause twice") << 420 << QStringList{"restart", "pause", "pause"}
+                                 << QStringList{"1 420", "1 420", "0 420"};
+    QTest::newRow("restart while paused")
+        << 420 << QStringList{"restart", "wait 60", "pause", "restart", "wait 1"}
+        << QStringList{"1 420", "- 360", "1 360", "1 420", "- 419"};
+    QTest::newRow("paused across a new start")
+        << 420 << QStringList{"restart", "wait 60", "pause", "wait 5000", "init", "wait 10"}
+        << QStringList{"1 420", "- 360", "1 360", "- 360", "- 360", "- 360"};
+    QTest::newRow("resume within a shortened duration")
+        << 420 << QStringList{"restart", "wait 20", "pause", "duration 300", "resume"}
+        << QStringList{"1 420", "- 400", "1 400", "- 400", "1 300"};
+    QTest::newRow("a resumed count-down runs out")
+        << 120 << QStringList{"restart", "wait 60", "pause", "wait 600", "resume", "wait 59", "wait 1"}
+        << QStringList{"1 120", "- 60", "1 60", "- 60", "1 60", "- 1", "- 0 2/0/0"};
+}
+
+void TestUsbHid::countdownControls()
+{
+    QFETCH(int, duration);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+
+    Rig rig;
+    UsbHid &hid = rig.start();
+    rig.config->setTimerDuration(duration);
+    QStringList seen;
+    for (const QString &step : steps) {
+        const QStringList words = step.split(u' ');
+        QString result = QStringLiteral("-");
+        if (words[0] == "restart")
+            result = QString::number(hid.restartAlarm());
+        else if (words[0] == "pause")
+            result = QString::number(hid.pauseAlarm());
+        else if (words[0] == "resume")
+            result = QString::number(hid.resumeAlarm());
+        else if (words[0] == "init")
+            hid.initAlarm();
+        else if (words[0] == "duration")
+            rig.config->setTimerDuration(words[1].toInt());
+        else if (words[0] == "wait") {
+            rig.clock.advance(words[1].toInt());
+            rig.ticks(1);
+        } else
+            QFAIL(qPrintable("unknown step " + step));
+        QString line = result + u' ' + QString::number(hid.alarmRemaining());
+        if (const QString messages = rig.sink.take(); !messages.isEmpty())
+            line += u' ' + messages;
+        seen << line;
+        // Held seconds never run down in the device.
+        if (hid.isAlarmPaused())
+            QVERIFY2(!hid.isAlarmRunning(), qPrintable(step));
+    }
+    QCOMPARE(seen, expected);
 }
 
 void TestUsbHid::alarmExpiry()

@@ -26,6 +26,7 @@ public:
     QImage logo;
     QPointF position;
     quint32 remaining = 0;
+    bool paused = false;
 
     qint64 scaleLevelSpotlight() override { return spotScale; }
     qint64 scaleLevelMagnifier() override { return magnifierScale; }
@@ -41,6 +42,7 @@ public:
     QImage qrLogoImage() override { return logo; }
     QPointF spotPosition() override { return position; }
     quint32 getAlaramResTime() override { return remaining; }
+    bool timerPaused() override { return paused; }
 };
 
 class FakeSound : public PlayingSound

@@ -247,6 +247,86 @@ private slots:
         QVERIFY(f.view.timerRunning());
     }
 
+    // The count-down's face: red in the last minute; at its end without a
+    // sound it flashes with a note; paused says so.
+    void timerFace_data()
+    {
+        QTest::addColumn<quint32>("remaining");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<bool>("silentTimeUp");
+        QTest::addColumn<int>("tick");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("note");
+        const QColor white(Qt::white), red(Qt::red);
+        QTest::newRow("61 s left") << 61u << false << false << 0 << white << true << "";
+        QTest::newRow("60 s left") << 60u << false << false << 0 << red << true << "";
+        QTest::newRow("last second") << 1u << false << false << 0 << red << true << "";
+        QTest::newRow("over, the sound says so") << 0u << false << false << 4 << white << true << "";
+        QTest::newRow("over, silent, first tick") << 0u << false << true << 0 << red << true << "时间到";
+        QTest::newRow("over, silent, third tick") << 0u << false << true << 2 << red << true << "时间到";
+        QTest::newRow("over, silent, fourth tick") << 0u << false << true << 3 << red << false << "时间到";
+        QTest::newRow("over, silent, seventh tick") << 0u << false << true << 6 << red << true << "时间到";
+        QTest::newRow("paused in the last minute") << 30u << true << false << 0 << white << true << "已暂停";
+    }
+
+    void timerFace()
+    {
+        QFETCH(quint32, remaining);
+        QFETCH(bool, paused);
+        QFETCH(bool, silentTimeUp);
+        QFETCH(int, tick);
+        const OverlayGeometry::TimerFace face
+            = OverlayGeometry::timerFace(remaining, paused, silentTimeUp, tick);
+        QTEST(face.color, "color");
+        QTEST(face.countdownShown, "shown");
+        QTEST(face.note, "note");
+    }
+
+    // Without a sound device the end shows on the screen: red pixels come
+    // and go with the count-down; with a sound nothing flashes.
+    void silentEndFlashes_data()
+    {
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("no sound device") << false;
+        QTest::newRow("sound") << true;
+    }
+
+    void silentEndFlashes()
+    {
+        QFETCH(bool, sound);
+        Fixture f;
+        f.platform.soundAvailable = sound;
+        f.source.duration = 60;
+        f.source.remaining = 1;
+        f.view.blackScreen(true, true, false);
+        f.view.timerRefresh();
+        f.source.remaining = 0;
+        f.view.timerRefresh();
+        QCOMPARE(f.view.silentTimeUp(), !sound);
+        const auto redPixels = [&f] {
+            const QImage image = renderView(f.view, Qt::black);
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    count += qRed(image.pixel(x, y)) > 200 && qGreen(image.pixel(x, y)) < 60;
+            return count;
+        };
+        const int shown = redPixels();
+        for (int i = 0; i < OverlayGeometry::timerFlashTicks; ++i)
+            f.view.timerRefresh();
+        const int hidden = redPixels();
+        if (sound) {
+            QCOMPARE(shown, 0);
+            QCOMPARE(hidden, 0);
+        } else {
+            QVERIFY(hidden > 0); // the note stays
+            QVERIFY2(shown > 2 * hidden, qPrintable(QStringLiteral("%1 / %2").arg(shown).arg(hidden)));
+        }
+        f.view.blackScreen(false, false, false);
+        QVERIFY(!f.view.silentTimeUp());
+    }
+
     void alertSoundIsShipped()
     {
         QVERIFY(QFile::exists(QLatin1Char(':') + BlackScreenView::alertSound().path()));

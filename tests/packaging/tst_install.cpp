@@ -57,6 +57,7 @@ QStringList TestInstall::expectedFiles()
         QStringLiteral("bin/presenter"),
         QStringLiteral("share/applications/presenter.desktop"),
         QStringLiteral("share/icons/hicolor/scalable/apps/presenter.svg"),
+        QStringLiteral("share/dbus-1/interfaces/io.github.presenter.Presenter.xml"),
         QStringLiteral("lib/udev/rules.d/70-presenter.rules"),
         QStringLiteral("share/man/man1/presenter.1.gz"),
         QStringLiteral("share/doc/presenter/copyright"),
@@ -186,7 +187,8 @@ void TestInstall::manPageCoversHelp()
     QVERIFY(verbs >= 0);
     for (const QString &verb :
         {QStringLiteral("settings"), QStringLiteral("black-screen"), QStringLiteral("screen-timer"),
-            QStringLiteral("markup"), QStringLiteral("quit"), QStringLiteral("check-update")}) {
+            QStringLiteral("markup"), QStringLiteral("quit"), QStringLiteral("check-update"),
+            QStringLiteral("timer-restart"), QStringLiteral("timer-pause"), QStringLiteral("timer-resume")}) {
         QVERIFY2(text.indexOf(verb, verbs) > 0, qPrintable(verb));
         QVERIFY2(page.contains(QStringLiteral(".B ") + verb), qPrintable(verb));
     }

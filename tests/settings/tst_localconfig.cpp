@@ -100,6 +100,9 @@ const std::vector<PropertyCase> &propertyCases()
         // Plain HTTP to another host is refused, so no download starts.
         text("QrLogo", &C::qrLogo, &C::setQrLogo, "", "http://logo.example/l.png"),
         plain<qint64>("QrExpired", &C::qrExpired, &C::setQrExpired, 0, 1'800'000'000),
+        plain<int>("TimerPausedRemaining", &C::timerPausedRemaining, &C::setTimerPausedRemaining, 0, 125),
+        text("MarkupPenColor", &C::markupPenColor, &C::setMarkupPenColor, "", "#1e88e5"),
+        plain<int>("MarkupPenWidth", &C::markupPenWidth, &C::setMarkupPenWidth, 3, 12),
     };
     return cases;
 }
@@ -593,6 +596,15 @@ void tst_LocalConfig::storedNumbersComeIntoRange_data()
     QTest::newRow("negative duration") << "TimerDuration" << QByteArray("-60") << qint64(0) << true;
     QTest::newRow("endless duration") << "TimerDuration" << most << qint64(999 * 60) << true;
     QTest::newRow("longest duration") << "TimerDuration" << QByteArray("59940") << qint64(59940) << false;
+    QTest::newRow("paused at the longest duration")
+        << "TimerPausedRemaining" << QByteArray("59940") << qint64(59940) << false;
+    QTest::newRow("paused past the longest duration")
+        << "TimerPausedRemaining" << QByteArray("59941") << qint64(59940) << true;
+    QTest::newRow("paused below nothing") << "TimerPausedRemaining" << QByteArray("-1") << qint64(0) << true;
+    QTest::newRow("widest pen") << "MarkupPenWidth" << QByteArray("24") << qint64(24) << false;
+    QTest::newRow("pen past the widest") << "MarkupPenWidth" << QByteArray("25") << qint64(24) << true;
+    QTest::newRow("thinnest pen") << "MarkupPenWidth" << QByteArray("1") << qint64(1) << false;
+    QTest::newRow("pen below the thinnest") << "MarkupPenWidth" << QByteArray("0") << qint64(1) << true;
     QTest::newRow("spotlight size") << "ScaleLevelSpotlight" << most << qint64(100) << true;
     QTest::newRow("magnifier size") << "ScaleLevelMagnifier" << most << qint64(100) << true;
     QTest::newRow("laser size below") << "ScaleLevelLaser" << least << qint64(0) << true;
@@ -619,9 +631,14 @@ void tst_LocalConfig::storedNumbersComeIntoRange()
         [&](const PropertyCase &p) { return key == QLatin1String(p.key); });
     QVERIFY(c != propertyCases().end());
 
+    const auto entry = std::find_if(settingsTable().begin(), settingsTable().end(),
+        [&](const SettingEntry &e) { return key == QLatin1String(e.key); });
+    QVERIFY(entry != settingsTable().end());
+    const QString domain = domainOf(*entry);
+
     ConfigFolders folders;
     QDir().mkpath(folders.configDir());
-    QFile file(folders.domainFile("0"));
+    QFile file(folders.domainFile(domain));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[General]\n" + key.toLatin1() + '=' + stored + '\n');
     file.close();
@@ -641,7 +658,7 @@ void tst_LocalConfig::storedNumbersComeIntoRange()
     QVERIFY2(messages.first().contains(key) && messages.first().contains(QString::number(expected)),
         qPrintable(messages.first()));
     // The file keeps what it held until something else is stored.
-    QCOMPARE(folders.onDisk("0", key).toByteArray(), stored);
+    QCOMPARE(folders.onDisk(domain, key).toByteArray(), stored);
 }
 
 void tst_LocalConfig::unusableValueLoggedOnce()

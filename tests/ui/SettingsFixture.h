@@ -30,6 +30,8 @@ public:
     QList<quint8> speeds;
     QList<Alarm> alarms;
     int selfDefinedKeyCalls = 0;
+    quint32 remaining = 0;
+    bool paused = false;
 
     QString getDeviceId() const override { return deviceId; }
     int getBatteryStatus(int &s, bool &l) const override
@@ -44,6 +46,8 @@ public:
         alarms << Alarm{enable, start, seconds};
         return true;
     }
+    quint32 alarmRemaining() const override { return remaining; }
+    bool isAlarmPaused() const override { return paused; }
     void setSelfDefinedKey() override { ++selfDefinedKeyCalls; }
 };
 
@@ -64,6 +68,8 @@ public:
     QList<bool> launchAgents;
 
     void updateScale(qint64 level) override { scales << level; }
+    QList<std::pair<qint64, int>> sceneSizes;
+    void setSceneSize(qint64 scene, int level) override { sceneSizes << std::pair(scene, level); }
     void updateGray(qint64 level) override { grays << level; }
     void updateMagnification(qint64 factor) override { magnifications << factor; }
     void upgradeApplication() override { ++upgradeWindows; }

@@ -5,6 +5,7 @@
 #include "ui/controls/GradientSlider.h"
 #include "ui/settings/GeneralTabViewController.h"
 #include "ui/settings/MaskView.h"
+#include "ui/settings/ScenePreview.h"
 
 #include "SettingsFixture.h"
 #include "tests/support/LogFile.h"
@@ -39,6 +40,8 @@ private slots:
     void antiLossSwitch();
     void screenTimerButton();
     void maskPreview();
+    void sizeRow_data();
+    void sizeRow();
 };
 
 void GeneralTabTest::emptyDurationShowsOne_data()
@@ -344,6 +347,60 @@ void GeneralTabTest::maskPreview()
     const qreal d = (0.05 + 0.95 * 0.62) * 186;
     QVERIFY(!MaskView::maskPath(QSizeF(272, 186), 62).contains(QPointF(136 + d / 2 - 1, 93)));
     QVERIFY(MaskView::maskPath(QSizeF(272, 186), 62).contains(QPointF(136 + d / 2 + 1, 93)));
+}
+
+// The size row shows the chosen scene's stored level, and the slider stores
+// it where the aperture keys do, through the delegate when there is one.
+void GeneralTabTest::sizeRow_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<qint64>("scene");
+    QTest::addColumn<bool>("withDelegate");
+    QTest::newRow("spotlight") << 0 << qint64(1) << true;
+    QTest::newRow("magnifier") << 1 << qint64(2) << true;
+    QTest::newRow("laser dot") << 2 << qint64(3) << true;
+    QTest::newRow("magnifier, no delegate yet") << 1 << qint64(2) << false;
+}
+
+void GeneralTabTest::sizeRow()
+{
+    QFETCH(int, index);
+    QFETCH(qint64, scene);
+    QFETCH(bool, withDelegate);
+    SettingsFixture fixture;
+    fixture.config->setScaleLevelSpotlight(11);
+    fixture.config->setScaleLevelMagnifier(22);
+    fixture.config->setScaleLevelLaser(33);
+    fixture.config->setLastScene(3);
+    SettingsContext context = fixture.context();
+    if (!withDelegate)
+        context.delegate = nullptr;
+    GeneralTabViewController page(context);
+    // It opens on the scene used last.
+    QCOMPARE(page.sizeScene(), qint64(3));
+    QCOMPARE(page.ui().sliderSize->value(), 33);
+
+    page.buttonSizeSceneAction(index);
+    QCOMPARE(page.sizeScene(), scene);
+    const int stored[] = {11, 22, 33};
+    QCOMPARE(page.ui().sliderSize->value(), stored[index]);
+    QCOMPARE(page.ui().scenePreview->level(), qint64(stored[index]));
+    QVERIFY(fixture.delegate.sceneSizes.isEmpty()); // showing is no change
+
+    page.ui().sliderSize->setValue(100);
+    QCOMPARE(page.ui().scenePreview->level(), qint64(100));
+    QCOMPARE(page.ui().scenePreview->scene(), scene);
+    if (withDelegate) {
+        QCOMPARE(fixture.delegate.sceneSizes, (QList<std::pair<qint64, int>>{{scene, 100}}));
+    } else {
+        const int levels[] = {fixture.config->scaleLevelSpotlight(), fixture.config->scaleLevelMagnifier(),
+            fixture.config->scaleLevelLaser()};
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(levels[i], i == index ? 100 : stored[i]);
+    }
+    // The slider ends at the stored range.
+    page.ui().sliderSize->setValue(101);
+    QCOMPARE(page.ui().sliderSize->value(), 100);
 }
 
 PRESENTER_TEST_MAIN(GeneralTabTest)

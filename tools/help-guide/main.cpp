@@ -26,7 +26,18 @@ const QColor ink(0x26, 0x2B, 0x3B);
 const QColor accent(0x3A, 0x94, 0xF6);
 const QColor slideBack(0xF4, 0xF6, 0xFA);
 
-enum class Picture { None, Spotlight, Magnifier, Laser, BlackScreen, Markup, Clicker, Tray };
+enum class Picture {
+    None,
+    Spotlight,
+    Magnifier,
+    Laser,
+    BlackScreen,
+    Markup,
+    MarkupPens,
+    Countdown,
+    Clicker,
+    Tray
+};
 
 struct Block
 {
@@ -140,6 +151,38 @@ void drawPicture(QPainter &p, const QRectF &r, Picture picture)
         p.drawPath(stroke);
         p.drawEllipse(QRectF(
             r.left() + r.width() * 0.66, r.top() + r.height() * 0.5, r.height() * 0.42, r.height() * 0.4));
+        break;
+    }
+    case Picture::MarkupPens: {
+        // A whiteboard with strokes in three pens and a highlighter's band.
+        p.fillRect(r, Qt::white);
+        const auto line = [&](qreal y, const QColor &color, qreal width) {
+            p.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            QPainterPath stroke;
+            stroke.moveTo(r.left() + r.width() * 0.1, r.top() + r.height() * y);
+            stroke.cubicTo(r.left() + r.width() * 0.35, r.top() + r.height() * (y - 0.12),
+                r.left() + r.width() * 0.6, r.top() + r.height() * (y + 0.1), r.left() + r.width() * 0.9,
+                r.top() + r.height() * (y - 0.04));
+            p.drawPath(stroke);
+        };
+        line(0.5, QColor(0xFD, 0xD8, 0x35, 90), r.height() * 0.12);
+        line(0.25, QColor(0xE5, 0x39, 0x35), 3);
+        line(0.5, QColor(0x1E, 0x88, 0xE5), 3);
+        line(0.75, QColor(0x43, 0xA0, 0x47), 6);
+        break;
+    }
+    case Picture::Countdown: {
+        p.fillRect(r, Qt::black);
+        QFont font = p.font();
+        font.setPixelSize(int(r.height() * 0.28));
+        p.setFont(font);
+        p.setPen(Qt::red);
+        p.drawText(r.adjusted(0, -r.height() * 0.1, 0, 0), Qt::AlignCenter, QStringLiteral("00:42"));
+        const QRectF bar(
+            r.left() + r.width() * 0.25, r.top() + r.height() * 0.72, r.width() * 0.5, r.height() * 0.05);
+        p.fillRect(QRectF(bar.left(), bar.top(), bar.width() * 0.9, bar.height()), QColor(0x80, 0x80, 0x80));
+        p.fillRect(QRectF(bar.left() + bar.width() * 0.9, bar.top(), bar.width() * 0.1, bar.height()),
+            QColor(0x2E, 0xD1, 0x4B));
         break;
     }
     case Picture::Clicker: {
@@ -287,7 +330,11 @@ Guide english()
                     QStringLiteral(
                         "Starting Presenter again brings the running instance forward. From a terminal or "
                         "a keyboard shortcut, 'presenter --command VERB' drives it: settings, black-screen, "
-                        "screen-timer, markup, quit and check-update."),
+                        "screen-timer, markup, quit, check-update, and for the countdown timer-restart, "
+                        "timer-pause and timer-resume. Scripts reach the same through D-Bus: the name "
+                        "io.github.presenter.Presenter offers each verb as a method, the clicker, mode, "
+                        "scene "
+                        "and countdown as properties, and SetSceneSize for the circle sizes."),
                     Picture::None, {}}}},
         {QStringLiteral("The scenes"),
             {{QStringLiteral("Spotlight"),
@@ -322,7 +369,26 @@ Guide english()
                         "Holding the lower side key starts markup: draw on the screen with the mouse "
                         "while your slides stay below; the clicker can wipe the strokes, and holding the "
                         "key again ends it."),
-                    Picture::Markup, QStringLiteral("Markup")}}},
+                    Picture::Markup, QStringLiteral("Markup")},
+                {QStringLiteral("Markup pens"),
+                    QStringLiteral(
+                        "While markup is on, a few keys choose the pen: R, G, B, Y, O, P, K and W for red, "
+                        "green, blue, yellow, orange, pink, black and white; [ and ] (or the mouse wheel) "
+                        "for a thinner or thicker line; H for a see-through highlighter. Ctrl+Z takes the "
+                        "last stroke away, Ctrl+Shift+Z or Ctrl+Y brings it back, E wipes every display. "
+                        "Space puts a whiteboard under the strokes, Shift+Space a blackboard; the same key "
+                        "again takes it away. Every other key, the page keys too, still goes to your "
+                        "slides. The pen and its width are kept for the next markup."),
+                    Picture::MarkupPens, QStringLiteral("Pens, a highlighter and a whiteboard")},
+                {QStringLiteral("Controlling the count-down"),
+                    QStringLiteral(
+                        "Start the count-down when the talk starts: the tray menu's 'Restart the "
+                        "count-down' or 'presenter --command timer-restart' sets it to its full length. "
+                        "'presenter --command timer-pause' holds it (the black screen says so) and "
+                        "'timer-resume' lets it run on. The General tab shows the time left beside the "
+                        "timer switch; in the last minute the time turns red, and when it is over without "
+                        "a sound device the time flashes with 'Time is up'."),
+                    Picture::Countdown, QStringLiteral("The last minute")}}},
         {QStringLiteral("Keys and settings"),
             {{QStringLiteral("The clicker's keys"),
                  QStringLiteral(
@@ -404,9 +470,13 @@ Guide chinese()
                         "翻页笔的电量和按键。第一次启动时会打开本指南。"),
                     Picture::Tray, QStringLiteral("托盘图标和菜单")},
                 {QStringLiteral("只运行一个实例"),
-                    QStringLiteral("再次启动程序会把正在运行的实例带到前面。在终端或键盘快捷键中可用"
-                                   "“presenter --command 命令”控制它：settings、black-screen、screen-timer、"
-                                   "markup、quit 和 check-update。"),
+                    QStringLiteral(
+                        "再次启动程序会把正在运行的实例带到前面。在终端或键盘快捷键中可用"
+                        "“presenter --command 命令”控制它：settings、black-screen、screen-timer、"
+                        "markup、quit、check-update，以及控制倒计时的 timer-restart、"
+                        "timer-pause 和 timer-resume。脚本也可以通过 D-Bus 控制："
+                        "io.github.presenter.Presenter 把每个命令作为方法提供，并以属性给出翻页笔、"
+                        "模式、场景和倒计时的状态，SetSceneSize 设置圆圈大小。"),
                     Picture::None, {}}}},
         {QStringLiteral("场景"),
             {{QStringLiteral("聚光灯"),
@@ -433,7 +503,22 @@ Guide chinese()
                     QStringLiteral(
                         "长按下侧键开始标注：用鼠标在屏幕上书写，幻灯片留在下面；翻页笔可以擦除笔迹，"
                         "再长按一次结束标注。"),
-                    Picture::Markup, QStringLiteral("标注")}}},
+                    Picture::Markup, QStringLiteral("标注")},
+                {QStringLiteral("标注画笔"),
+                    QStringLiteral(
+                        "标注时可以用键盘选择画笔：R、G、B、Y、O、P、K、W 分别为红、绿、蓝、黄、橙、"
+                        "粉、黑、白；[ 和 ]（或鼠标滚轮）让线条变细或变粗；H 为半透明荧光笔。"
+                        "Ctrl+Z 撤销上一笔，Ctrl+Shift+Z 或 Ctrl+Y 恢复，E 清除所有显示器上的笔迹。"
+                        "空格键在笔迹下方放一块白板，Shift+空格放一块黑板，再按一次取消。其他按键"
+                        "（包括翻页键）仍然交给幻灯片。画笔和粗细会保留到下次标注。"),
+                    Picture::MarkupPens, QStringLiteral("画笔、荧光笔和白板")},
+                {QStringLiteral("控制倒计时"),
+                    QStringLiteral("演讲开始时启动倒计时：托盘菜单的“重新开始倒计时”或"
+                                   "“presenter --command timer-restart”把它设为完整时长。"
+                                   "“presenter --command timer-pause”暂停（黑屏上会显示已暂停），"
+                                   "“timer-resume”继续。“通用设置”在定时器开关旁显示剩余时间；最后一分钟"
+                                   "时间变为红色，时间到而没有声音设备时，时间闪烁并显示“时间到”。"),
+                    Picture::Countdown, QStringLiteral("最后一分钟")}}},
         {QStringLiteral("按键和设置"),
             {{QStringLiteral("翻页笔的按键"),
                  QStringLiteral(

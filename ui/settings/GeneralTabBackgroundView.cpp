@@ -32,7 +32,7 @@ QList<QRectF> GeneralTabBackgroundView::panels(qreal h)
 
 QRectF GeneralTabBackgroundView::spotlightRect(qreal h)
 {
-    return fromBottom(h, 20, h - 230, 272, 186);
+    return fromBottom(h, 20, h - 190, 272, 146);
 }
 
 void GeneralTabBackgroundView::paintEvent(QPaintEvent *)

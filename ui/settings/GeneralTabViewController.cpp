@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/Localized.h"
 #include "diagnostics/Log.h"
+#include "overlays/OverlayGeometry.h"
 #include "overlays/StaticMethods.h"
 #include "settings/LocalConfig.h"
 #include "ui/controls/UiImages.h"
@@ -38,6 +39,13 @@ GeneralTabViewController::GeneralTabViewController(const SettingsContext &contex
         &GeneralTabViewController::buttonScreenCountDownAction);
     connect(m_ui->textAlarmDuration, &QLineEdit::textEdited, this,
         &GeneralTabViewController::controlTextDidChange);
+    connect(
+        m_ui->buttonSizeScene, &QComboBox::activated, this, &GeneralTabViewController::buttonSizeSceneAction);
+    connect(m_ui->sliderSize, &QSlider::valueChanged, this, &GeneralTabViewController::sliderSizeAction);
+
+    m_timeLeftTimer = new QTimer(this);
+    m_timeLeftTimer->setInterval(timeLeftIntervalMs);
+    connect(m_timeLeftTimer, &QTimer::timeout, this, &GeneralTabViewController::updateTimeLeft);
 
     loadResource();
     loadAlarm();
@@ -67,6 +75,22 @@ void GeneralTabViewController::loadResource()
         m_ui->sliderSpeed->setValue(config.speedLevel());
         m_ui->sliderSpeed->setTracking(false);
     }
+
+    {
+        const QSignalBlocker sizes(m_ui->buttonSizeScene);
+        m_ui->buttonSizeScene->clear();
+        m_ui->buttonSizeScene->addItem(localized("ItemSceneSpotlight", QStringLiteral("聚光灯")));
+        m_ui->buttonSizeScene->addItem(localized("ItemSceneMagnifier", QStringLiteral("放大镜")));
+        m_ui->buttonSizeScene->addItem(localized("ItemSceneLaser", QStringLiteral("激光点")));
+        const qint64 last = config.lastScene();
+        m_sizeScene = last >= 1 && last <= 3 ? last : 1;
+        m_ui->buttonSizeScene->setCurrentIndex(int(m_sizeScene - 1));
+        m_ui->buttonSizeScene->sizeToFit();
+    }
+    m_ui->sliderSize->setToolTip(localized("ToolTipSceneSize", QStringLiteral("所选场景的圆圈大小")));
+    m_ui->scenePreview->setGray(config.grayLevelSpotlight());
+    m_ui->scenePreview->setLaserColor(StaticMethods::laserNSColor(config.laserColor()));
+    loadSize();
 
     m_ui->buttonLossPrevent->setIcon(
         uiPixmap(config.lossPrevention() ? QStringLiteral("SwitchOn") : QStringLiteral("SwitchOff")));
@@ -114,7 +138,80 @@ void GeneralTabViewController::loadAlarm()
     m_ui->textAlarmDuration->setText(QString::number(config.timerDuration() / 60));
     setDurationColor(committedColor);
 
+    updateTimeLeft();
     QTimer::singleShot(10, this, &GeneralTabViewController::textAlarmDurationBlur);
+}
+
+void GeneralTabViewController::updateTimeLeft()
+{
+    const quint32 left = m_context.device.alarmRemaining();
+    const bool paused = m_context.device.isAlarmPaused();
+    QString text;
+    if (left > 0 && m_context.config.timerEnable()) {
+        text = OverlayGeometry::countdownText(left);
+        if (paused)
+            text = localized("LabelTimerPaused", QStringLiteral("已暂停")) + QLatin1Char(' ') + text;
+    }
+    if (m_ui->labelTimeLeft->text() != text)
+        m_ui->labelTimeLeft->setText(text);
+}
+
+void GeneralTabViewController::showEvent(QShowEvent *event)
+{
+    SettingsPage::showEvent(event);
+    loadSize();
+    updateTimeLeft();
+    m_timeLeftTimer->start();
+}
+
+void GeneralTabViewController::hideEvent(QHideEvent *event)
+{
+    m_timeLeftTimer->stop();
+    SettingsPage::hideEvent(event);
+}
+
+int GeneralTabViewController::sizeLevel(qint64 scene) const
+{
+    const LocalConfig &config = m_context.config;
+    switch (scene) {
+    case 2:
+        return config.scaleLevelMagnifier();
+    case 3:
+        return config.scaleLevelLaser();
+    default:
+        return config.scaleLevelSpotlight();
+    }
+}
+
+void GeneralTabViewController::loadSize()
+{
+    const int level = sizeLevel(m_sizeScene);
+    {
+        const QSignalBlocker blocker(m_ui->sliderSize);
+        m_ui->sliderSize->setValue(level);
+    }
+    m_ui->scenePreview->setScene(m_sizeScene, level);
+}
+
+void GeneralTabViewController::buttonSizeSceneAction(int index)
+{
+    m_sizeScene = qBound(1, index + 1, 3);
+    loadSize();
+}
+
+void GeneralTabViewController::sliderSizeAction()
+{
+    const int level = m_ui->sliderSize->value();
+    if (m_context.delegate) {
+        m_context.delegate->setSceneSize(m_sizeScene, level);
+    } else if (m_sizeScene == 2) {
+        m_context.config.setScaleLevelMagnifier(level);
+    } else if (m_sizeScene == 3) {
+        m_context.config.setScaleLevelLaser(level);
+    } else {
+        m_context.config.setScaleLevelSpotlight(level);
+    }
+    m_ui->scenePreview->setScene(m_sizeScene, level);
 }
 
 void GeneralTabViewController::updateDevice(bool timerOnly)
@@ -130,6 +227,7 @@ void GeneralTabViewController::sliderGrayAction()
     logWrite("当前灰度系数: %ld", long(v));
     m_context.config.setGrayLevelSpotlight(int(v));
     m_ui->maskView->updateGray(v);
+    m_ui->scenePreview->setGray(v);
     if (m_context.delegate)
         m_context.delegate->updateGray(v);
     textAlarmDurationBlur();
@@ -142,6 +240,7 @@ void GeneralTabViewController::sliderColorAction()
     m_context.config.setLaserColor(int(v));
     const QColor color = StaticMethods::laserNSColor(v);
     m_ui->laserColor->updateColor(color);
+    m_ui->scenePreview->setLaserColor(color);
     if (m_context.delegate)
         m_context.delegate->updateColor(color);
     textAlarmDurationBlur();
@@ -187,9 +286,11 @@ void GeneralTabViewController::buttonAlarmAction()
     m_ui->labelMinute->setVisible(on);
     m_ui->buttonScreenTimer->setEnabled(on);
     config.setTimerEnable(on);
+    config.setTimerPausedRemaining(0);
     const qint64 now = m_context.clock.unixSeconds();
     config.setTimerStart(now);
     setAlarm(on, now, config.timerDuration());
+    updateTimeLeft();
 }
 
 void GeneralTabViewController::buttonScreenCountDownAction()
@@ -221,7 +322,9 @@ void GeneralTabViewController::controlTextDidEndEditing()
         config.setTimerDuration(int(seconds));
         const qint64 now = m_context.clock.unixSeconds();
         config.setTimerStart(now);
+        config.setTimerPausedRemaining(0);
         setAlarm(config.timerEnable(), now, seconds);
+        updateTimeLeft();
     }
     // What the field shows is stored now.
     setDurationColor(committedColor);
@@ -275,6 +378,12 @@ void GeneralTabViewController::textAlarmDurationBlur()
 
 void GeneralTabViewController::setAlarm(bool enabled, qint64 start, qint64 seconds)
 {
+    // A paused count-down keeps its seconds in the settings, not in the
+    // device, however long ago it started.
+    if (m_context.config.timerPausedRemaining() > 0) {
+        m_context.device.setAlarm(false, 0, 0);
+        return;
+    }
     const qint64 now = m_context.clock.unixSeconds();
     if (start != 0 && start + seconds <= now) {
         m_context.config.setTimerStart(0);

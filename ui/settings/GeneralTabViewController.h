@@ -8,6 +8,7 @@
 #include <memory>
 
 class QPushButton;
+class QTimer;
 
 namespace Ui {
 class GeneralTabViewController;
@@ -47,6 +48,10 @@ public:
     void buttonAlarmAction();
     void buttonScreenCountDownAction();
     void textAlarmDurationAction();
+    // The size row: which scene's size the slider shows, and the slider.
+    void buttonSizeSceneAction(int index);
+    void sliderSizeAction();
+    qint64 sizeScene() const { return m_sizeScene; }
 
     // The duration field's editing.
     void controlTextDidChange();
@@ -58,6 +63,10 @@ public:
     // Arms the device's count-down; a count-down already over switches
     // the timer off.
     void setAlarm(bool enabled, qint64 start, qint64 seconds);
+    // The time left beside the timer switch, while a count-down runs or is
+    // paused; refreshed while the page shows.
+    void updateTimeLeft();
+    static constexpr int timeLeftIntervalMs = 500;
 
     Ui::GeneralTabViewController &ui() const { return *m_ui; }
     QColor durationTextColor() const { return m_durationColor; }
@@ -65,17 +74,23 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void radioButtonInit(QPushButton *button);
     void setDurationColor(const QColor &color);
     qint64 durationValue() const;
     QList<QPushButton *> zoomButtons() const;
+    int sizeLevel(qint64 scene) const;
+    void loadSize();
 
     SettingsContext m_context;
     std::unique_ptr<Ui::GeneralTabViewController> m_ui;
     bool m_committing = false;
     QColor m_durationColor;
+    QTimer *m_timeLeftTimer = nullptr;
+    qint64 m_sizeScene = 1;
 };
 
 } // namespace Presenter

@@ -26,6 +26,8 @@ public:
     virtual ~SettingsDelegate() = default;
 
     virtual void updateScale(qint64 level) = 0;
+    // Stores a size level for scene 1-3; an open scene of that kind takes it.
+    virtual void setSceneSize(qint64 scene, int level) = 0;
     virtual void updateGray(qint64 level) = 0;
     virtual void updateMagnification(qint64 factor) = 0;
     virtual void updateColor(const QColor &color) = 0;

@@ -24,6 +24,16 @@ bool UsbHidSettingsLink::setAlarm(bool enable, qint64 start, quint32 seconds)
     return m_hid.setAlarm(enable, start, seconds);
 }
 
+quint32 UsbHidSettingsLink::alarmRemaining() const
+{
+    return m_hid.alarmRemaining();
+}
+
+bool UsbHidSettingsLink::isAlarmPaused() const
+{
+    return m_hid.isAlarmPaused();
+}
+
 void UsbHidSettingsLink::setSelfDefinedKey()
 {
     m_hid.setSelfDefinedKey();

@@ -20,6 +20,9 @@ public:
     virtual void setSpeed(quint8 speed) = 0;
     // Start 0 means now.
     virtual bool setAlarm(bool enable, qint64 start, quint32 seconds) = 0;
+    // Seconds the count-down has left, a paused one's included.
+    virtual quint32 alarmRemaining() const = 0;
+    virtual bool isAlarmPaused() const = 0;
     // The desktop's key bindings changed.
     virtual void setSelfDefinedKey() = 0;
 };
@@ -36,6 +39,8 @@ public:
     int getBatteryStatus(int &status, bool &low) const override;
     void setSpeed(quint8 speed) override;
     bool setAlarm(bool enable, qint64 start, quint32 seconds) override;
+    quint32 alarmRemaining() const override;
+    bool isAlarmPaused() const override;
     void setSelfDefinedKey() override;
 
 private:
