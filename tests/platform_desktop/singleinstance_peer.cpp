@@ -8,7 +8,9 @@
 #include "platform/desktop/SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QLocalSocket>
 
 #include <cstdio>
 
@@ -34,6 +36,20 @@ int main(int argc, char *argv[])
         // The log is open before the descriptors run short, as in the
         // application.
         Presenter::logWrite("serving");
+        // One request served first: the undefined-behaviour sanitizer's
+        // type checks need descriptors the first time they meet a type and
+        // would fail for want of them, not for a fault.
+        bool warm = false;
+        QObject::connect(
+            &instance, &Presenter::SingleInstance::activationRequested, &app, [&] { warm = true; });
+        QLocalSocket self;
+        self.connectToServer(instance.socketPath());
+        self.write("activate\n");
+        self.flush();
+        QDeadlineTimer deadline(5000);
+        while (!warm && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        self.abort();
         const rlimit limit = {rlim_t(QDir(QStringLiteral("/proc/self/fd")).count() + args.value(3).toInt()),
             rlim_t(QDir(QStringLiteral("/proc/self/fd")).count() + args.value(3).toInt())};
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
