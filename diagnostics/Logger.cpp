@@ -104,9 +104,24 @@ Logger::FileHandle::~FileHandle()
         ::close(m_fd);
 }
 
+namespace {
+
+Logger::Limits &sharedLimits()
+{
+    static Logger::Limits limits;
+    return limits;
+}
+
+} // namespace
+
+void Logger::setSharedLimits(const Limits &limits)
+{
+    sharedLimits() = limits;
+}
+
 Logger &Logger::sharedManager()
 {
-    static Logger *const shared = new Logger(defaultDirectory(), Clock::system());
+    static Logger *const shared = new Logger(defaultDirectory(), Clock::system(), sharedLimits());
     return *shared;
 }
 

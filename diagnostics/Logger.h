@@ -49,6 +49,11 @@ public:
     // The process-wide writer, created on first use and never destroyed, so
     // that late exit paths and crash reports can still write.
     static Logger &sharedManager();
+    // The limits the process-wide writer is created with; only a call before
+    // its first use counts. Test binaries turn the grouping of repeats off:
+    // one message from many test rows within a second is not a flood, and
+    // each row must find its own line.
+    static void setSharedLimits(const Limits &limits);
 
     // The caches directory joined with the application id; empty when the
     // platform names no caches directory.

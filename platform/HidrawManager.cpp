@@ -121,10 +121,10 @@ HidManager::OpenResult HidrawManager::open(const HidMatch &match, HidManagerList
     // Devices already present are announced now, so that the caller finds
     // them attached when open() returns; one the monitor announces again is
     // not reported twice. The listener may close the manager meanwhile.
-    for (const QString &name : m_discovery->present()) {
+    for (const HidrawNode &node : m_discovery->present()) {
         if (!m_open)
             break;
-        hidrawAdded(name);
+        hidrawAdded(node);
     }
     return OpenResult::Ok;
 }
@@ -170,22 +170,34 @@ bool HidrawManager::closeDevice(HidDeviceId device)
     return true;
 }
 
-void HidrawManager::hidrawAdded(const QString &name)
+void HidrawManager::hidrawAdded(const HidrawNode &node)
 {
     if (!m_open)
         return;
     for (const auto &[id, device] : m_devices) {
-        if (device.name == name)
+        if (device.sysPath == node.sysPath)
             return;
     }
-    const std::optional<HidDeviceProperties> identity = readIdentity(name);
+    // Read from the announced device itself, not from the name, which a
+    // newer device may hold by now; a device already gone reads nothing.
+    const QString deviceDir = m_sysfsRoot + node.sysPath;
+    const std::optional<HidDeviceProperties> identity = readIdentity(deviceDir);
     if (!identity || !matches(*identity))
         return;
 
-    const QString path = m_devRoot + u'/' + name;
+    const QString path = m_devRoot + u'/' + node.name;
     int error = 0;
     FileDescriptor fd = m_opener(path, error);
+    // What opened is this device's node only if the device is still there
+    // afterwards: it holds its node number until it goes, and a newer one
+    // that took the number announces itself later.
+    if (!QFileInfo::exists(deviceDir))
+        return;
     if (!fd) {
+        // Until udev has run its rules the node is root's alone; its own
+        // "add" follows and is tried again then.
+        if (!node.initialized)
+            return;
         const char *reason = std::strerror(error);
         logWrite("接收器 %@ 无法打开：%s", path, reason);
         if (error == EACCES || error == EPERM) {
@@ -211,7 +223,7 @@ void HidrawManager::hidrawAdded(const QString &name)
 
     const HidDeviceId id = ++m_lastId;
     Device &device = m_devices[id];
-    device.name = name;
+    device.sysPath = node.sysPath;
     device.identity = *identity;
     device.notifier = makeSocketNotifier(fd.get(), QSocketNotifier::Read);
     device.fd = std::move(fd);
@@ -220,20 +232,21 @@ void HidrawManager::hidrawAdded(const QString &name)
         m_listener->hidDeviceMatched(id);
 }
 
-void HidrawManager::hidrawRemoved(const QString &name)
+void HidrawManager::hidrawRemoved(const HidrawNode &node)
 {
+    // A late removal of a device that went before names a node a newer one
+    // may hold: only the device's own path is its removal.
     for (const auto &[id, device] : m_devices) {
-        if (device.name == name) {
+        if (device.sysPath == node.sysPath) {
             drop(id, true);
             return;
         }
     }
 }
 
-std::optional<HidDeviceProperties> HidrawManager::readIdentity(const QString &name) const
+std::optional<HidDeviceProperties> HidrawManager::readIdentity(const QString &nodeDir) const
 {
-    const QString deviceDir
-        = m_sysfsRoot + QStringLiteral("/class/hidraw/") + name + QStringLiteral("/device");
+    const QString deviceDir = nodeDir + QStringLiteral("/device");
     const std::optional<QByteArray> descriptor = readFile(deviceDir + QStringLiteral("/report_descriptor"));
     if (!descriptor)
         return std::nullopt;

@@ -47,16 +47,18 @@ public:
 private:
     struct Device
     {
-        QString name;
+        // Below the sysfs root, as the discovery names it.
+        QString sysPath;
         HidDeviceProperties identity;
         FileDescriptor fd;
         SocketNotifierPtr notifier;
     };
 
-    void hidrawAdded(const QString &name) override;
-    void hidrawRemoved(const QString &name) override;
+    void hidrawAdded(const HidrawNode &node) override;
+    void hidrawRemoved(const HidrawNode &node) override;
 
-    std::optional<HidDeviceProperties> readIdentity(const QString &name) const;
+    // From the node's folder in sysfs (<root>/devices/.../hidraw/hidrawN).
+    std::optional<HidDeviceProperties> readIdentity(const QString &nodeDir) const;
     bool matches(const HidDeviceProperties &identity) const;
     void readReports(HidDeviceId id);
     // Forgets the device and closes its node; tells the listener when asked.

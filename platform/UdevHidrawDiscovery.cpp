@@ -19,6 +19,12 @@ struct DeviceDeleter
     void operator()(udev_device *device) const { udev_device_unref(device); }
 };
 
+HidrawNode nodeOf(udev_device *device, bool initialized)
+{
+    return HidrawNode{QString::fromUtf8(udev_device_get_sysname(device)),
+        QString::fromUtf8(udev_device_get_devpath(device)), initialized};
+}
+
 } // namespace
 
 void UdevHidrawDiscovery::UdevDeleter::operator()(udev *handle) const
@@ -63,24 +69,24 @@ HidManager::OpenResult UdevHidrawDiscovery::start(Listener *listener)
     return HidManager::OpenResult::Ok;
 }
 
-QStringList UdevHidrawDiscovery::present()
+QList<HidrawNode> UdevHidrawDiscovery::present()
 {
-    QStringList names;
+    QList<HidrawNode> nodes;
     if (!m_udev)
-        return names;
+        return nodes;
     std::unique_ptr<udev_enumerate, EnumerateDeleter> enumerate(udev_enumerate_new(m_udev.get()));
     if (!enumerate || udev_enumerate_add_match_subsystem(enumerate.get(), Subsystem) < 0
         || udev_enumerate_scan_devices(enumerate.get()) < 0)
-        return names;
+        return nodes;
     udev_list_entry *entry;
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get()))
     {
         std::unique_ptr<udev_device, DeviceDeleter> device(
             udev_device_new_from_syspath(m_udev.get(), udev_list_entry_get_name(entry)));
-        if (device && udev_device_get_sysname(device.get()))
-            names.append(QString::fromUtf8(udev_device_get_sysname(device.get())));
+        if (device && udev_device_get_sysname(device.get()) && udev_device_get_devpath(device.get()))
+            nodes.append(nodeOf(device.get(), udev_device_get_is_initialized(device.get()) > 0));
     }
-    return names;
+    return nodes;
 }
 
 void UdevHidrawDiscovery::stop()
@@ -99,14 +105,17 @@ void UdevHidrawDiscovery::receive()
         if (!device)
             return;
         const char *action = udev_device_get_action(device.get());
-        const char *sysname = udev_device_get_sysname(device.get());
-        if (!action || !sysname || !m_listener)
+        if (!action || !udev_device_get_sysname(device.get()) || !udev_device_get_devpath(device.get())
+            || !m_listener)
             continue;
-        const QString name = QString::fromUtf8(sysname);
-        if (std::strcmp(action, "add") == 0)
-            m_listener->hidrawAdded(name);
+        // This source speaks only once the rules ran: every node it names
+        // is initialized. A "change" (udevadm trigger after a new rule) may
+        // make a node readable that was not.
+        const HidrawNode node = nodeOf(device.get(), true);
+        if (std::strcmp(action, "add") == 0 || std::strcmp(action, "change") == 0)
+            m_listener->hidrawAdded(node);
         else if (std::strcmp(action, "remove") == 0)
-            m_listener->hidrawRemoved(name);
+            m_listener->hidrawRemoved(node);
     }
 }
 

@@ -13,7 +13,8 @@ namespace Presenter {
 // hidraw nodes from libudev: an enumeration for the present ones and a
 // monitor on the "hidraw" subsystem, whose socket is watched on the event
 // loop. Its events arrive after udev has applied its rules, so a node that
-// appears is already accessible when the rules grant access.
+// appears is already accessible when the rules grant access; the enumeration
+// also lists nodes udev has not reached yet.
 class UdevHidrawDiscovery : public HidrawDiscovery
 {
 public:
@@ -21,7 +22,7 @@ public:
     ~UdevHidrawDiscovery() override;
 
     HidManager::OpenResult start(Listener *listener) override;
-    QStringList present() override;
+    QList<HidrawNode> present() override;
     void stop() override;
 
 private:

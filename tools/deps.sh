@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Presenter needs, when any is missing.
-# Usage: tools/deps.sh build|test|bench
+# Usage: tools/deps.sh build|test|kernel|bench
 # As root it runs apt-get (with one 'apt-get update' first); as anyone else
 # it prints the exact install line and fails, so nothing half-works.
 set -euo pipefail
@@ -21,6 +21,10 @@ test_packages=(
     clang libclang-rt-14-dev
     xvfb xauth openbox picom trayer xdotool x11-utils x11-xserver-utils wmctrl
     imagemagick dbus-x11 zbar-tools
+    # The tests' sealed session bus (dbus-daemon, dbus-send). The desktop
+    # portals are installed on purpose: on every desktop their services lie
+    # in the machine's folders, and the suite must pass without reaching them.
+    dbus-daemon dbus-bin xdg-desktop-portal xdg-desktop-portal-gtk
     # The Debian package: dpkg-shlibdeps for its Depends, lintian to check it.
     dpkg-dev lintian
     # A Wayland session for the XWayland cases: weston nested in the Xvfb,
@@ -28,14 +32,20 @@ test_packages=(
     weston xwayland
 )
 
+# The kernel tests (tests/kernel, tools/test --kernel): Debian's own kernel in
+# qemu on this root file system, a static busybox for its initramfs, udev,
+# modprobe and getfacl inside it, python for the receiver player.
+kernel_packages=(qemu-system-x86 linux-image-amd64 busybox-static acl udev kmod cpio python3-minimal)
+
 # The end-to-end motion benchmark reads the screen and damage from Python.
 bench_packages=(python3-xlib python3-numpy)
 
 case "${1:-build}" in
     build) wanted=("${build_packages[@]}") ;;
-    test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-    bench) wanted=("${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
-    *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+    test) wanted=("${build_packages[@]}" "${test_packages[@]}" "${kernel_packages[@]}") ;;
+    kernel) wanted=("${build_packages[@]}" "${kernel_packages[@]}") ;;
+    bench) wanted=("${build_packages[@]}" "${test_packages[@]}" "${kernel_packages[@]}" "${bench_packages[@]}") ;;
+    *) echo "usage: $0 build|test|kernel|bench" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -11,6 +11,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mkdir -p "$work"
 cd "$work" || exit 1
 source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e-common.sh"
+require_private_display
 fail() {
     echo "FAIL: $*" >&2
     echo "--- log" >&2

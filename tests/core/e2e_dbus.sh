@@ -1,15 +1,20 @@
 #!/bin/bash
 # The scripting interface of the real presenter on a session bus of the
-# test's own (a config that names no service folder): dbus-monitor sees
-# PropertiesChanged as the simulated clicker opens and closes a scene and as
-# a method blacks the screen; a property read answers the state; Quit ends
-# the instance. Runs on the headless platform.
+# test's own (tests/support/with-session-bus.sh, which names no service
+# folder of the machine): dbus-monitor sees PropertiesChanged as the
+# simulated clicker opens and closes a scene and as a method blacks the
+# screen; a property read answers the state; Quit ends the instance. Runs on
+# the headless platform.
 # Usage: e2e_dbus.sh PRESENTER CLICKER_SCRIPT WORKDIR
 set -u
+support=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)
+if [[ -z ${PRESENTER_TEST_BUS:-} || $PRESENTER_TEST_BUS != "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
+    exec bash "$support/with-session-bus.sh" bash "${BASH_SOURCE[0]}" "$@"
+fi
 presenter=$1 script=$2 work=$3
 mkdir -p "$work"
 cd "$work" || exit 1
-source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e-common.sh"
+source "$support/e2e-common.sh"
 fail() {
     echo "FAIL: $*" >&2
     echo "--- log" >&2
@@ -20,26 +25,9 @@ fail() {
     tail -20 app.out >&2 2>/dev/null
     exit 1
 }
-for program in dbus-daemon dbus-monitor dbus-send; do
-    command -v "$program" >/dev/null || { echo "SKIP: $program is not installed" >&2; exit 77; }
-done
-
-cat >bus.conf <<CONF
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$PWD</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$PWD/bus.conf" --nofork --print-address=4 4>bus.address &
-pids+=($!)
-eventually test -s bus.address || fail "no private bus"
-export DBUS_SESSION_BUS_ADDRESS=$(head -1 bus.address)
+source "$support/missing-tool.sh"
+command -v dbus-monitor >/dev/null || missing_tool dbus-monitor dbus-bin
+command -v dbus-send >/dev/null || missing_tool dbus-send dbus-bin
 
 name=io.github.presenter.Presenter path=/io/github/presenter/Presenter
 call() { # call METHOD [ARGS...]: a method of the interface, answered at once

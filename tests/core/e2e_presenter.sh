@@ -15,6 +15,7 @@ presenter=$1 script=$2 work=$3
 mkdir -p "$work"
 cd "$work" || exit 1
 source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e-common.sh"
+require_private_display
 fail() {
     echo "FAIL: $*" >&2
     [[ -e fb/Xvfb_screen0 ]] && convert xwd:fb/Xvfb_screen0 failure.png 2>/dev/null

@@ -5,15 +5,19 @@
 # Wayland window; a key typed after a click into that window ends the black
 # screen; markup strokes land under the pointer; the magnifier shows the
 # one-line notice without a portal and the portal's picture with one, never
-# a black lens. Runs under XVFB_WESTON=1 tests/support/with-xvfb.sh inside
-# dbus-run-session.
+# a black lens. Runs under XVFB_WESTON=1 tests/support/with-xvfb.sh, whose
+# session bus holds no portal until the test starts its stand-in.
 # Usage: e2e_wayland.sh PRESENTER CLICKER_SCRIPT FAKE_PORTAL WORKDIR
 set -u
 presenter=$1 script=$2 portal=$3 work=$4
 mkdir -p "$work"
 cd "$work" || exit 1
-command -v weston-terminal >/dev/null || { echo "SKIP: weston-terminal is not installed"; exit 77; }
-source "$(dirname "${BASH_SOURCE[0]}")/../support/background.sh"
+support=$(dirname "${BASH_SOURCE[0]}")/../support
+source "$support/private-display.sh"
+require_private_display "${DISPLAY:-}" "${XVFB_HOST_DISPLAY:-}"
+source "$support/missing-tool.sh"
+command -v weston-terminal >/dev/null || missing_tool weston-terminal weston
+source "$support/background.sh"
 fail() {
     echo "FAIL: $*" >&2
     host import -window root failed.png 2>/dev/null

@@ -1,5 +1,6 @@
-// The scripting interface on a bus of the test's own: a dbus-daemon from a
-// config that names no service folder, so nothing of the machine's starts.
+// The scripting interface on a bus of the test's own: a dbus-daemon from the
+// suite's sealed config (tests/support/session-bus.conf), which names no
+// service folder, so nothing of the machine's starts.
 
 #include "AppDelegateFixture.h"
 
@@ -34,11 +35,10 @@ public:
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             return;
-        file.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                                  "<auth>EXTERNAL</auth><policy context=\"default\">"
-                                  "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                       .arg(m_dir.path())
+        // The suite's sealed session bus, listening in the test's folder.
+        file.write(QStringLiteral("<busconfig><include>%1/tests/support/session-bus.conf</include>"
+                                  "<listen>unix:dir=%2</listen></busconfig>")
+                       .arg(QStringLiteral(PRESENTER_SOURCE_DIR), m_dir.path())
                        .toUtf8());
         file.close();
         m_daemon.start(QStringLiteral("dbus-daemon"),
@@ -187,7 +187,7 @@ private slots:
     void init()
     {
         if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
-            QSKIP("dbus-daemon is not installed");
+            PRESENTER_MISSING_TOOL("dbus-daemon is not installed (Debian package dbus-daemon)");
     }
 
     // What the package installs for scripts to read is what the running

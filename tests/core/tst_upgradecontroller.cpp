@@ -368,7 +368,11 @@ void UpgradeControllerTest::install()
     rig.clock.advance(3600);
     QCOMPARE(
         Testing::messagesLoggedBy([&] { rig.controller.upgradeRequest(); }), QStringList{"正在进行软件升级"});
-    rig.scheduler.advance(UpgradeController::holdSeconds);
+    // The hold is one day, 86400 s from the install: at its last second,
+    // an hour and 82799 s on, it still holds.
+    rig.scheduler.advance(82799);
+    QVERIFY(rig.controller.inProgress());
+    rig.scheduler.advance(1);
     QVERIFY(!rig.controller.inProgress());
 }
 

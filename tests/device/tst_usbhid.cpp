@@ -128,6 +128,8 @@ void TestUsbHid::initialState_data()
     QTest::newRow("magnifier") << 2 << 0 << qint64(2) << 0;
     QTest::newRow("laser dot") << 3 << 100 << qint64(3) << 100;
     QTest::newRow("stored values out of range") << 7 << 150 << qint64(1) << 100;
+    QTest::newRow("scene 4 and speed 101, one past") << 4 << 101 << qint64(1) << 100;
+    QTest::newRow("speed -1, one below") << 3 << -1 << qint64(3) << 0;
 }
 
 void TestUsbHid::initialState()
@@ -325,10 +327,10 @@ void TestUsbHid::silence()
     rig.ticks(20);
     rig.clicker.pressLaser();
     QCOMPARE(rig.sink.take(), QStringLiteral("1/1/1"));
-    rig.ticks(UsbHid::SilentTicksOff - 1);
+    rig.ticks(29); // 2.9 s of silence, one tick short
     QCOMPARE(rig.sink.take(), QString());
 
-    rig.ticks(1);
+    rig.ticks(1); // the 30th tick: 3 s
     QCOMPARE(rig.sink.take(), QStringLiteral("3/0/0"));
     QVERIFY(!hid.isDeviceOpen());
     QVERIFY(!hid.isSceneOpen());
@@ -342,7 +344,7 @@ void TestUsbHid::silence()
 
     // Switched off at the clicker: the same after 3 s of ticks.
     rig.clicker.powerOff();
-    rig.ticks(UsbHid::SilentTicksOff);
+    rig.ticks(30);
     QCOMPARE(rig.sink.take(), QStringLiteral("3/0/0"));
     rig.clicker.powerOn();
     QCOMPARE(rig.sink.take(), QStringLiteral("3/1/0"));
@@ -1030,6 +1032,8 @@ void TestUsbHid::outputSize_data()
     QTest::newRow("8") << qint64(8) << 8 << 8;
     QTest::newRow("64") << qint64(64) << 64 << 64;
     QTest::newRow("negative") << qint64(-5) << 0 << 0;
+    QTest::newRow("16384, the cap") << qint64(16384) << 16384 << 16384;
+    QTest::newRow("16385 is capped") << qint64(16385) << 16384 << 16384;
     QTest::newRow("absurd size is capped") << (qint64(1) << 40) << 16384 << 16384;
 }
 
@@ -1066,6 +1070,7 @@ void TestUsbHid::inputLengths_data()
     QTest::newRow("8 bytes") << qint64(20) << 8 << false;
     QTest::newRow("9 bytes") << qint64(20) << 9 << true;
     QTest::newRow("20 bytes") << qint64(20) << 20 << true;
+    QTest::newRow("21 bytes, one past the buffer") << qint64(20) << 21 << true;
     QTest::newRow("64 bytes from a larger receiver") << qint64(64) << 64 << true;
     QTest::newRow("more than the receiver claims") << qint64(9) << 64 << true;
 }

@@ -93,6 +93,7 @@ class TestCrash : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void crash_data();
     void crash();
     void helperGivesUpOnASilentCollector();
@@ -111,6 +112,8 @@ private:
         QString cacheHome;
     };
     Child run(const QString &kind, const QString &collectUrl, QTemporaryDir &home, int timeoutMs = 0);
+
+    QList<pid_t> m_helpers; // every helper a child named, replaced ones too
 };
 
 void TestCrash::initTestCase()
@@ -118,6 +121,20 @@ void TestCrash::initTestCase()
     // The helper outlives the crashed child; as its new parent this test can
     // wait for it and leaves no process behind.
     QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+}
+
+// A case that failed before its helper ended leaves no helper waiting on.
+// Only a helper that is still this test's running child is ended: one
+// reaped already may have passed its number on.
+void TestCrash::cleanup()
+{
+    for (const pid_t helper : std::as_const(m_helpers)) {
+        if (::waitpid(helper, nullptr, WNOHANG) == 0) {
+            ::kill(helper, SIGKILL);
+            ::waitpid(helper, nullptr, 0);
+        }
+    }
+    m_helpers.clear();
 }
 
 TestCrash::Child TestCrash::run(
@@ -161,8 +178,11 @@ TestCrash::Child TestCrash::run(
     // The last one named is the one that got the report.
     QRegularExpressionMatchIterator matches
         = QRegularExpression(QStringLiteral("helper (-?\\d+)")).globalMatch(QString::fromLatin1(out));
-    while (matches.hasNext())
+    while (matches.hasNext()) {
         result.helper = matches.next().captured(1).toInt();
+        if (result.helper > 0)
+            m_helpers << result.helper;
+    }
     return result;
 }
 

@@ -75,6 +75,7 @@ private slots:
     void deflateRoundTrip();
     void requestForm_data();
     void requestForm();
+    void queueKeepsTheNewestLines_data();
     void queueKeepsTheNewestLines();
     void periodicSend();
     void withoutCollectorNothingIsSent();
@@ -249,15 +250,28 @@ void TestLogCollect::requestForm()
     QCOMPARE(request.body, QByteArray("body bytes"));
 }
 
+void TestLogCollect::queueKeepsTheNewestLines_data()
+{
+    QTest::addColumn<int>("written");
+    QTest::addColumn<QString>("first");
+
+    QTest::newRow("10000 lines, all kept") << 10000 << QStringLiteral(" 1");
+    QTest::newRow("10001 lines, the oldest dropped") << 10001 << QStringLiteral(" 2");
+}
+
 void TestLogCollect::queueKeepsTheNewestLines()
 {
+    QFETCH(int, written);
+    QFETCH(QString, first);
+
     LogCollect collect(quiet());
-    for (int i = 1; i <= LogCollect::LogQueueMaximum + 1; ++i)
+    for (int i = 1; i <= written; ++i)
         collect.logWrite(QString::number(i));
-    QCOMPARE(collect.logQueue().size(), LogCollect::LogQueueMaximum);
-    const QRegularExpression stamped(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 2$"));
+    QCOMPARE(collect.logQueue().size(), 10000);
+    const QRegularExpression stamped(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\d+$"));
     QVERIFY2(stamped.match(collect.logQueue().first()).hasMatch(), qPrintable(collect.logQueue().first()));
-    QVERIFY(collect.logQueue().last().endsWith(QLatin1String(" 10001")));
+    QVERIFY2(collect.logQueue().first().endsWith(first), qPrintable(collect.logQueue().first()));
+    QVERIFY(collect.logQueue().last().endsWith(u' ' + QString::number(written)));
 }
 
 void TestLogCollect::periodicSend()

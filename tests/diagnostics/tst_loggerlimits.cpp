@@ -139,6 +139,85 @@ private slots:
         QCOMPARE(messages(file("20240305")), expected);
     }
 
+    // The writer as the application makes it, with its own limits: twenty
+    // of one message a second are written, the twenty-first is summarised.
+    void repeatsAtTheDefault_data()
+    {
+        QTest::addColumn<int>("written");
+        QTest::addColumn<QByteArray>("summary");
+
+        QTest::newRow("20 in a second") << 20 << QByteArray();
+        QTest::newRow("21 in a second") << 21 << QByteArray("… repeated 1 times: 开启黑屏模式");
+    }
+    void repeatsAtTheDefault()
+    {
+        QFETCH(int, written);
+        QFETCH(QByteArray, summary);
+
+        ManualClock clock(at(2024, 3, 5, 8, 0, 0));
+        Logger logger(m_dir, clock);
+        for (int i = 0; i < written; ++i)
+            logger.logWrite(QStringLiteral("开启黑屏模式"));
+        clock.advanceMs(1000);
+        logger.logWrite(QStringLiteral("later"));
+
+        QList<QByteArray> expected{"创建日志文件"};
+        for (int i = 0; i < 20; ++i)
+            expected << "开启黑屏模式";
+        if (!summary.isEmpty())
+            expected << summary;
+        expected << "later";
+        QCOMPARE(messages(file("20240305")), expected);
+    }
+
+    // The day's file at the application's own cap of 16777216 bytes: a
+    // line that leaves just the room for the closing line is written, and
+    // the closing line then ends the file at 16777216 bytes exactly; one
+    // byte less room and the closing line comes in its place.
+    void dayFileAtTheDefaultLimit_data()
+    {
+        QTest::addColumn<int>("over"); // bytes the file holds beyond the last fit
+        QTest::addColumn<bool>("lineWritten");
+
+        QTest::newRow("the line fits") << 0 << true;
+        QTest::newRow("one byte past") << 1 << false;
+    }
+    void dayFileAtTheDefaultLimit()
+    {
+        QFETCH(int, over);
+        QFETCH(bool, lineWritten);
+
+        const qint64 cap = 16777216;
+        const QByteArray text = "打开场景1";
+        const qint64 stamp = 20;
+        const qint64 closing = stamp + dayFull.size() + 1;
+        // An earlier run of the day wrote the file this far.
+        QVERIFY(QDir().mkpath(m_dir));
+        QByteArray earlier = "2024-03-05 08:00:00 创建日志文件\n";
+        const qint64 filled = cap - closing - (stamp + text.size() + 1) + over;
+        const QByteArray padding = "2024-03-05 08:00:00 " + QByteArray(99, 'x') + '\n';
+        while (earlier.size() + padding.size() <= filled - 22)
+            earlier += padding;
+        earlier += "2024-03-05 08:00:00 " + QByteArray(filled - earlier.size() - 21, 'y') + '\n';
+        QCOMPARE(qint64(earlier.size()), filled);
+        QFile seed(file("20240305"));
+        QVERIFY(seed.open(QIODevice::WriteOnly) && seed.write(earlier) == earlier.size());
+        seed.close();
+
+        ManualClock clock(at(2024, 3, 5, 9, 0, 0));
+        Logger logger(m_dir, clock);
+        logger.logWriteUtf8(text);
+        logger.logWrite(QStringLiteral("one more"));
+        const QList<QByteArray> written = messages(file("20240305"));
+        QCOMPARE(written.last(), dayFull);
+        QCOMPARE(written.at(written.size() - 2) == text, lineWritten);
+        QVERIFY(!written.contains("one more"));
+        const qint64 size = QFileInfo(file("20240305")).size();
+        if (lineWritten)
+            QCOMPARE(size, 16777216);
+        QVERIFY2(size <= 16777216, QByteArray::number(size).constData());
+    }
+
     void dayFileStopsAtItsLimit()
     {
         ManualClock clock(at(2024, 3, 5, 8, 0, 0));

@@ -310,6 +310,46 @@ private slots:
         QVERIFY(!lines.first().contains("secret-test-token"));
     }
 
+    // The caps of a request: a body and an answer of exactly the largest
+    // size go through, one byte more does not, with or without a length.
+    void sizeCaps_data()
+    {
+        QTest::addColumn<int>("answerBytes");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<int>("requestBytes");
+        QTest::addColumn<HttpResult::Error>("error");
+
+        QTest::newRow("answer of 100000 bytes") << 100'000 << true << 0 << HttpResult::Error::None;
+        QTest::newRow("answer of 100000 bytes, no length")
+            << 100'000 << false << 0 << HttpResult::Error::None;
+        QTest::newRow("answer of 100001 bytes") << 100'001 << true << 0 << HttpResult::Error::TooLarge;
+        QTest::newRow("answer of 100001 bytes, no length")
+            << 100'001 << false << 0 << HttpResult::Error::TooLarge;
+        QTest::newRow("request of 1000 bytes") << 2 << true << 1000 << HttpResult::Error::None;
+        QTest::newRow("request of 1001 bytes") << 2 << true << 1001 << HttpResult::Error::TooLarge;
+    }
+    void sizeCaps()
+    {
+        QFETCH(int, answerBytes);
+        QFETCH(bool, announced);
+        QFETCH(int, requestBytes);
+        QFETCH(HttpResult::Error, error);
+        LocalHttpServer::Answer answer = LocalHttpServer::Answer::ok(QByteArray(answerBytes, 'y'));
+        answer.announceLength = announced;
+        m_server->route("/x", answer);
+        HttpRequest request = get(m_server->url(QStringLiteral("/x")));
+        request.maxResponseBytes = 100'000;
+        request.maxRequestBytes = 1000;
+        if (requestBytes) {
+            request.method = "POST";
+            request.body = QByteArray(requestBytes, 'z');
+        }
+        const Outcome outcome = run(m_client, request);
+        QCOMPARE(outcome.result.error, error);
+        if (error == HttpResult::Error::None)
+            QCOMPARE(outcome.result.body.size(), answerBytes);
+    }
+
     void quietFailure()
     {
         HttpRequest request = get(m_server->url(QStringLiteral("/missing")));

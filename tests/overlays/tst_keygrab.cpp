@@ -55,9 +55,10 @@ private slots:
         slide.setWindowTitle(QStringLiteral("Slide"));
         slide.resize(400, 300);
         slide.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&slide));
+        // A loaded machine may take a while to map it.
+        QVERIFY(QTest::qWaitForWindowExposed(&slide, 30000));
         slide.activateWindow();
-        QTRY_VERIFY(slide.isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(slide.isActiveWindow(), 30000);
 
         const auto type = [](const char *keys) {
             QCOMPARE(QProcess::execute(

@@ -52,6 +52,9 @@ private slots:
         QTest::addColumn<qreal>("diameter");
         QTest::newRow("1080 high, level 0") << qint64(0) << 1080.0 << 27.0;
         QTest::newRow("300 high stays at the minimum") << qint64(0) << 300.0 << 10.0;
+        QTest::newRow("380 high, 9.5 raised to the minimum") << qint64(0) << 380.0 << 10.0;
+        QTest::newRow("400 high is the minimum itself") << qint64(0) << 400.0 << 10.0;
+        QTest::newRow("420 high is above it") << qint64(0) << 420.0 << 10.5;
         QTest::newRow("level 100 is half the height") << qint64(100) << 1080.0 << 540.0;
     }
     void laser()
@@ -188,6 +191,8 @@ private slots:
         QTest::newRow("black screen's stamp") << 0.25 << 5.0 << 5.0 << 100.0 << 5.0 << 5.0;
         QTest::newRow("small ratio kept") << 0.1 << 20.0 << 30.0 << 50.0 << 10.0 << 10.0;
         QTest::newRow("negatives") << -1.0 << -1.0 << -1.0 << 100.0 << 10.0 << 10.0;
+        QTest::newRow("at the largest") << 0.2 << 10.0 << 10.0 << 100.0 << 10.0 << 10.0;
+        QTest::newRow("just past the largest") << 0.21 << 10.5 << 11.0 << 100.0 << 10.0 << 10.0;
     }
     void logo()
     {

@@ -121,7 +121,7 @@ private slots:
     void initTestCase()
     {
         if (!skipReason.isEmpty())
-            QSKIP(qPrintable(skipReason));
+            PRESENTER_MISSING_TOOL(qPrintable(skipReason));
         if (!startError.isEmpty())
             QFAIL(qPrintable(startError));
         m_stacking = X11Stacking::create();
@@ -300,7 +300,7 @@ private slots:
     void markupStrokeInAShapedWindow()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("xdotool is not installed (Debian package xdotool)");
+            PRESENTER_MISSING_TOOL("xdotool is not installed (Debian package xdotool)");
         FakeSource source;
         source.colorIndex = 0; // red
         VirtualScene scene(source, *m_platform);

@@ -39,7 +39,7 @@ private slots:
     void initTestCase()
     {
         if (!skipReason.isEmpty())
-            QSKIP(qPrintable(skipReason));
+            PRESENTER_MISSING_TOOL(qPrintable(skipReason));
         if (!startError.isEmpty())
             QFAIL(qPrintable(startError));
         m_stacking = X11Stacking::create();

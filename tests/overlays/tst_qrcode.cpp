@@ -62,7 +62,7 @@ private slots:
         bool available = false;
         const QString decoded = decode(code, available);
         if (!available)
-            QSKIP("zbarimg (Debian package zbar-tools) is not installed");
+            PRESENTER_MISSING_TOOL("zbarimg (Debian package zbar-tools) is not installed");
         QCOMPARE(decoded, text);
     }
 

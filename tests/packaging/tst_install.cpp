@@ -41,7 +41,9 @@ private slots:
 private:
     static QStringList expectedFiles();
 
-    // Builds the Debian package once, into a folder of the test's own.
+    // Builds the Debian package once, into a folder of the test's own;
+    // false without the Debian tools (m_packageError stays empty) or when
+    // cpack failed (m_packageError says how).
     bool buildDebianPackage();
     static QByteArray run(const QString &program, const QStringList &arguments, bool *ok = nullptr);
 
@@ -49,7 +51,20 @@ private:
     QStringList m_installed;
     QTemporaryDir m_packageDir;
     QString m_package;
+    QString m_packageError;
 };
+
+// The tests of the package: without the Debian tools they are skipped (a
+// failure in CI); a cpack that fails fails them.
+#define REQUIRE_DEBIAN_PACKAGE()                                                                             \
+    do {                                                                                                     \
+        if (!buildDebianPackage()) {                                                                         \
+            if (m_packageError.isEmpty())                                                                    \
+                PRESENTER_MISSING_TOOL(                                                                      \
+                    "dpkg-deb and dpkg-shlibdeps (Debian package dpkg-dev) are not installed");              \
+            QFAIL(qPrintable(m_packageError));                                                               \
+        }                                                                                                    \
+    } while (false)
 
 QStringList TestInstall::expectedFiles()
 {
@@ -208,19 +223,29 @@ bool TestInstall::buildDebianPackage()
 {
     if (!m_package.isEmpty())
         return true;
+    if (!m_packageError.isEmpty())
+        return false;
     if (QStandardPaths::findExecutable(QStringLiteral("dpkg-deb")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("dpkg-shlibdeps")).isEmpty())
         return false;
-    bool ok = false;
     const QString cpack = QFileInfo(QStringLiteral(PRESENTER_CMAKE)).dir().filePath(QStringLiteral("cpack"));
-    run(cpack,
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(cpack,
         {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
             QStringLiteral(PRESENTER_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"),
-            m_packageDir.path()},
-        &ok);
+            m_packageDir.path()});
+    const bool finished = process.waitForFinished(120000);
+    const QString output = QString::fromLocal8Bit(process.readAll());
     const QStringList debs = QDir(m_packageDir.path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
-    if (ok && debs.size() == 1)
+    if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
+        && debs.size() == 1)
         m_package = QDir(m_packageDir.path()).filePath(debs.first());
+    else
+        m_packageError = QStringLiteral("cpack -G DEB failed (status %1, %2 packages):\n%3")
+                             .arg(process.exitCode())
+                             .arg(debs.size())
+                             .arg(output);
     return !m_package.isEmpty();
 }
 
@@ -228,8 +253,7 @@ bool TestInstall::buildDebianPackage()
 // bundle marker, no build folder.
 void TestInstall::debianPackage()
 {
-    if (!buildDebianPackage())
-        QSKIP("no dpkg-deb and dpkg-shlibdeps, or cpack failed");
+    REQUIRE_DEBIAN_PACKAGE();
     bool ok = false;
     const QString listing
         = QString::fromUtf8(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), m_package}, &ok));
@@ -260,8 +284,7 @@ void TestInstall::debianDepends_data()
 void TestInstall::debianDepends()
 {
     QFETCH(QString, library);
-    if (!buildDebianPackage())
-        QSKIP("no dpkg-deb and dpkg-shlibdeps, or cpack failed");
+    REQUIRE_DEBIAN_PACKAGE();
     const QString depends = QString::fromUtf8(
         run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_package, QStringLiteral("Depends")})
             .trimmed());
@@ -282,8 +305,7 @@ void TestInstall::debianScripts_data()
 void TestInstall::debianScripts()
 {
     QFETCH(QString, script);
-    if (!buildDebianPackage())
-        QSKIP("no dpkg-deb and dpkg-shlibdeps, or cpack failed");
+    REQUIRE_DEBIAN_PACKAGE();
     QTemporaryDir control;
     bool ok = false;
     run(QStringLiteral("dpkg-deb"),

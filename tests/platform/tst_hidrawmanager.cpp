@@ -47,12 +47,13 @@ void writeFile(const QString &path, const QByteArray &contents)
     file.write(contents);
 }
 
-// Lists <sysfs>/class/hidraw; arrivals and removals are announced by the test.
+// Lists <sysfs>/class/hidraw as udev would, each node by the path its class
+// link leads to; arrivals and removals are announced by the test.
 class FakeDiscovery : public HidrawDiscovery
 {
 public:
     explicit FakeDiscovery(const QString &sysfsRoot)
-        : m_classDir(sysfsRoot + QStringLiteral("/class/hidraw"))
+        : m_root(QFileInfo(sysfsRoot).canonicalFilePath())
     { }
     HidManager::OpenResult start(Listener *listener) override
     {
@@ -60,29 +61,36 @@ public:
             m_listener = listener;
         return startResult;
     }
-    QStringList present() override
+    QList<HidrawNode> present() override
     {
         ++scans;
-        return QDir(m_classDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QList<HidrawNode> nodes;
+        const QDir classDir(m_root + QStringLiteral("/class/hidraw"));
+        for (const QString &name : classDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            nodes.append(
+                HidrawNode{name, QFileInfo(classDir.filePath(name)).canonicalFilePath().mid(m_root.size()),
+                    !uninitialized.contains(name)});
+        return nodes;
     }
     void stop() override { m_listener = nullptr; }
 
-    void add(const QString &name)
+    void add(const HidrawNode &node)
     {
         if (m_listener)
-            m_listener->hidrawAdded(name);
+            m_listener->hidrawAdded(node);
     }
-    void remove(const QString &name)
+    void remove(const HidrawNode &node)
     {
         if (m_listener)
-            m_listener->hidrawRemoved(name);
+            m_listener->hidrawRemoved(node);
     }
 
     HidManager::OpenResult startResult = HidManager::OpenResult::Ok;
     int scans = 0; // listings of the devices present
+    QStringList uninitialized; // nodes udev has not reached yet
 
 private:
-    QString m_classDir;
+    QString m_root;
     Listener *m_listener = nullptr;
 };
 
@@ -109,10 +117,26 @@ private slots:
     void nothingReported_data();
     void nothingReported();
     void closeDuringTheScan();
+    void lateRemoval_data();
+    void lateRemoval();
+    void replacedWhileOpening();
+    void uninitializedNode_data();
+    void uninitializedNode();
 
 private:
-    // A hidraw node in the fake tree; answers the test's end of its socket.
-    int addNode(const QString &name, const QByteArray &descriptor, const QByteArray &uevent);
+    // A receiver plugged in as hidraw node NAME, laid out as sysfs has it:
+    // the HID device (a new sequence number each time) with the node below
+    // it, and the class link to the node. Answers the test's end of the
+    // node's socket.
+    int addNode(const QString &name, const QByteArray &descriptor = vendorDescriptor,
+        const QByteArray &uevent = ueventFor(0x0C45, 0x8206));
+    // The next open of NAME's node gives a fresh socket; answers its peer.
+    int makeNodeSocket(const QString &name);
+    // Takes the device that holds NAME out of the tree; answers it as it was.
+    HidrawNode unplug(const QString &name);
+    // The device that holds NAME now, as udev announces it.
+    HidrawNode node(const QString &name) const { return m_plugged.at(name); }
+    void closePeer(int peer);
     void makeManager();
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -127,6 +151,10 @@ private:
     std::map<QString, int> m_openErrors;
     std::vector<FileDescriptor> m_peers;
     QStringList m_openedPaths;
+    std::map<QString, HidrawNode> m_plugged;
+    int m_sequence = 0;
+    // Runs inside the opener, before it answers.
+    std::function<void(const QString &path)> m_whileOpening;
 };
 
 void TestHidrawManager::init()
@@ -136,6 +164,7 @@ void TestHidrawManager::init()
     m_sysfs = m_dir->filePath(QStringLiteral("sys"));
     m_dev = m_dir->filePath(QStringLiteral("dev"));
     QDir().mkpath(m_sysfs + QStringLiteral("/class/hidraw"));
+    m_sysfs = QFileInfo(m_sysfs).canonicalFilePath();
     m_listener = RecordingListener();
     makeManager();
 }
@@ -147,6 +176,8 @@ void TestHidrawManager::cleanup()
     m_openErrors.clear();
     m_peers.clear();
     m_openedPaths.clear();
+    m_plugged.clear();
+    m_whileOpening = nullptr;
 }
 
 void TestHidrawManager::makeManager()
@@ -156,6 +187,8 @@ void TestHidrawManager::makeManager()
     m_manager = std::make_unique<HidrawManager>(
         std::move(discovery), m_sysfs, m_dev, [this](const QString &path, int &error) {
             m_openedPaths << path;
+            if (m_whileOpening)
+                m_whileOpening(path);
             if (const auto it = m_openErrors.find(path); it != m_openErrors.end()) {
                 error = it->second;
                 return FileDescriptor();
@@ -172,15 +205,47 @@ void TestHidrawManager::makeManager()
 
 int TestHidrawManager::addNode(const QString &name, const QByteArray &descriptor, const QByteArray &uevent)
 {
-    const QString device = m_sysfs + QStringLiteral("/class/hidraw/") + name + QStringLiteral("/device");
-    writeFile(device + QStringLiteral("/report_descriptor"), descriptor);
-    writeFile(device + QStringLiteral("/uevent"), uevent);
+    const QString hidDevice = QStringLiteral("/devices/virtual/misc/uhid/0003:0C45:8206.%1")
+                                  .arg(++m_sequence, 4, 16, QLatin1Char('0'))
+                                  .toUpper();
+    const QString sysPath = hidDevice + QStringLiteral("/hidraw/") + name;
+    writeFile(m_sysfs + hidDevice + QStringLiteral("/report_descriptor"), descriptor);
+    writeFile(m_sysfs + hidDevice + QStringLiteral("/uevent"), uevent);
+    QDir().mkpath(m_sysfs + sysPath);
+    if (!QFile::link(QStringLiteral("../.."), m_sysfs + sysPath + QStringLiteral("/device"))
+        || !QFile::link(m_sysfs + sysPath, m_sysfs + QStringLiteral("/class/hidraw/") + name))
+        return -1;
+    m_plugged[name] = HidrawNode{name, sysPath, true};
+    return makeNodeSocket(name);
+}
+
+int TestHidrawManager::makeNodeSocket(const QString &name)
+{
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0)
         return -1;
     m_nodes[m_dev + u'/' + name] = FileDescriptor(pair[0]);
     m_peers.emplace_back(pair[1]);
     return pair[1];
+}
+
+HidrawNode TestHidrawManager::unplug(const QString &name)
+{
+    const HidrawNode gone = m_plugged.at(name);
+    QFile::remove(m_sysfs + QStringLiteral("/class/hidraw/") + name);
+    QDir(QFileInfo(m_sysfs + gone.sysPath).path()).removeRecursively(); // the node's hidraw/
+    QDir(m_sysfs + gone.sysPath.section(u'/', 0, -3)).removeRecursively(); // the HID device
+    m_plugged.erase(name);
+    m_nodes.erase(m_dev + u'/' + name);
+    return gone;
+}
+
+void TestHidrawManager::closePeer(int peer)
+{
+    for (FileDescriptor &fd : m_peers) {
+        if (fd.get() == peer)
+            fd.reset();
+    }
 }
 
 void TestHidrawManager::presentAtStart()
@@ -273,11 +338,11 @@ void TestHidrawManager::hotPlug()
     QCOMPARE(m_discovery->scans, 1);
     QVERIFY(m_listener.events.isEmpty());
 
-    const int peer = addNode(QStringLiteral("hidraw2"), vendorDescriptor, ueventFor(0x0C45, 0x8206));
-    m_discovery->add(QStringLiteral("hidraw2"));
+    const int peer = addNode(QStringLiteral("hidraw2"));
+    m_discovery->add(node(QStringLiteral("hidraw2")));
     QCOMPARE(m_listener.events, QStringList{QStringLiteral("matched 1")});
-    // Announced twice (monitor and start-up scan): reported once.
-    m_discovery->add(QStringLiteral("hidraw2"));
+    // Announced twice (monitor and start-up scan, or a "change"): reported once.
+    m_discovery->add(node(QStringLiteral("hidraw2")));
     QCOMPARE(m_listener.events.size(), 1);
 
     const QByteArray report = QByteArray::fromHex("A6 01");
@@ -285,16 +350,18 @@ void TestHidrawManager::hotPlug()
     QTRY_COMPARE(m_listener.events.size(), 2);
     QCOMPARE(m_listener.events[1], QStringLiteral("report 1: A6 01"));
 
-    m_discovery->remove(QStringLiteral("hidraw2"));
+    const HidrawNode gone = unplug(QStringLiteral("hidraw2"));
+    m_discovery->remove(gone);
     QCOMPARE(m_listener.events.last(), QStringLiteral("removed 1"));
-    m_discovery->remove(QStringLiteral("hidraw2"));
-    m_discovery->remove(QStringLiteral("hidraw9"));
+    m_discovery->remove(gone);
+    m_discovery->remove(
+        HidrawNode{QStringLiteral("hidraw9"), QStringLiteral("/devices/usb9/hidraw/hidraw9")});
     QCOMPARE(m_listener.events.size(), 3);
     QVERIFY(!m_manager->setReport(1, reinterpret_cast<const quint8 *>("\x5A"), 1));
 
     // Plugged in again: a new device.
-    addNode(QStringLiteral("hidraw2"), vendorDescriptor, ueventFor(0x0C45, 0x8206));
-    m_discovery->add(QStringLiteral("hidraw2"));
+    addNode(QStringLiteral("hidraw2"));
+    m_discovery->add(node(QStringLiteral("hidraw2")));
     QCOMPARE(m_listener.events.last(), QStringLiteral("matched 2"));
 }
 
@@ -319,14 +386,11 @@ void TestHidrawManager::endOfNode()
         const quint8 report[] = {0x5A, 0x20};
         QVERIFY(m_manager->setReport(1, report, sizeof report));
     }
-    for (FileDescriptor &fd : m_peers) {
-        if (fd.get() == peer)
-            fd.reset();
-    }
+    closePeer(peer);
     QTRY_COMPARE(m_listener.events, (QStringList{QStringLiteral("matched 1"), QStringLiteral("removed 1")}));
     QCOMPARE(m_manager->deviceProperty(1, QStringLiteral("VendorID")), std::nullopt);
     // The udev removal that follows is no second detach.
-    m_discovery->remove(QStringLiteral("hidraw0"));
+    m_discovery->remove(unplug(QStringLiteral("hidraw0")));
     QCOMPARE(m_listener.events.size(), 2);
 }
 
@@ -393,7 +457,7 @@ void TestHidrawManager::closeDevice()
     // Our end is closed: the peer sees the node go.
     char byte;
     QCOMPARE(::read(peer, &byte, 1), ssize_t(0));
-    m_discovery->remove(QStringLiteral("hidraw0"));
+    m_discovery->remove(node(QStringLiteral("hidraw0")));
     QCOMPARE(m_listener.events, QStringList{QStringLiteral("matched 1")});
 }
 
@@ -435,6 +499,132 @@ void TestHidrawManager::closeDuringTheScan()
     QCOMPARE(m_listener.events, QStringList{QStringLiteral("matched 1")});
     QCOMPARE(m_openedPaths, QStringList{m_dev + QStringLiteral("/hidraw0")});
     QCOMPARE(m_manager->deviceProperty(1, QStringLiteral("VendorID")), std::nullopt);
+}
+
+void TestHidrawManager::lateRemoval_data()
+{
+    // Where the manager stands when udev's late events for the receiver A
+    // arrive, after B took A's node name hidraw0 (udev was held meanwhile).
+    QTest::addColumn<QString>("start");
+    QTest::newRow("A open, its unplug read as an error") << QStringLiteral("A open");
+    QTest::newRow("A listed before udev reached it") << QStringLiteral("A listed");
+    QTest::newRow("B found at start") << QStringLiteral("B listed");
+}
+
+void TestHidrawManager::lateRemoval()
+{
+    QFETCH(QString, start);
+    const QString name = QStringLiteral("hidraw0");
+    const QString path = m_dev + u'/' + name;
+    QStringList expected;
+
+    if (start == QStringLiteral("B listed")) {
+        addNode(name);
+        const HidrawNode a = unplug(name);
+        addNode(name);
+        QCOMPARE(m_manager->open(receiver, &m_listener), HidManager::OpenResult::Ok);
+        QCOMPARE(m_listener.events, QStringList{QStringLiteral("matched 1")});
+        m_discovery->remove(a);
+        m_discovery->add(node(name));
+        expected << QStringLiteral("matched 1");
+    } else {
+        const int peerA = addNode(name);
+        if (start == QStringLiteral("A listed")) {
+            m_discovery->uninitialized << name;
+            m_openErrors[path] = EACCES;
+        }
+        QCOMPARE(m_manager->open(receiver, &m_listener), HidManager::OpenResult::Ok);
+        const HidrawNode a = node(name);
+        if (start == QStringLiteral("A open")) {
+            QCOMPARE(m_listener.events, QStringList{QStringLiteral("matched 1")});
+            closePeer(peerA);
+            QTRY_COMPARE(m_listener.events.size(), 2);
+            expected << QStringLiteral("matched 1") << QStringLiteral("removed 1");
+        }
+        unplug(name);
+        // A once more, then B, all while udev holds its events.
+        addNode(name);
+        const HidrawNode again = unplug(name);
+        addNode(name);
+        m_openErrors.erase(path);
+        m_discovery->remove(a);
+        m_discovery->add(again);
+        m_discovery->remove(again);
+        m_discovery->add(node(name));
+        expected << QStringLiteral("matched %1").arg(start == QStringLiteral("A open") ? 2 : 1);
+    }
+    QCOMPARE(m_listener.events, expected);
+    const HidDeviceId b = m_listener.lastMatched;
+    QCOMPARE(m_manager->deviceProperty(b, QStringLiteral("VendorID")), std::optional<qint64>(0x0C45));
+    // B's node answers: the one the manager holds is B's.
+    const quint8 report[] = {0x5A, 0x20};
+    QVERIFY(m_manager->setReport(b, report, sizeof report));
+    char received[8];
+    QCOMPARE(::read(m_peers.back().get(), received, sizeof received), ssize_t(3));
+
+    m_discovery->remove(unplug(name));
+    QCOMPARE(m_listener.events.last(), QStringLiteral("removed %1").arg(b));
+}
+
+void TestHidrawManager::replacedWhileOpening()
+{
+    const QString name = QStringLiteral("hidraw0");
+    addNode(name);
+    const HidrawNode a = node(name);
+    int peerB = -1;
+    // A goes and B comes between reading A's identity and opening the node:
+    // what opens is B's.
+    m_whileOpening = [&](const QString &) {
+        if (peerB >= 0)
+            return;
+        unplug(name);
+        peerB = addNode(name);
+    };
+    QCOMPARE(m_manager->open(receiver, &m_listener), HidManager::OpenResult::Ok);
+    QVERIFY(m_listener.events.isEmpty());
+    char byte;
+    QCOMPARE(::read(peerB, &byte, 1), ssize_t(0)); // not kept under A's name
+    m_discovery->remove(a);
+
+    makeNodeSocket(name);
+    m_discovery->add(node(name));
+    QCOMPARE(m_listener.events, QStringList{QStringLiteral("matched 1")});
+}
+
+void TestHidrawManager::uninitializedNode_data()
+{
+    QTest::addColumn<bool>("granted"); // the rules let the user open the node
+    QTest::newRow("rule grants access") << true;
+    QTest::newRow("no rule grants access") << false;
+}
+
+void TestHidrawManager::uninitializedNode()
+{
+    QFETCH(bool, granted);
+    const QString name = QStringLiteral("hidraw3");
+    const QString path = m_dev + u'/' + name;
+    addNode(name);
+    m_discovery->uninitialized << name;
+    m_openErrors[path] = EACCES;
+
+    const Testing::LogTail log;
+    QCOMPARE(m_manager->open(receiver, &m_listener), HidManager::OpenResult::Ok);
+    QCOMPARE(m_openedPaths, QStringList{path});
+    // Root's alone until udev is through with it: no failure to tell yet.
+    QVERIFY(m_listener.events.isEmpty());
+    QCOMPARE(log.lines(), QStringList());
+
+    // udev's own "add", once its rules ran.
+    if (granted)
+        m_openErrors.erase(path);
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(path)));
+    m_discovery->uninitialized.clear();
+    m_discovery->add(node(name));
+    QCOMPARE(m_listener.events, granted ? QStringList{QStringLiteral("matched 1")} : QStringList{});
+    const QStringList logged = log.lines();
+    QCOMPARE(logged.size(), granted ? 0 : 2);
+    QCOMPARE(logged.join(u'\n').contains(HidrawManager::udevRulePath()), !granted);
 }
 
 PRESENTER_TEST_GUILESS_MAIN(TestHidrawManager)

@@ -61,6 +61,8 @@ private slots:
     void maxSizes();
     void appendedLines();
     void unfinishedLastLine();
+    void longestLine_data();
+    void longestLine();
     void fifo();
     void secondReceiver();
     void closedDevice();
@@ -225,6 +227,38 @@ void TestSimulatedReceiver::unfinishedLastLine()
     QCOMPARE(sim.open(receiver, &m_listener), HidManager::OpenResult::Ok);
     QTRY_COMPARE(
         m_listener.events, (QStringList{QStringLiteral("matched 1"), QStringLiteral("report 1: A1 03")}));
+}
+
+// A line still without its newline may grow to 1048576 bytes; one byte more
+// and it is not a script, skipped with a warning, and the next line runs.
+void TestSimulatedReceiver::longestLine_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("1048576 bytes") << 1048576 << true;
+    QTest::newRow("1048577 bytes") << 1048577 << false;
+}
+
+void TestSimulatedReceiver::longestLine()
+{
+    QFETCH(int, length);
+    QFETCH(bool, kept);
+    append(path("in"), "attach\nin 01" + QByteArray(length - 5, ' '));
+    if (!kept)
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("a line of more than 1048576 bytes .* skipped")));
+    SimulatedReceiver sim(path("in"));
+    QCOMPARE(sim.open(receiver, &m_listener), HidManager::OpenResult::Ok);
+    QStringList expected{QStringLiteral("matched 1")};
+    if (kept) {
+        expected << QStringLiteral("report 1: 01");
+        QTRY_COMPARE(m_listener.events, expected);
+    } else {
+        QTRY_COMPARE(m_listener.events, expected);
+    }
+    append(path("in"), "\nin 02\n");
+    expected << QStringLiteral("report 1: 02");
+    QTRY_COMPARE(m_listener.events, expected);
 }
 
 void TestSimulatedReceiver::fifo()

@@ -4,19 +4,34 @@
 // picture); "fake_portal error" refuses every request; "fake_portal silent"
 // takes every request and never answers. It prints "ready"
 // once it owns the portal's name and "request" for every request taken, and
-// ends with its bus or after a minute.
+// ends with its bus, after a minute or at SIGTERM, SIGINT or SIGHUP, each
+// time removing the folder of its copies.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
+#include <csignal>
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
+
+// The signal handler only writes a byte; the event loop then ends in order,
+// so the temporary folder goes with its owner.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
 
 class ScreenshotPortal : public QObject
 {
@@ -80,6 +95,16 @@ int main(int argc, char *argv[])
         std::fputs("usage: fake_portal picture FILE | error | silent\n", stderr);
         return 2;
     }
+    if (::pipe(signalPipe) != 0) {
+        std::perror("fake_portal: pipe");
+        return 1;
+    }
+    QSocketNotifier signalled(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalled, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
     QTemporaryDir folder;
     ScreenshotPortal portal(args[1] == u"picture" ? args[2] : QString(), folder.path(), args[1] == u"silent");
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -13,7 +13,7 @@
 using namespace Presenter;
 
 // The screenshot portal's client against a stand-in portal on a private
-// session bus (the test runs under dbus-run-session).
+// session bus of its own (the test runs under with-session-bus.sh).
 class TestPortalScreenshot : public QObject
 {
     Q_OBJECT
@@ -59,7 +59,8 @@ private slots:
     void initTestCase()
     {
         if (!QDBusConnection::sessionBus().isConnected())
-            QSKIP("no session bus: run under dbus-run-session");
+            PRESENTER_MISSING_TOOL(
+                "no session bus of the test's own: run it under tests/support/with-session-bus.sh");
         QVERIFY(m_dir.isValid());
         m_picture = m_dir.filePath(QStringLiteral("desktop.png"));
         QImage desktop(64, 40, QImage::Format_RGB32);

@@ -1,5 +1,5 @@
 #include "platform/desktop/X11Session.h"
-#include "tests/support/TestMain.h"
+#include "tests/support/PrivateDisplay.h"
 
 #include <QCursor>
 #include <QFile>
@@ -160,5 +160,5 @@ private slots:
     }
 };
 
-PRESENTER_TEST_MAIN(TestX11Session)
+PRESENTER_PRIVATE_DISPLAY_TEST_MAIN(TestX11Session)
 #include "tst_x11session.moc"

@@ -619,6 +619,46 @@ void tst_LocalConfig::storedNumbersComeIntoRange_data()
     QTest::newRow("update time") << "LastUpdateTime" << least << qint64(0) << true;
     QTest::newRow("expiry") << "QrExpired" << most << latest << true;
     QTest::newRow("share mode") << "QrMode" << most << qint64(std::numeric_limits<int>::max()) << true;
+    // Each range at its ends and one past them.
+    QTest::newRow("duration 0") << "TimerDuration" << QByteArray("0") << qint64(0) << false;
+    QTest::newRow("duration -1") << "TimerDuration" << QByteArray("-1") << qint64(0) << true;
+    QTest::newRow("duration 59941") << "TimerDuration" << QByteArray("59941") << qint64(59940) << true;
+    QTest::newRow("timer start at the latest")
+        << "TimerStart" << QByteArray("253402300799") << qint64(253402300799) << false;
+    QTest::newRow("timer start one past the latest")
+        << "TimerStart" << QByteArray("253402300800") << qint64(253402300799) << true;
+    QTest::newRow("timer start -1") << "TimerStart" << QByteArray("-1") << qint64(0) << true;
+    QTest::newRow("darkness 0") << "GrayLevelSpotlight" << QByteArray("0") << qint64(0) << false;
+    QTest::newRow("darkness 100") << "GrayLevelSpotlight" << QByteArray("100") << qint64(100) << false;
+    QTest::newRow("darkness 101") << "GrayLevelSpotlight" << QByteArray("101") << qint64(100) << true;
+    QTest::newRow("spotlight size 101") << "ScaleLevelSpotlight" << QByteArray("101") << qint64(100) << true;
+    QTest::newRow("spotlight size -1") << "ScaleLevelSpotlight" << QByteArray("-1") << qint64(0) << true;
+    QTest::newRow("magnifier size 100") << "ScaleLevelMagnifier" << QByteArray("100") << qint64(100) << false;
+    QTest::newRow("magnifier size 101") << "ScaleLevelMagnifier" << QByteArray("101") << qint64(100) << true;
+    QTest::newRow("laser size 0") << "ScaleLevelLaser" << QByteArray("0") << qint64(0) << false;
+    QTest::newRow("laser size -1") << "ScaleLevelLaser" << QByteArray("-1") << qint64(0) << true;
+    QTest::newRow("laser size 101") << "ScaleLevelLaser" << QByteArray("101") << qint64(100) << true;
+    QTest::newRow("zoom 2") << "Maginification" << QByteArray("2") << qint64(2) << false;
+    QTest::newRow("zoom 1") << "Maginification" << QByteArray("1") << qint64(2) << true;
+    QTest::newRow("zoom 5") << "Maginification" << QByteArray("5") << qint64(5) << false;
+    QTest::newRow("zoom 6") << "Maginification" << QByteArray("6") << qint64(2) << true;
+    QTest::newRow("speed 100") << "SpeedLevel" << QByteArray("100") << qint64(100) << false;
+    QTest::newRow("speed 101") << "SpeedLevel" << QByteArray("101") << qint64(100) << true;
+    QTest::newRow("speed -1") << "SpeedLevel" << QByteArray("-1") << qint64(0) << true;
+    QTest::newRow("scene at the int limit")
+        << "LastScene" << QByteArray("2147483647") << qint64(2147483647) << false;
+    QTest::newRow("scene one past the int limit")
+        << "LastScene" << QByteArray("2147483648") << qint64(2147483647) << true;
+    QTest::newRow("colour 0") << "LaserColor" << QByteArray("0") << qint64(0) << false;
+    QTest::newRow("colour -1") << "LaserColor" << QByteArray("-1") << qint64(0) << true;
+    QTest::newRow("colour 300, black") << "LaserColor" << QByteArray("300") << qint64(300) << false;
+    QTest::newRow("colour 301") << "LaserColor" << QByteArray("301") << qint64(300) << true;
+    QTest::newRow("update time one past the latest")
+        << "LastUpdateTime" << QByteArray("253402300800") << qint64(253402300799) << true;
+    QTest::newRow("expiry at the latest")
+        << "QrExpired" << QByteArray("253402300799") << qint64(253402300799) << false;
+    QTest::newRow("expiry one past the latest")
+        << "QrExpired" << QByteArray("253402300800") << qint64(253402300799) << true;
 }
 
 void tst_LocalConfig::storedNumbersComeIntoRange()

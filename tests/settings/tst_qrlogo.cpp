@@ -138,6 +138,8 @@ private slots:
     void fetchedLogoIsCachedAndAnnounced();
     void failedFetchKeepsTheCache_data();
     void failedFetchKeepsTheCache();
+    void defaultLimits_data();
+    void defaultLimits();
     void uncachedLogoIsFetchedOnceOnRead_data();
     void uncachedLogoIsFetchedOnceOnRead();
     void clearingDeletesTheCache();
@@ -256,6 +258,56 @@ void tst_QrLogo::failedFetchKeepsTheCache()
     QCOMPARE(config->qrLogo(), address);
     QCOMPARE(folders.onDisk("0", "QrLogo").toString(), address);
     QCOMPARE(fileBytes(config->logoCachePath()), earlier);
+}
+
+// The limits the application fetches with: 2097152 bytes and 4096 pixels
+// either way, each at the limit and one past.
+void tst_QrLogo::defaultLimits_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("bytes"); // the image padded to this size; 0: as encoded
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("4096 pixels wide") << 4096 << 1 << 0 << QString();
+    QTest::newRow("4097 pixels wide") << 4097 << 1 << 0 << "larger than 4096 pixels";
+    QTest::newRow("4096 pixels high") << 1 << 4096 << 0 << QString();
+    QTest::newRow("4097 pixels high") << 1 << 4097 << 0 << "larger than 4096 pixels";
+    QTest::newRow("2097152 bytes") << 24 << 12 << 2097152 << QString();
+    QTest::newRow("2097153 bytes") << 24 << 12 << 2097153 << "more than 2097152";
+}
+
+void tst_QrLogo::defaultLimits()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, bytes);
+    QFETCH(QString, refusal);
+    const QImage logo = picture(width, height);
+    QByteArray data = encoded(logo);
+    if (bytes)
+        data += QByteArray(bytes - data.size(), '\0'); // after the image's end
+    m_peer->routes.insert("/sized.png", HttpPeer::ok(data, "image/png"));
+
+    ConfigFolders folders;
+    auto config = folders.open();
+    QSignalSpy changed(config.get(), &LocalConfig::qrLogoChanged);
+    const QStringList logged = messagesLoggedBy([&] {
+        const qsizetype before = logLines().size();
+        config->setQrLogo(m_peer->url(QStringLiteral("/sized.png")));
+        if (refusal.isEmpty())
+            QVERIFY(changed.wait(5000));
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(logLines().size() > before, 5000);
+    });
+    if (refusal.isEmpty()) {
+        QCOMPARE(logged, QStringList());
+        QVERIFY(samePixels(config->qrLogoImage(), logo));
+        return;
+    }
+    QCOMPARE(logged.size(), 1);
+    QVERIFY2(logged.first().contains(refusal), qPrintable(logged.first()));
+    QCOMPARE(changed.count(), 0);
 }
 
 void tst_QrLogo::uncachedLogoIsFetchedOnceOnRead_data()

@@ -9,6 +9,7 @@ presenter=$1 script=$2 service=$3 work=$4
 mkdir -p "$work"
 cd "$work" || exit 1
 source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e-common.sh"
+require_private_display
 fail() {
     echo "FAIL: $*" >&2
     echo "--- log" >&2

@@ -129,6 +129,34 @@ private slots:
         }
     }
 
+    // The service's answers are capped at 65536 bytes: one of exactly that
+    // size is read, one byte more is refused.
+    void answerCap_data()
+    {
+        QTest::addColumn<int>("answerBytes");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("65536 bytes") << 65536 << true;
+        QTest::newRow("65537 bytes") << 65537 << false;
+    }
+    void answerCap()
+    {
+        QFETCH(int, answerBytes);
+        QFETCH(bool, read);
+        m_service->holdShare(m_deviceId, {"https://share.example/d/held", "", "talk.pdf", 10});
+        m_service->answerBytes = answerBytes;
+        QSignalSpy shared(m_client.get(), &ShareClient::statusShared);
+        LogTail log;
+        m_client->qrSync();
+        if (read) {
+            QVERIFY(shared.wait(5000));
+            QCOMPARE(shared.first().first().value<UploadResponse>().downloadUrl,
+                QStringLiteral("https://share.example/d/held"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(log.lines().join('\n').contains("more than 65536"), 5000);
+            QCOMPARE(shared.count(), 0);
+        }
+    }
+
     void shareUploadsThenHitsTheCache()
     {
         QByteArray content(300'000, Qt::Uninitialized);
@@ -277,7 +305,7 @@ private slots:
         if (situation == u"emptied")
             QVERIFY(QFile(path).resize(0));
         if (situation == u"grown")
-            path = file(QStringLiteral("big.pdf"), QByteArray(ShareClient::maxFileBytes, 'b'));
+            path = file(QStringLiteral("big.pdf"), QByteArray(10485760, 'b'));
         if (situation == u"gone")
             m_service->setMode(Kind::CacheCheck, Mode::Delay, 200);
         if (situation == u"off")

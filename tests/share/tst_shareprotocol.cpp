@@ -237,6 +237,21 @@ private slots:
                                               << ""
                                               << ""
                                               << "" << 0u << quint64(0) << false;
+        QTest::newRow("FileSize at 32 bits") << R"({"FileSize":4294967295})"
+                                             << ""
+                                             << ""
+                                             << ""
+                                             << "" << 4294967295u << quint64(0) << false;
+        QTest::newRow("Expired at 2^53") << R"({"Expired":9007199254740992})"
+                                         << ""
+                                         << ""
+                                         << ""
+                                         << "" << 0u << quint64(9007199254740992ull) << false;
+        QTest::newRow("Expired past 2^53") << R"({"Expired":9007199254740994})"
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << "" << 0u << quint64(0) << false;
         QTest::newRow("FileSize past 32 bits") << R"({"FileSize":4294967296})"
                                                << ""
                                                << ""

@@ -669,7 +669,7 @@ private slots:
         bool available = false;
         const QString decoded = decodeQr(renderView(screen, Qt::black), available);
         if (!available)
-            QSKIP("zbarimg (Debian package zbar-tools) is not installed");
+            PRESENTER_MISSING_TOOL("zbarimg (Debian package zbar-tools) is not installed");
         QCOMPARE(decoded, link);
     }
 };

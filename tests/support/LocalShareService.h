@@ -66,6 +66,9 @@ public:
     void holdShare(const QString &deviceId, const Share &share) { m_byDevice[deviceId] = share; }
 
     QList<Seen> seen;
+    // When set, each answer of 200 is padded with blanks after its JSON to
+    // exactly this many bytes, for the client's cap on answers.
+    qsizetype answerBytes = 0;
     qint64 now = 0; // when set, "t" must lie within five minutes of it
     QByteArray key = testKey;
 
@@ -196,6 +199,8 @@ private:
             return Answer::withStatus(401, "Unauthorized", seen.problem.toUtf8());
 
         Answer result = normal(seen);
+        if (answerBytes > result.body.size() && result.status == 200)
+            result.body += QByteArray(answerBytes - result.body.size(), ' ');
         switch (modeFor(seen.kind)) {
         case Mode::Normal:
             break;

@@ -6,6 +6,8 @@
 // CTest: whatever it writes, reads back or deletes lies below that directory,
 // which goes when the binary ends.
 
+#include "diagnostics/Logger.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -38,15 +40,40 @@ public:
         point("XDG_RUNTIME_DIR", QStringLiteral("runtime"));
         QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        // Windows stay off the user's screen unless a display is asked for
-        // (the display wrapper does); the offscreen display is the same everywhere.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        sealBuses();
+        // Windows stay off the user's screen: the offscreen display, the same
+        // everywhere, whatever platform a desktop session names, unless the
+        // display wrapper started a display for this run (it passes its mark).
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+            || qEnvironmentVariableIsEmpty("PRESENTER_TEST_DISPLAY_TOKEN"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Rows of a table log the same lines many times a second; grouped,
+        // a row's own line would go missing whenever the machine is fast.
+        Logger::Limits limits;
+        limits.repeatsPerSecond = 0;
+        Logger::setSharedLimits(limits);
     }
 
     QString path() const { return m_dir.path(); }
 
 private:
+    // A session bus is the test's own only when with-session-bus.sh started
+    // it. Any other (the desktop's, or one libdbus would start by itself on
+    // an X display, with every service of the machine) is replaced by an
+    // address where nothing listens; so is the system bus, which no test needs.
+    void sealBuses()
+    {
+        const QByteArray ours = qgetenv("PRESENTER_TEST_BUS");
+        if (ours.isEmpty() || qgetenv("DBUS_SESSION_BUS_ADDRESS") != ours)
+            qputenv("DBUS_SESSION_BUS_ADDRESS", deadAddress("no-session-bus"));
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", deadAddress("no-system-bus"));
+    }
+    QByteArray deadAddress(const char *name) const
+    {
+        return "unix:path="
+            + QFile::encodeName(m_dir.filePath(QStringLiteral("runtime/") + QLatin1String(name)));
+    }
+
     void point(const char *variable, const QString &folder)
     {
         const QString path = folder.isEmpty() ? m_dir.path() : m_dir.filePath(folder);
@@ -58,6 +85,15 @@ private:
 };
 
 } // namespace Presenter::Testing
+
+// For a program that tools/deps.sh installs: by hand its absence skips the
+// test and says why; in CI (CI=true), where tools/deps.sh ran first, it fails.
+#define PRESENTER_MISSING_TOOL(message)                                                                      \
+    do {                                                                                                     \
+        if (qgetenv("CI") == "true")                                                                         \
+            QFAIL(message);                                                                                  \
+        QSKIP(message);                                                                                      \
+    } while (false)
 
 // Function-local static: set up before the application object and removed
 // only after everything main created is gone.

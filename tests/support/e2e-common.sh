@@ -1,7 +1,9 @@
 # Sourced by the end-to-end scripts after they cd into their work folder:
 # a home of the run's own (never the user's configuration, cache or logs),
 # the background process handling, and waits on the daily log. Each script
-# defines fail() itself, to show what matters for it.
+# defines fail() itself, to show what matters for it. Those that type and
+# click call require_private_display first (private-display.sh).
+source "$(dirname "${BASH_SOURCE[0]}")/private-display.sh"
 home=$(mktemp -d "$PWD/home.XXXXXX") || exit 1
 mkdir -p "$home"/{cache,config,data,state,runtime}
 chmod 700 "$home/runtime"

@@ -10,16 +10,33 @@
 # weston-screenshooter), with DISPLAY on its XWayland, WAYLAND_DISPLAY on its
 # socket and XVFB_HOST_DISPLAY on the Xvfb, whose pointer moves weston's; the
 # two pointers start at the same place. Without weston it exits with 77
-# (skipped) and says why.
+# (skipped) and says why; in CI (CI=true) that fails instead.
 # Everything it runs gets a fresh HOME and XDG folders of its own, removed at
 # the end, so a run by hand leaves the user's files alone.
+# Everything runs on a session bus of the run's own (with-session-bus.sh), so
+# nothing it starts reaches the desktop's bus or starts a desktop service.
+# Each display it starts carries a random mark on its root window, passed in
+# PRESENTER_TEST_DISPLAY_TOKEN: the tests that type and click check it
+# (private-display.sh, PrivateDisplay.h) and refuse any other display.
 set -u
-if [[ ${XVFB_WESTON:-0} == 1 ]]; then
-    for program in weston Xwayland; do
-        command -v "$program" >/dev/null || { echo "SKIP: $program is not installed" >&2; exit 77; }
-    done
+support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+if [[ -z ${PRESENTER_TEST_BUS:-} || $PRESENTER_TEST_BUS != "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
+    exec bash "$support/with-session-bus.sh" bash "$support/with-xvfb.sh" "$@"
 fi
-source "$(dirname "${BASH_SOURCE[0]}")/background.sh"
+source "$support/missing-tool.sh"
+for tool in Xvfb:xvfb xdpyinfo:x11-utils xprop:x11-utils xsetroot:x11-xserver-utils xdotool:xdotool; do
+    command -v "${tool%%:*}" >/dev/null || missing_tool "${tool%%:*}" "${tool#*:}"
+done
+if [[ ${XVFB_WESTON:-0} != 1 ]]; then
+    command -v openbox >/dev/null || missing_tool openbox openbox
+    if [[ ${XVFB_COMPOSITOR:-0} == 1 ]]; then
+        command -v picom >/dev/null || missing_tool picom picom
+    fi
+else
+    command -v weston >/dev/null || missing_tool weston weston
+    command -v Xwayland >/dev/null || missing_tool Xwayland xwayland
+fi
+source "$support/background.sh"
 home=$(mktemp -d "${TMPDIR:-/tmp}/presenter-xvfb-XXXXXX") || exit 1
 trap 'cleanup; rm -rf "$home"' EXIT
 mkdir -p "$home"/{cache,config,data,state,runtime}
@@ -43,6 +60,10 @@ unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
 xsetroot -solid '#808080'
+PRESENTER_TEST_DISPLAY_TOKEN=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+export PRESENTER_TEST_DISPLAY_TOKEN
+mark_display() { xprop -root -f PRESENTER_TEST_DISPLAY_TOKEN 8s -set PRESENTER_TEST_DISPLAY_TOKEN "$PRESENTER_TEST_DISPLAY_TOKEN"; }
+mark_display || { echo "cannot mark the private display" >&2; exit 1; }
 # Each announces itself on the root window once it runs: the window manager
 # with its check window, the compositor with its registration window.
 announced() { # announced TRIES CMD...: true once CMD succeeds, polling every 0.05 s
@@ -69,6 +90,7 @@ if [[ ${XVFB_WESTON:-0} == 1 ]]; then
     export DISPLAY=$xdisplay
     # XWayland starts with its first client.
     announced 200 xdpyinfo >/dev/null 2>&1 || { echo "XWayland did not start" >&2; exit 1; }
+    mark_display || { echo "cannot mark the XWayland display" >&2; exit 1; }
     # weston follows the Xvfb pointer by its moves, so a stroke into one
     # corner and back puts both at the origin.
     DISPLAY=$XVFB_HOST_DISPLAY xdotool mousemove 0 0 mousemove "$((width - 1))" "$((height - 1))" mousemove 0 0
@@ -78,7 +100,7 @@ fi
 openbox >/dev/null 2>&1 &
 pids+=($!)
 announced 200 wm_runs || { echo "openbox did not start" >&2; exit 1; }
-if [[ ${XVFB_COMPOSITOR:-0} == 1 ]] && command -v picom >/dev/null; then
+if [[ ${XVFB_COMPOSITOR:-0} == 1 ]]; then
     picom --backend xrender >/dev/null 2>&1 &
     pids+=($!)
     announced 200 compositor_runs || { echo "picom did not start" >&2; exit 1; }

@@ -78,6 +78,7 @@ void GeneralTabTest::arrowsStopAtTheLimits_data()
     QTest::addColumn<bool>("handled");
     QTest::newRow("up") << "5" << int(Qt::Key_Up) << "6" << true;
     QTest::newRow("down") << "5" << int(Qt::Key_Down) << "4" << true;
+    QTest::newRow("up to the maximum") << "998" << int(Qt::Key_Up) << "999" << true;
     QTest::newRow("up at the maximum") << "999" << int(Qt::Key_Up) << "999" << false;
     QTest::newRow("down at 1") << "1" << int(Qt::Key_Down) << "1" << false;
     QTest::newRow("down at 2") << "2" << int(Qt::Key_Down) << "1" << true;

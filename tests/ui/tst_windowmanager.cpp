@@ -2,7 +2,7 @@
 #include "ui/windows/PromptWindowController.h"
 
 #include "SettingsFixture.h"
-#include "tests/support/TestMain.h"
+#include "tests/support/PrivateDisplay.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -113,5 +113,5 @@ void WindowManagerTest::noFullScreenButton()
     QCOMPARE(window.minimumSize(), window.maximumSize());
 }
 
-PRESENTER_TEST_MAIN(WindowManagerTest)
+PRESENTER_PRIVATE_DISPLAY_TEST_MAIN(WindowManagerTest)
 #include "tst_windowmanager.moc"

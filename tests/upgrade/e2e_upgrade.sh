@@ -12,12 +12,28 @@ build=$1 site=$2
 top=$(mktemp -d)
 export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='qt.*=false'
 pids=()
+# Every process running a program unpacked below $top is this run's: the
+# bundles it started and any instance an update relaunched from them, also
+# one the script never learnt of because a case failed first.
+ours() {
+    local proc
+    for proc in /proc/[0-9]*; do
+        [[ $(readlink "$proc/exe" 2>/dev/null) == "$top"/* ]] && echo "${proc#/proc/}"
+    done
+}
 cleanup() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         kill "${pids[i]}" 2>/dev/null
         wait "${pids[i]}" 2>/dev/null
     done
-    [[ -n ${relaunched:-} ]] && kill "$relaunched" 2>/dev/null
+    local left
+    for _ in $(seq 100); do
+        left=$(ours)
+        [[ -z $left ]] && break
+        kill $left 2>/dev/null
+        sleep 0.05
+    done
+    [[ -n $left ]] && kill -KILL $left 2>/dev/null
     exec 3>&- 2>/dev/null
     rm -rf "$top"
 }

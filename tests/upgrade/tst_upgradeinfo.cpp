@@ -169,8 +169,11 @@ void UpgradeInfoTest::weeklyRepeat()
     }
     site.answer();
     QVERIFY(!watch.expired());
-    QCOMPARE(scheduler.delays, QList<qint64>{UpgradeInfo::repeatSeconds});
-    scheduler.advance(UpgradeInfo::repeatSeconds - 1);
+    QCOMPARE(scheduler.delays, QList<qint64>{604800}); // a week
+    // A version file is read up to 262144 bytes (the HTTP layer's cap is
+    // tested at its limit and one past).
+    QCOMPARE(site.requests.first().maxResponseBytes, qint64(262144));
+    scheduler.advance(604799);
     QCOMPARE(site.requests.size(), 1);
     scheduler.advance(1);
     QCOMPARE(site.requests.size(), 2);
@@ -234,6 +237,12 @@ void UpgradeInfoTest::downloadRetries_data()
     QTest::newRow("after a server error")
         << QList<HttpResult>{FakeSite::status(503), FakeSite::ok({})} << QStringList{"server", "ready"}
         << QStringList{"服务器返回错误", "5秒后重新尝试下载软件", "软件下载成功"};
+    QTest::newRow("ready at the third and last retry")
+        << QList<HttpResult>{FakeSite::networkError(), FakeSite::networkError(), FakeSite::networkError(),
+               FakeSite::ok({})}
+        << QStringList{"network", "network", "network", "ready"}
+        << QStringList{"网络连接错误", "5秒后重新尝试下载软件", "网络连接错误", "20秒后重新尝试下载软件",
+               "网络连接错误", "45秒后重新尝试下载软件", "软件下载成功"};
     QTest::newRow("given up") << QList<HttpResult>{FakeSite::networkError()}
                               << QStringList{"network", "network", "network", "abort", "network"}
                               << QStringList{"网络连接错误", "5秒后重新尝试下载软件", "网络连接错误",

@@ -73,7 +73,8 @@ void VersionFileTest::leadingInteger_data()
     QTest::newRow("beyond 32 bits") << "2147483648" << qint64(2147483647);
     QTest::newRow("far beyond") << "99999999999999999999999999" << qint64(2147483647);
     QTest::newRow("smallest") << "-2147483648" << qint64(-2147483648LL);
-    QTest::newRow("below the smallest") << "-99999999999" << qint64(-2147483648LL);
+    QTest::newRow("one below the smallest") << "-2147483649" << qint64(-2147483648LL);
+    QTest::newRow("far below the smallest") << "-99999999999" << qint64(-2147483648LL);
 }
 
 void VersionFileTest::leadingInteger()
