@@ -28,11 +28,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace Presenter;
@@ -138,6 +141,42 @@ struct TabFixture
         }
         return path;
     }
+};
+
+// Makes the file modes bind this thread even as root, by dropping from its
+// effective capabilities the two that bypass them; restore() (or the end of
+// the scope) takes them back.
+class FileModesApply
+{
+public:
+    explicit FileModesApply(bool wanted)
+    {
+        if (!wanted || ::geteuid() != 0) {
+            m_applies = wanted;
+            return;
+        }
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2];
+        std::memcpy(reduced, m_saved, sizeof reduced);
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_dropped = ::syscall(SYS_capset, &m_header, reduced) == 0;
+        m_applies = m_dropped;
+    }
+    ~FileModesApply() { restore(); }
+    bool apply() const { return m_applies; }
+    void restore()
+    {
+        if (m_dropped)
+            ::syscall(SYS_capset, &m_header, m_saved);
+        m_dropped = false;
+    }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_applies = false;
+    bool m_dropped = false;
 };
 
 QString decodeQr(const QImage &image, bool &available)
@@ -540,10 +579,13 @@ private slots:
         } else if (situation == u"grown") {
             QCOMPARE(::truncate(name.constData(), 10485760), 0);
         } else if (situation == u"unreadable") {
-            if (::geteuid() == 0)
-                QSKIP("root reads a file whatever its mode");
             QCOMPARE(::chmod(name.constData(), 0), 0);
         }
+        // Root reads a file whatever its mode unless it gives up that right,
+        // on this thread, for the click.
+        FileModesApply modes(situation == u"unreadable");
+        if (situation == u"unreadable" && !modes.apply())
+            QSKIP("root cannot give up reading files whatever their mode here");
 
         // The main thread answers throughout: were it stuck opening the
         // FIFO, a writer opening it after 100 ms sets it free, and counts.
@@ -564,6 +606,7 @@ private slots:
         });
         LogTail log;
         QTest::mouseClick(f.ui().buttonShareLocal, Qt::LeftButton);
+        modes.restore();
         {
             std::lock_guard lock(mutex);
             done = true;
