@@ -1,4 +1,3 @@
-#include "base/FreedMemory.h"
 #include "base/Localized.h"
 #include "base/Version.h"
 #include "core/Application.h"
@@ -17,8 +16,6 @@ int main(int argc, char *argv[])
     // opens a display.
     if (argc == 2 && std::strcmp(argv[1], Presenter::CrashHelperOption) == 0)
         return Presenter::runCrashHelper(argc, argv);
-
-    Presenter::mapLargeAllocations();
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

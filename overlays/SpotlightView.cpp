@@ -1,5 +1,6 @@
 #include "overlays/SpotlightView.h"
 
+#include "overlays/MappedImage.h"
 #include "overlays/OverlayGeometry.h"
 #include "overlays/OverlaySource.h"
 
@@ -110,7 +111,8 @@ QImage SpotlightView::shaded(const QImage &picture, qint64 level)
     factor[alphaByte] = 255;
     const QImage source
         = picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
-    QImage out(source.size(), QImage::Format_RGB32);
+    // Made on a worker thread: mapped, so freeing it returns it.
+    QImage out = mappedImage(source.size(), QImage::Format_RGB32);
     out.setDevicePixelRatio(source.devicePixelRatio());
     const int bytes = source.width() * 4;
     for (int y = 0; y < source.height(); ++y) {
