@@ -11,6 +11,7 @@
 #include "core/DemoWindow.h"
 #include "core/InstanceCommand.h"
 #include "core/QtAppShell.h"
+#include "core/RelaunchTrial.h"
 #include "core/SceneOverlays.h"
 #include "core/ServicesConfig.h"
 #include "core/UpgradeController.h"
@@ -51,9 +52,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -65,6 +68,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -290,6 +294,13 @@ int runApplication(const CommandLine &commandLine)
     if (services.help.isEmpty())
         services.help = installedHelpDocument();
 
+    // An update that ended with its process (a kill, a power cut) left its
+    // copies behind; those of processes still running stay.
+    const QString runningBundle = ApplicationBundle::runningBundle(QCoreApplication::applicationFilePath());
+    for (const QString &left : UpgradeController::removeLeftovers(
+             ApplicationBundle::installPath(runningBundle), DiskImage::defaultMountParent()))
+        startupNotes << QStringLiteral("清除升级遗留的文件夹: %1").arg(left);
+
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         startupNotes << QStringLiteral("没有可用的图形显示，只运行设备连接");
     std::unique_ptr<DesktopLayer> desktop = DesktopLayer::create();
@@ -395,8 +406,8 @@ int runApplication(const CommandLine &commandLine)
     // time it comes to the front.
     TimerScheduler upgradeScheduler;
     std::unique_ptr<UpgradeWindowController> upgradeWindow;
-    const QString runningBundle = ApplicationBundle::runningBundle(executable);
     UpgradeController *upgradeController = nullptr;
+    std::optional<UpgradeController::Installed> relaunchTrial;
     auto theUpgradeWindow = [&]() -> UpgradeWindowController & {
         if (!upgradeWindow) {
             upgradeWindow = std::make_unique<UpgradeWindowController>();
@@ -411,8 +422,9 @@ int runApplication(const CommandLine &commandLine)
             + QStringLiteral("/presenter.tar.gz"),
         DiskImage::defaultMountParent(), MenuEntry::defaultPath(), autostartPath,
         [&](const QString &text) { theUpgradeWindow().updatePrompt(text); },
-        [&](const QString &newExecutable) {
-            shell.setRelaunchProgram(newExecutable);
+        [&](const UpgradeController::Installed &installed) {
+            relaunchTrial = installed;
+            shell.setRelaunchProgram(installed.executable);
             delegate.setAutoRelaunch(true);
             delegate.quit();
         },
@@ -524,6 +536,40 @@ int runApplication(const CommandLine &commandLine)
 
     const int status = QApplication::exec();
     usbHid.setMessageSink(nullptr);
+    // A quit in the middle of an installation leaves the old bundle in place.
+    if (!upgrade.stopInstall())
+        logWrite("升级任务未能及时结束");
+    if (relaunchTrial) {
+        // Nothing of ours stays on the screen, unanswered, while the new
+        // release starts.
+        for (QWidget *window : QApplication::topLevelWidgets())
+            window->hide();
+        shell.hideStatusItem();
+        QCoreApplication::processEvents();
+        instance.release();
+        RelaunchTrial::Hooks hooks;
+        hooks.lockHolder = [&instance] { return instance.holder(); };
+        const QString logFile = Logger::sharedManager().currentFilePath();
+        const qint64 logStart = QFileInfo(logFile).size();
+        hooks.startedLine = [logFile, logStart](const QString &version) {
+            auto holds = [&version](const QString &path, qint64 from) {
+                QFile file(path);
+                return file.open(QIODevice::ReadOnly) && file.seek(from)
+                    && RelaunchTrial::hasStartupLine(file.read(1 << 20), version);
+            };
+            // Past midnight the new release writes the next day's file.
+            Logger &logger = Logger::sharedManager();
+            logger.setDailyLogFile();
+            const QString today = logger.currentFilePath();
+            return holds(logFile, logStart) || (today != logFile && holds(today, 0));
+        };
+        hooks.start = [](const QString &program, const QStringList &arguments) {
+            qint64 pid = 0;
+            return QProcess::startDetached(program, arguments, {}, &pid) ? pid : qint64(0);
+        };
+        RelaunchTrial::run(*relaunchTrial, shell.relaunchedPid(), shell.relaunchArguments(),
+            {MenuEntry::defaultPath(), config.autoStart() ? autostartPath : QString()}, hooks);
+    }
     return status;
 }
 

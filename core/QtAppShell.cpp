@@ -299,7 +299,16 @@ void QtAppShell::relaunch()
     arguments.removeAll(QStringLiteral("--check-update"));
     arguments.removeAll(QStringLiteral("--await-instance"));
     arguments << QStringLiteral("--await-instance");
-    QProcess::startDetached(program, arguments);
+    m_relaunchArguments = arguments;
+    qint64 pid = 0;
+    if (QProcess::startDetached(program, arguments, {}, &pid))
+        m_relaunchedPid = pid;
+}
+
+void QtAppShell::hideStatusItem()
+{
+    if (m_statusItem)
+        m_statusItem->hide();
 }
 
 } // namespace Presenter

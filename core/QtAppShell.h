@@ -60,6 +60,11 @@ public:
     // for this instance to end.
     void relaunch() override;
     void setRelaunchProgram(const QString &program) { m_relaunchProgram = program; }
+    // The process relaunch() started, 0 before or when it could not, and
+    // the options it was given.
+    qint64 relaunchedPid() const { return m_relaunchedPid; }
+    QStringList relaunchArguments() const { return m_relaunchArguments; }
+    void hideStatusItem();
 
     QMenu *statusMenu() const { return m_menu.get(); }
 
@@ -87,6 +92,8 @@ private:
     // connection for every run that never needs it.
     std::unique_ptr<QSoundEffect> m_antiLossSound;
     QString m_relaunchProgram;
+    QStringList m_relaunchArguments;
+    qint64 m_relaunchedPid = 0;
 };
 
 } // namespace Presenter

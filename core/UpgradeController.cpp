@@ -38,7 +38,11 @@ UpgradeController::UpgradeController(const Parts &parts, QObject *parent)
     , m_prompt(parts.prompt)
     , m_relaunch(parts.relaunch)
     , m_random(parts.random)
+    , m_freeBytes(parts.freeBytes)
+    , m_trialMs(parts.trialMs)
+    , m_downloadIdleMs(parts.downloadIdleMs)
 {
+    m_pool.setMaxThreadCount(1);
     // Queued: the task posts from its thread, the handlers run on ours.
     connect(this, &UpgradeController::notifySuccess, this, &UpgradeController::notifySuccessMain,
         Qt::QueuedConnection);
@@ -48,6 +52,7 @@ UpgradeController::UpgradeController(const Parts &parts, QObject *parent)
 
 UpgradeController::~UpgradeController()
 {
+    stopInstall();
     // The checks may outlive us in their pending work; they must not call back.
     for (const std::weak_ptr<UpgradeInfo> &check : std::as_const(m_checks)) {
         if (const std::shared_ptr<UpgradeInfo> info = check.lock())
@@ -74,6 +79,11 @@ QString UpgradeController::fileDigest(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+QString UpgradeController::packageManagerText()
+{
+    return localized("PromptPackageManager", QStringLiteral("此安装的更新由软件包管理器提供"));
+}
+
 void UpgradeController::updatePrompt(const QString &text)
 {
     if (m_prompt)
@@ -84,6 +94,13 @@ void UpgradeController::upgradeRequest()
 {
     if (inProgress()) {
         logWrite("正在进行软件升级");
+        return;
+    }
+    if (m_runningBundle.isEmpty()) {
+        // Replacing files a package owns would leave the package manager
+        // and the disk disagreeing; a user-level copy would shadow it.
+        logWrite("此安装由软件包管理器更新，不下载新版本");
+        updatePrompt(packageManagerText());
         return;
     }
     if (!m_site.isValid() || m_site.isEmpty()) {
@@ -113,13 +130,26 @@ void UpgradeController::infoReady(UpgradeInfo &)
     if (version.isNull()) {
         updatePrompt(localized("PromptInvalidate", QStringLiteral("从服务器获取信息错误")));
     } else if (isNewerVersion(version, m_runningVersion)) {
+        // The version file may not send us to this machine unless the site
+        // itself is here: the same rule as for a redirect.
+        const QString address = m_upgradeInfo->appUrl();
+        QString reason;
+        if (!address.isEmpty()
+            && !isAllowedRedirect(UpgradeInfo::versionFileUrl(m_site), QUrl(address), &reason)) {
+            logWrite("程序下载地址不可用: %@", reason);
+            updatePrompt(localized("PromptInvalidate", QStringLiteral("从服务器获取信息错误")));
+            m_upgradeInfo.reset();
+            return;
+        }
         logWrite("正在准备下载%@版本，更新当前版本%@", version, m_runningVersion);
         updatePrompt(localized("PromptUpgradeDownload", QStringLiteral("正在下载最新版本程序，请耐心等待")));
         m_expectedDigest = m_upgradeInfo->appMD5();
+        m_releaseVersion = version;
         m_percentShown = -1;
         QFile::remove(m_imagePath);
         QDir().mkpath(QFileInfo(m_imagePath).absolutePath());
-        m_upgradeDownload = UpgradeDownload::create({m_fetch, m_scheduler, m_site, m_imagePath, m_random});
+        m_upgradeDownload = UpgradeDownload::create(
+            {m_fetch, m_scheduler, m_site, m_imagePath, m_random, m_downloadIdleMs});
         m_upgradeDownload->setDelegate(this);
         m_upgradeDownload->request(m_upgradeInfo->appUrl());
     } else {
@@ -166,35 +196,86 @@ void UpgradeController::downloadReady(UpgradeDownload &, const QString &imageFil
     logWrite("安装应用程序");
     updatePrompt(localized("PromptInstall", QStringLiteral("正在自动安装新软件，请稍候")));
     m_installing = true;
-    QThreadPool::globalInstance()->start(
-        [self = QPointer<UpgradeController>(this), image = imageFile, mountParent = m_mountParent,
-            installPath = m_installPath, running = m_runningBundle] {
-            const QString error = extractDMG(image, mountParent, installPath, running);
-            if (!self)
-                return;
-            if (error.isEmpty())
-                emit self->notifySuccess();
-            else
-                emit self->notifyFailureWithError(error);
-        });
+    auto job = std::make_shared<InstallJob>();
+    job->image = imageFile;
+    job->mountParent = m_mountParent;
+    job->installPath = m_installPath;
+    job->version = m_releaseVersion;
+    job->trialMs = m_trialMs;
+    job->freeBytes = m_freeBytes;
+    m_job = job;
+    m_pool.start([self = QPointer<UpgradeController>(this), job] {
+        const QString error = extractDMG(*job);
+        if (!self)
+            return;
+        if (error.isEmpty())
+            emit self->notifySuccess();
+        else
+            emit self->notifyFailureWithError(error);
+    });
+}
+
+bool UpgradeController::stopInstall(int waitMs)
+{
+    if (!m_job)
+        return true;
+    m_job->cancel = true;
+    if (!m_pool.waitForDone(waitMs))
+        return false;
+    // Swapped in but never started: the old bundle comes back, as nothing
+    // showed that the new one runs.
+    if (m_installing && !m_job->aside.isEmpty()) {
+        QString error;
+        if (BundleInstaller::restore(m_installPath, m_job->aside, &error))
+            logWrite("升级被中止，已恢复原来的版本");
+        else
+            logWrite("升级被中止，无法恢复原来的版本: %@", error);
+    }
+    m_installing = false;
+    m_job.reset();
+    return true;
+}
+
+QStringList UpgradeController::removeLeftovers(const QString &installPath, const QString &mountParent)
+{
+    QStringList removed = BundleInstaller::removeLeftovers(installPath);
+    if (!mountParent.isEmpty())
+        removed << DiskImage::removeLeftovers(mountParent);
+    return removed;
 }
 
 void UpgradeController::downloadAbort(UpgradeDownload &)
 {
+    // The failure's own text follows at once and stays.
     updatePrompt(localized("PromptNetworkError", QStringLiteral("网络出错，请检查网络连接")));
-    if (m_upgradeDownload)
-        m_upgradeDownload->setDelegate(nullptr);
     m_upgradeDownload.reset();
 }
 
-void UpgradeController::downloadErrorNetwork(UpgradeDownload &)
+void UpgradeController::downloadErrorNetwork(UpgradeDownload &download)
 {
     updatePrompt(localized("PromptNetworkError", QStringLiteral("网络出错，请检查网络连接")));
+    downloadEnded(download);
 }
 
-void UpgradeController::downloadErrorServer(UpgradeDownload &)
+void UpgradeController::downloadErrorServer(UpgradeDownload &download)
 {
     updatePrompt(localized("PromptServerError", QStringLiteral("服务端出错，稍后将自动重试")));
+    downloadEnded(download);
+}
+
+void UpgradeController::downloadErrorDisk(UpgradeDownload &download)
+{
+    updatePrompt(localized("PromptDiskFull", QStringLiteral("磁盘空间不足，软件升级失败")));
+    downloadEnded(download);
+}
+
+void UpgradeController::downloadEnded(UpgradeDownload &download)
+{
+    // A failure with no retry to come ends the download.
+    if (m_upgradeDownload.get() == &download && !download.retryPending()) {
+        m_upgradeDownload->setDelegate(nullptr);
+        m_upgradeDownload.reset();
+    }
 }
 
 void UpgradeController::downloadProgress(UpgradeDownload &, qint64 received, qint64 total)
@@ -211,13 +292,14 @@ void UpgradeController::downloadProgress(UpgradeDownload &, qint64 received, qin
             .arg(percent));
 }
 
-QString extractDMG(const QString &image, const QString &mountParent, const QString &installPath,
-    const QString &runningBundle)
+QString extractDMG(InstallJob &job)
 {
-    const QString mountPoint = DiskImage::freshMountPoint(mountParent);
+    const QString mountPoint = DiskImage::freshMountPoint(job.mountParent);
     QString error;
-    if (!DiskImage::attach(image, mountPoint, &error)) {
-        logWrite("挂载DMG %@", image);
+    DiskImage::Limits limits;
+    limits.cancel = &job.cancel;
+    if (!DiskImage::attach(job.image, mountPoint, &error, limits)) {
+        logWrite("挂载DMG %@", job.image);
         return error;
     }
     QString outcome;
@@ -227,21 +309,27 @@ QString extractDMG(const QString &image, const QString &mountParent, const QStri
     } else if (const QStringList bundles = ApplicationBundle::bundlesIn(mountPoint); bundles.isEmpty()) {
         // An archive without the application installs nothing and keeps the
         // old one: that is a failure, not a success.
-        outcome = QStringLiteral("no application bundle in %1").arg(image);
+        outcome = QStringLiteral("no application bundle in %1").arg(job.image);
     } else {
-        logWrite("应用程序写入目录: %@", installPath);
+        logWrite("应用程序写入目录: %@", job.installPath);
         logWrite("卸载应用程序");
-        if (!BundleInstaller::install(bundles.first(), installPath, &error)) {
+        BundleInstaller::Options options;
+        // A release that cannot even tell its version never replaces one
+        // that runs.
+        options.trial = [&job](const QString &bundle, QString *why) {
+            *why = BundleInstaller::tryVersion(bundle, job.version, job.trialMs, &job.cancel);
+            return why->isEmpty();
+        };
+        options.freeBytes = job.freeBytes;
+        options.maxBytes = limits.maxBytes;
+        options.keepOld = true;
+        options.cancel = &job.cancel;
+        QString aside;
+        if (!BundleInstaller::install(bundles.first(), job.installPath, &error, options, &aside)) {
             outcome = error;
+            job.diskFull = error.startsWith(QLatin1String("not enough disk space"));
         } else {
-            if (!error.isEmpty())
-                logWrite("%@", error);
-            // A bundle run from elsewhere goes once the new one is in place;
-            // a system install is never touched.
-            const QString running = QFileInfo(runningBundle).canonicalFilePath();
-            if (!running.isEmpty() && running != QFileInfo(installPath).canonicalFilePath()
-                && !BundleInstaller::removeBundle(running, &error))
-                logWrite("%@", error);
+            job.aside = aside;
         }
     }
     if (!DiskImage::detach(mountPoint))
@@ -249,27 +337,43 @@ QString extractDMG(const QString &image, const QString &mountParent, const QStri
     return outcome;
 }
 
+void pointEntriesAt(const QString &bundle, const QString &menuEntryPath, const QString &autostartPath)
+{
+    const QString executable = ApplicationBundle::executableOf(bundle);
+    QString icon = bundle + QStringLiteral("/share/icons/hicolor/scalable/apps/presenter.svg");
+    if (!QFileInfo::exists(icon))
+        icon.clear();
+    MenuEntry::write(menuEntryPath, executable, icon);
+    if (!autostartPath.isEmpty())
+        AutostartEntry(autostartPath, executable).write(true);
+}
+
 void UpgradeController::notifySuccessMain()
 {
     m_installing = false;
+    const QString aside = m_job ? m_job->aside : QString();
+    m_job.reset();
     const QString executable = ApplicationBundle::executableOf(m_installPath);
     // The menu, and start at login when it is on, now start the new bundle.
-    QString icon = m_installPath + QStringLiteral("/share/icons/hicolor/scalable/apps/presenter.svg");
-    if (!QFileInfo::exists(icon))
-        icon.clear();
-    MenuEntry::write(m_menuEntryPath, executable, icon);
-    if (m_config.autoStart() && !m_autostartPath.isEmpty())
-        AutostartEntry(m_autostartPath, executable).write(true);
+    pointEntriesAt(m_installPath, m_menuEntryPath, m_config.autoStart() ? m_autostartPath : QString());
 
+    const QString running = QFileInfo(m_runningBundle).canonicalFilePath();
+    const QString elsewhere
+        = !running.isEmpty() && running != QFileInfo(m_installPath).canonicalFilePath() ? running : QString();
     const QString location = MenuEntry::executableOf(m_menuEntryPath);
-    if (location == executable) {
+    if (location == executable && m_relaunch) {
         updatePrompt(localized("PromptRelaunch", QStringLiteral("软件正在自动重启...")));
-        if (m_relaunch)
-            m_relaunch(executable);
+        // The old bundle stays aside until the new release has shown it starts.
+        m_relaunch({executable, m_releaseVersion, m_installPath, aside, elsewhere});
     } else {
         updatePrompt(localized("PromptLaunch", QStringLiteral("请退出软件并从Launchpad中重新打开")));
         logWrite(
             "无法启动缺省目录下的应用程序: \n%@", location.isEmpty() ? std::optional<QString>() : location);
+        QString error;
+        if (!aside.isEmpty() && !QDir(aside).removeRecursively())
+            logWrite("%@", QStringLiteral("the old bundle at %1 could not be removed completely").arg(aside));
+        if (!elsewhere.isEmpty() && !BundleInstaller::removeBundle(elsewhere, &error))
+            logWrite("%@", error);
     }
     m_scheduler.after(holdSeconds, [self = QPointer<UpgradeController>(this)] {
         if (self)
@@ -280,7 +384,11 @@ void UpgradeController::notifySuccessMain()
 void UpgradeController::notifyFailureWithErrorMain(const QString &error)
 {
     m_installing = false;
+    const bool diskFull = m_job && m_job->diskFull;
+    m_job.reset();
     installationFailed(error);
+    if (diskFull)
+        updatePrompt(localized("PromptDiskFull", QStringLiteral("磁盘空间不足，软件升级失败")));
 }
 
 void UpgradeController::installationFailed(const QString &error)

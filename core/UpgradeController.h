@@ -7,8 +7,10 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -17,6 +19,7 @@ namespace Presenter {
 class Clock;
 class LocalConfig;
 class Scheduler;
+struct InstallJob;
 
 // The upgrade on the user's request: the version check, the download, its
 // digest, the installation of the new bundle on a background thread and
@@ -27,6 +30,17 @@ class UpgradeController : public QObject, public UpgradeInfoDelegate, public Upg
     Q_OBJECT
 
 public:
+    // A new bundle swapped in at the install path, still to show that it
+    // starts; the old one waits aside until then.
+    struct Installed
+    {
+        QString executable; // the new release's
+        QString version;
+        QString installPath;
+        QString aside; // the old bundle, hidden; empty when there was none
+        QString runningBundle; // a bundle run from elsewhere, removed once the new one runs
+    };
+
     struct Parts
     {
         LocalConfig &config;
@@ -43,9 +57,15 @@ public:
         QString autostartPath;
         // Shows a text in the upgrade window.
         std::function<void(const QString &)> prompt;
-        // Ends this instance and starts `executable` once it has.
-        std::function<void(const QString &executable)> relaunch;
+        // Ends this instance and starts the new release once it has.
+        std::function<void(const Installed &installed)> relaunch;
         std::function<quint32()> random;
+        // Free bytes on a folder's file system; the system's when unset.
+        std::function<qint64(const QString &folder)> freeBytes = {};
+        // How long the new release's program may take to tell its version.
+        int trialMs = 10000;
+        // The download ends after this long without a byte.
+        int downloadIdleMs = UpgradeDownload::idleTimeoutMs;
     };
 
     explicit UpgradeController(const Parts &parts, QObject *parent = nullptr);
@@ -67,6 +87,18 @@ public:
 
     bool inProgress() const { return m_upgradeInfo || m_upgradeDownload; }
     bool isInstalling() const { return m_installing; }
+    // Ends a running installation: cancels it, waits for it up to `waitMs`
+    // and leaves the old bundle in place with nothing temporary behind.
+    // True when nothing runs any more.
+    bool stopInstall(int waitMs = 10000);
+
+    // Removes what ended updates left: hidden copies beside the install
+    // path and extraction folders, only those whose process has ended.
+    // Returns what it removed (or moved back).
+    static QStringList removeLeftovers(const QString &installPath, const QString &mountParent);
+
+    // The window's text for a system install.
+    static QString packageManagerText();
 
     void infoReady(UpgradeInfo &info) override;
     void infoAbort(UpgradeInfo &info) override;
@@ -77,6 +109,7 @@ public:
     void downloadAbort(UpgradeDownload &download) override;
     void downloadErrorNetwork(UpgradeDownload &download) override;
     void downloadErrorServer(UpgradeDownload &download) override;
+    void downloadErrorDisk(UpgradeDownload &download) override;
     void downloadProgress(UpgradeDownload &download, qint64 received, qint64 total) override;
 
 signals:
@@ -89,6 +122,7 @@ private:
     void notifyFailureWithErrorMain(const QString &error);
     void installationFailed(const QString &error);
     void checkEnded(UpgradeInfo &info);
+    void downloadEnded(UpgradeDownload &download);
 
     LocalConfig &m_config;
     const Clock &m_clock;
@@ -103,23 +137,46 @@ private:
     QString m_menuEntryPath;
     QString m_autostartPath;
     std::function<void(const QString &)> m_prompt;
-    std::function<void(const QString &)> m_relaunch;
+    std::function<void(const Installed &)> m_relaunch;
     std::function<quint32()> m_random;
+    std::function<qint64(const QString &)> m_freeBytes;
+    int m_trialMs;
+    int m_downloadIdleMs;
 
     std::shared_ptr<UpgradeInfo> m_upgradeInfo;
     std::shared_ptr<UpgradeDownload> m_upgradeDownload;
     // Every check made, for their weekly repeats.
     QList<std::weak_ptr<UpgradeInfo>> m_checks;
     QString m_expectedDigest;
+    QString m_releaseVersion;
     bool m_installing = false;
+    std::shared_ptr<InstallJob> m_job;
+    QThreadPool m_pool;
     int m_percentShown = -1;
 };
 
-// The installation task: attaches the archive, swaps its bundle in at the
-// install path, removes a running bundle elsewhere and detaches. Runs on a
-// background thread; touches nothing but the files. An empty answer is
-// success, else the reason.
-QString extractDMG(const QString &image, const QString &mountParent, const QString &installPath,
-    const QString &runningBundle);
+// What the installation task is given and leaves.
+struct InstallJob
+{
+    QString image;
+    QString mountParent;
+    QString installPath;
+    QString version; // the release's, which its program must tell
+    int trialMs = 10000;
+    std::function<qint64(const QString &folder)> freeBytes;
+    std::atomic_bool cancel = false;
+    QString aside; // set on success: the old bundle kept aside
+    bool diskFull = false; // set on failure when the disk lacked the room
+};
+
+// Points the menu entry, and the start-at-login entry when its path is
+// given, at the bundle's program.
+void pointEntriesAt(const QString &bundle, const QString &menuEntryPath, const QString &autostartPath);
+
+// The installation task: attaches the archive, tries its bundle's program,
+// swaps the bundle in at the install path keeping the old one aside, and
+// detaches. Runs on a background thread; touches nothing but the files. An
+// empty answer is success, else the reason.
+QString extractDMG(InstallJob &job);
 
 } // namespace Presenter

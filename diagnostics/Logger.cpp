@@ -87,6 +87,11 @@ QString logPath(const QString &directory, const QString &day)
 
 } // namespace
 
+QString Logger::currentFilePath() const
+{
+    return logDate.isEmpty() ? QString() : logPath(m_directory, logDate);
+}
+
 Logger::FileHandle &Logger::FileHandle::operator=(FileHandle &&other) noexcept
 {
     if (this != &other) {

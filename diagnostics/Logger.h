@@ -79,6 +79,8 @@ public:
 
     const QString &directory() const { return m_directory; }
     const Limits &limits() const { return m_limits; }
+    // The day's file being written, empty before one was opened.
+    QString currentFilePath() const;
 
     // The day of a daily file's name, "Presenter-yyyyMMdd.log" exactly;
     // none for any other name.

@@ -52,9 +52,15 @@ QString unsharedLocalTitle()
     return localized("ButtonLocalFileShare", QStringLiteral("分享"));
 }
 
-QrCodeData qrCodeData(const UploadResponse &response)
+QrCodeData qrCodeData(const UploadResponse &response, const QUrl &service)
 {
-    return {response.downloadUrl, response.securityCode, response.logoUrl, qint64(response.expired)};
+    // The logo address the service names may not point at this machine
+    // unless the service is here too: the same rule as for a redirect.
+    QString reason;
+    const QString logo = UploadResponse::allowedLogoUrl(response.logoUrl, service, &reason);
+    if (logo.isEmpty() && !response.logoUrl.isEmpty())
+        logWrite("分享标志地址不可用: %@", reason);
+    return {response.downloadUrl, response.securityCode, logo, qint64(response.expired)};
 }
 
 } // namespace
@@ -64,6 +70,7 @@ ShareTabViewController::ShareTabViewController(
     : SettingsPage(parent)
     , m_context(context)
     , m_ui(std::make_unique<Ui::ShareTabViewController>())
+    , m_serviceUrl(service.url)
 {
     m_ui->setupUi(this);
     SettingsDeviceLink *device = &m_context.device;
@@ -268,7 +275,7 @@ void ShareTabViewController::alertShareError()
 void ShareTabViewController::publish(const UploadResponse &response)
 {
     if (m_context.delegate)
-        m_context.delegate->setQrCode(qrCodeData(response), false);
+        m_context.delegate->setQrCode(qrCodeData(response, m_serviceUrl), false);
 }
 
 void ShareTabViewController::shareSucceeded(const UploadResponse &response)

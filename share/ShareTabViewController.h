@@ -75,6 +75,7 @@ private:
     SettingsContext m_context;
     std::unique_ptr<Ui::ShareTabViewController> m_ui;
     std::unique_ptr<ShareClient> m_client;
+    QUrl m_serviceUrl;
     Alert m_alert;
     FileChooser m_fileChooser;
     QString m_imageCloud;

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "diagnostics/Log.h"
+#include "net/HttpClient.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,6 +64,14 @@ UploadResponse UploadResponse::initWithString(const QString &text, const Clock &
     // Seconds fit a double exactly far beyond any date that matters.
     response.expired = count(object, "Expired", 9007199254740992.0);
     return response;
+}
+
+QString UploadResponse::allowedLogoUrl(const QString &logoUrl, const QUrl &service, QString *reason)
+{
+    if (logoUrl.isEmpty())
+        return {};
+    return isAllowedRedirect(service, QUrl(logoUrl.trimmed(), QUrl::StrictMode), reason) ? logoUrl
+                                                                                         : QString();
 }
 
 } // namespace Presenter

@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QUrl>
 #include <QtGlobal>
 
 namespace Presenter {
@@ -22,6 +23,11 @@ struct UploadResponse
     // `expired` starts at now, so an answer that is not a JSON object keeps
     // it; one without "Expired" has 0 (never expires).
     static UploadResponse initWithString(const QString &text, const Clock &clock);
+
+    // The logo address when it may be fetched: a remote service may not
+    // name this machine, the same rule as for a redirect. Empty otherwise,
+    // with the reason.
+    static QString allowedLogoUrl(const QString &logoUrl, const QUrl &service, QString *reason = nullptr);
 };
 
 } // namespace Presenter

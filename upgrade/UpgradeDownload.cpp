@@ -19,6 +19,7 @@ UpgradeDownload::UpgradeDownload(const Parts &parts)
     , m_site(parts.site)
     , m_saveTo(parts.saveTo)
     , m_random(parts.random ? parts.random : [] { return quint32(std::rand()); })
+    , m_idleTimeoutMs(parts.idleTimeoutMs)
 { }
 
 QString UpgradeDownload::architecture()
@@ -39,6 +40,7 @@ QUrl UpgradeDownload::defaultImageUrl(const QUrl &site)
 
 void UpgradeDownload::request(const QString &address)
 {
+    m_retryPending = false;
     m_statusCode = 0;
     m_downloadURL = address.isEmpty() ? defaultImageUrl(m_site) : QUrl(address);
     HttpRequest request;
@@ -46,6 +48,7 @@ void UpgradeDownload::request(const QString &address)
     request.url = m_downloadURL;
     request.maxResponseBytes = maxImageBytes;
     request.timeoutMs = timeoutMs;
+    request.idleTimeoutMs = m_idleTimeoutMs;
     request.saveTo = m_saveTo;
     m_fetch(
         request, [self = shared_from_this()](const HttpResult &result) { self->finished(result); },
@@ -58,6 +61,21 @@ void UpgradeDownload::request(const QString &address)
 void UpgradeDownload::finished(const HttpResult &result)
 {
     m_statusCode = result.status;
+    // Asking again brings the same oversized answer or the same full disk.
+    if (result.error == HttpResult::Error::TooLarge) {
+        logWrite("服务器返回错误");
+        if (m_delegate)
+            m_delegate->downloadAbort(*this);
+        if (m_delegate)
+            m_delegate->downloadErrorServer(*this);
+        return;
+    }
+    if (result.error == HttpResult::Error::File) {
+        logWrite("软件下载无法写入磁盘: %@", result.errorText);
+        if (m_delegate)
+            m_delegate->downloadErrorDisk(*this);
+        return;
+    }
     switch (fetchOutcome(result)) {
     case FetchOutcome::Ok:
         logWrite("软件下载成功");
@@ -85,6 +103,7 @@ void UpgradeDownload::retry()
     if (n < maxRetries) {
         const qint64 delay = retryDelaySeconds(n, m_random());
         logWrite("%lld秒后重新尝试下载软件", delay);
+        m_retryPending = true;
         m_scheduler.after(
             delay, [self = shared_from_this()] { self->request(self->m_downloadURL.toString()); });
         return;

@@ -84,9 +84,24 @@ bool UpgradeInfo::versionParser()
 {
     const QList<VersionFileEvent> events = parseVersionFile(m_versionData, m_release);
     bool ended = false;
+    // A file of thousands of values may not fill the log: the first ones
+    // are written, the rest counted in one line.
+    qint64 logged = 0, unlogged = 0;
+    auto countUnlogged = [&unlogged] {
+        if (unlogged > 0)
+            logWrite("…另有%lld个值未写入日志", unlogged);
+        unlogged = 0;
+    };
     for (const VersionFileEvent &event : events) {
+        if (event.kind != VersionFileEvent::Value)
+            countUnlogged();
         switch (event.kind) {
         case VersionFileEvent::Value:
+            if (logged >= maxLoggedValues) {
+                ++unlogged;
+                break;
+            }
+            ++logged;
             switch (event.field) {
             case VersionField::Version:
                 logWrite("程序版本: %@", event.text);
@@ -128,6 +143,7 @@ bool UpgradeInfo::versionParser()
             break;
         }
     }
+    countUnlogged();
     // A well-formed file of another kind is as unreadable as a broken one;
     // left unanswered, the check would hold every later one off.
     if (!ended) {

@@ -50,6 +50,8 @@ public:
     static QUrl versionFileUrl(const QUrl &site);
     static constexpr qint64 repeatSeconds = 604800;
     static constexpr qint64 maxFileBytes = 256 * 1024;
+    // Value lines written to the log per file; the rest are counted.
+    static constexpr qint64 maxLoggedValues = 50;
 
     void setDelegate(UpgradeInfoDelegate *delegate) { m_delegate = delegate; }
     UpgradeInfoDelegate *delegate() const { return m_delegate; }

@@ -1,11 +1,13 @@
 #include "platform/bundle/DiskImage.h"
 
 #include "base/RuntimeFolder.h"
+#include "platform/bundle/Leftovers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
-#include <QUuid>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -50,12 +52,19 @@ QString DiskImage::freshMountPoint(const QString &parent)
 {
     if (parent.isEmpty())
         return {};
-    QString path;
-    do {
-        path = parent + QStringLiteral("/presenter-image-")
-            + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    } while (QFileInfo::exists(path));
-    return path;
+    return Leftovers::ownedName(parent, QLatin1String(folderPrefix));
+}
+
+QStringList DiskImage::removeLeftovers(const QString &parent)
+{
+    QStringList removed;
+    if (parent.isEmpty())
+        return removed;
+    for (const QString &folder : Leftovers::stale(parent, QLatin1String(folderPrefix))) {
+        if (detach(folder))
+            removed << folder;
+    }
+    return removed;
 }
 
 bool DiskImage::isSafeEntryName(const QString &name)
@@ -137,7 +146,12 @@ bool DiskImage::attach(const QString &image, const QString &mountPoint, QString 
 
     const QByteArray root = QFile::encodeName(QFileInfo(mountPoint).canonicalFilePath()) + '/';
     qint64 entries = 0, bytes = 0;
+    // The size of every file so far, for the hard links to it.
+    QHash<QString, qint64> sizes;
+    auto key = [](const QString &name) { return QDir::cleanPath(name); };
     for (;;) {
+        if (limits.cancel && limits.cancel->load())
+            return fail(QStringLiteral("cancelled"));
         archive_entry *entry = nullptr;
         const int status = archive_read_next_header(in.get(), &entry);
         if (status == ARCHIVE_EOF)
@@ -151,10 +165,12 @@ bool DiskImage::attach(const QString &image, const QString &mountPoint, QString 
         if (!isSafeEntryName(name))
             return fail(QStringLiteral("refused entry name %1").arg(name));
         const mode_t type = archive_entry_filetype(entry);
+        qint64 occupies = type == AE_IFREG ? qMax<qint64>(0, archive_entry_size(entry)) : 0;
         if (const char *hardlink = archive_entry_hardlink(entry)) {
             const QString target = QString::fromLocal8Bit(hardlink);
             if (!isSafeEntryName(target))
                 return fail(QStringLiteral("refused hard link %1 to %2").arg(name, target));
+            occupies = qMax(occupies, sizes.value(key(target)));
             archive_entry_copy_hardlink(entry, (root + QFile::encodeName(target)).constData());
         } else if (type == AE_IFLNK) {
             const char *linkTarget = archive_entry_symlink(entry);
@@ -164,8 +180,9 @@ bool DiskImage::attach(const QString &image, const QString &mountPoint, QString 
         } else if (type != AE_IFREG && type != AE_IFDIR) {
             return fail(QStringLiteral("refused special file %1").arg(name));
         }
-        if (type == AE_IFREG) {
-            bytes += qMax<qint64>(0, archive_entry_size(entry));
+        if (type == AE_IFREG || archive_entry_hardlink(entry)) {
+            sizes.insert(key(name), occupies);
+            bytes += occupies;
             if (bytes > limits.maxBytes)
                 return fail(QStringLiteral("more than %1 bytes").arg(limits.maxBytes));
         }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <atomic>
 
 namespace Presenter {
 
@@ -8,7 +11,8 @@ namespace Presenter {
 // "attached" by extracting it into a fresh private folder and "detached" by
 // removing that folder again. Entries that could land outside the folder
 // (absolute names, "..", links pointing out of it) or that are devices or
-// pipes make the whole attach fail, as does passing the size limits.
+// pipes make the whole attach fail, as does passing the size limits, where
+// a hard link costs the size of its file, as the copy into place will.
 class DiskImage
 {
 public:
@@ -16,11 +20,19 @@ public:
     {
         qint64 maxBytes = qint64(1) << 30; // all regular files together
         qint64 maxEntries = 20000;
+        // Looked at between entries: once set, the extraction stops.
+        const std::atomic_bool *cancel = nullptr;
     };
+
+    // The names of extraction folders: the prefix, the owner's PID, a
+    // random part.
+    static constexpr char folderPrefix[] = "presenter-image-";
 
     // A new folder name under `parent` that does not exist yet; empty for
     // an empty parent.
     static QString freshMountPoint(const QString &parent);
+    // Removes the extraction folders under `parent` whose owner has ended.
+    static QStringList removeLeftovers(const QString &parent);
     // The user's private runtime folder (RuntimeFolder::path()); empty when
     // there is none, and then nothing is extracted.
     static QString defaultMountParent();

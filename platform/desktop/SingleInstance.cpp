@@ -84,16 +84,9 @@ SingleInstance::SingleInstance(const QString &baseName, const Options &options, 
 
 SingleInstance::~SingleInstance()
 {
-    while (!m_clients.empty())
-        drop(m_clients.front().get());
-    if (m_listenFd >= 0) {
-        closeListener();
-        ::unlink(QFile::encodeName(m_socketPath).constData());
-    }
     // The lock file stays: removing it could let a process waiting on the
     // old file and one creating a new file both hold "the" lock.
-    if (m_lockFd >= 0)
-        ::close(m_lockFd);
+    release();
 }
 
 bool SingleInstance::isValidVerb(QStringView verb)
@@ -141,6 +134,43 @@ bool SingleInstance::claim(int waitMs)
         const ssize_t written = ::pwrite(fd, holder.constData(), size_t(holder.size()), 0);
     listen();
     return true;
+}
+
+void SingleInstance::release()
+{
+    while (!m_clients.empty())
+        drop(m_clients.front().get());
+    m_retry.stop();
+    if (m_listenFd >= 0) {
+        closeListener();
+        ::unlink(QFile::encodeName(m_socketPath).constData());
+    }
+    if (m_lockFd >= 0) {
+        ::flock(m_lockFd, LOCK_UN);
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+}
+
+qint64 SingleInstance::holder() const
+{
+    if (m_lockPath.isEmpty())
+        return 0;
+    const int fd = ::open(QFile::encodeName(m_lockPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return 0;
+    qint64 pid = 0;
+    // Free to take: nobody holds it, whatever the file still says.
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+    } else {
+        char text[32] = {};
+        const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+        if (got > 0)
+            pid = QByteArray(text, got).split('\n').value(0).toLongLong();
+    }
+    ::close(fd);
+    return pid;
 }
 
 bool SingleInstance::listen()

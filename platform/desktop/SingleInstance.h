@@ -67,6 +67,11 @@ public:
 
     static bool isValidVerb(QStringView verb);
 
+    // Stops serving and gives the lock up, for a successor to take.
+    void release();
+    // The PID written into the lock file by whoever holds it, 0 for none.
+    qint64 holder() const;
+
     QString socketPath() const { return m_socketPath; }
     QString lockPath() const { return m_lockPath; }
     // Clients connected that have not sent their line yet.

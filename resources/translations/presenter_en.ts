@@ -576,6 +576,14 @@
         <translation>The update failed.</translation>
     </message>
     <message>
+        <source>PromptDiskFull</source>
+        <translation>Not enough disk space; the update failed.</translation>
+    </message>
+    <message>
+        <source>PromptPackageManager</source>
+        <translation>Updates for this installation come from your package manager</translation>
+    </message>
+    <message>
         <source>PromptRelaunch</source>
         <translation>Restarting…</translation>
     </message>

@@ -176,6 +176,14 @@
         <translation>软件升级失败</translation>
     </message>
     <message>
+        <source>PromptDiskFull</source>
+        <translation>磁盘空间不足，软件升级失败</translation>
+    </message>
+    <message>
+        <source>PromptPackageManager</source>
+        <translation>此安装的更新由软件包管理器提供</translation>
+    </message>
+    <message>
         <source>PromptRelaunch</source>
         <translation>软件正在自动重启...</translation>
     </message>

@@ -67,6 +67,18 @@ void TestLocalized::installedTable_data()
                                    << "Copy";
     QTest::newRow("untranslated key") << "en" << QByteArray("PromptNoSuchThing") << "好"
                                       << "好";
+    QTest::newRow("package manager, english")
+        << "en" << QByteArray("PromptPackageManager") << "此安装的更新由软件包管理器提供"
+        << "Updates for this installation come from your package manager";
+    QTest::newRow("package manager, chinese")
+        << "zh_CN" << QByteArray("PromptPackageManager") << "此安装的更新由软件包管理器提供"
+        << "此安装的更新由软件包管理器提供";
+    QTest::newRow("disk full, english")
+        << "en" << QByteArray("PromptDiskFull") << "磁盘空间不足，软件升级失败"
+        << "Not enough disk space; the update failed.";
+    QTest::newRow("disk full, chinese")
+        << "zh_CN" << QByteArray("PromptDiskFull") << "磁盘空间不足，软件升级失败"
+        << "磁盘空间不足，软件升级失败";
     QTest::newRow("chinese default kept") << "zh_CN" << QByteArray("Quit") << "退出"
                                           << "退出";
 }

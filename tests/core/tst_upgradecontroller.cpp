@@ -1,3 +1,4 @@
+#include "core/RelaunchTrial.h"
 #include "core/UpgradeController.h"
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/desktop/MenuEntry.h"
@@ -12,13 +13,17 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Presenter;
 using Testing::makeBundle;
+
+Q_DECLARE_METATYPE(QList<Presenter::HttpResult>)
 
 namespace {
 
@@ -49,7 +54,11 @@ struct Rig
               home + QStringLiteral("/data/applications/presenter.desktop"),
               home + QStringLiteral("/config/autostart/presenter.desktop"),
               [this](const QString &text) { prompts << text; },
-              [this](const QString &executable) { relaunched << executable; }, [] { return 0u; }})
+              [this](const UpgradeController::Installed &done) {
+                  relaunched << done.executable;
+                  installed << done;
+              },
+              [] { return 0u; }, [this](const QString &) { return freeBytes; }, 10000})
     {
         config.setLastUpdateTime(0);
     }
@@ -61,6 +70,8 @@ struct Rig
     QByteArray image; // written by a download answer
     QStringList prompts;
     QStringList relaunched;
+    QList<UpgradeController::Installed> installed;
+    qint64 freeBytes = qint64(1) << 40;
     UpgradeController controller;
 };
 
@@ -97,6 +108,13 @@ private slots:
     void downloadProgress();
     void install_data();
     void install();
+    void systemInstall();
+    void lastFailure_data();
+    void lastFailure();
+    void quitWhileInstalling();
+    void relaunchTrial_data();
+    void relaunchTrial();
+    void startupLine();
 
 private:
     QString path(const QString &name) const { return m_home->filePath(name); }
@@ -159,7 +177,8 @@ void UpgradeControllerTest::guard()
 
 void UpgradeControllerTest::requestsTooClose()
 {
-    Rig rig(m_home->path(), {}, path(QStringLiteral("Applications/Presenter")));
+    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")),
+        path(QStringLiteral("Applications/Presenter")));
     rig.site.answers = {FakeSite::ok(versionFile(QStringLiteral("1.2.9.7"), "ab"))};
     QStringList lines = Testing::messagesLoggedBy([&] {
         rig.controller.upgradeRequest();
@@ -182,7 +201,8 @@ void UpgradeControllerTest::requestsTooClose()
 
 void UpgradeControllerTest::futureTimeDoesNotBlock()
 {
-    Rig rig(m_home->path(), {}, path(QStringLiteral("Applications/Presenter")));
+    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")),
+        path(QStringLiteral("Applications/Presenter")));
     rig.config.setLastUpdateTime(start + 3600); // the clock was set back
     rig.controller.upgradeRequest();
     QCOMPARE(rig.site.requests.size(), 1);
@@ -191,7 +211,8 @@ void UpgradeControllerTest::futureTimeDoesNotBlock()
 
 void UpgradeControllerTest::noUpdateSite()
 {
-    Rig rig(m_home->path(), {}, path(QStringLiteral("Applications/Presenter")), QUrl());
+    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")),
+        path(QStringLiteral("Applications/Presenter")), QUrl());
     QCOMPARE(Testing::messagesLoggedBy([&] { rig.controller.upgradeRequest(); }),
         QStringList{"未配置更新网站，无法检查软件更新"});
     QCOMPARE(rig.prompts, QStringList{"从服务器获取信息错误"});
@@ -212,6 +233,13 @@ void UpgradeControllerTest::releaseDecision_data()
         << versionFile(QStringLiteral("1.3"), "ab", QStringLiteral("https://cdn.example/p.tar.gz"))
         << "正在下载最新版本程序，请耐心等待"
         << "https://cdn.example/p.tar.gz";
+    // A remote site may not send the download to this machine.
+    QTest::newRow("own address on this machine")
+        << versionFile(QStringLiteral("1.3"), "ab", QStringLiteral("http://127.0.0.1:631/p.tar.gz"))
+        << "从服务器获取信息错误" << QString();
+    QTest::newRow("own address at localhost")
+        << versionFile(QStringLiteral("1.3"), "ab", QStringLiteral("https://localhost/p.tar.gz"))
+        << "从服务器获取信息错误" << QString();
     QTest::newRow("same version") << versionFile(QStringLiteral("1.2.9.7"), "ab") << "软件版本已经时最新的了"
                                   << QString();
     QTest::newRow("older") << versionFile(QStringLiteral("1.2.9"), "ab") << "软件版本已经时最新的了"
@@ -225,7 +253,8 @@ void UpgradeControllerTest::releaseDecision()
     QFETCH(QByteArray, file);
     QFETCH(QString, prompt);
     QFETCH(QString, download);
-    Rig rig(m_home->path(), {}, path(QStringLiteral("Applications/Presenter")));
+    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")),
+        path(QStringLiteral("Applications/Presenter")));
     rig.site.answers = {FakeSite::ok(file)};
     rig.controller.upgradeRequest();
     QCOMPARE(rig.prompts, QStringList{"正在获取最新程序信息，请稍候！"});
@@ -245,7 +274,8 @@ void UpgradeControllerTest::releaseDecision()
 void UpgradeControllerTest::downloadProgress()
 {
     // The window follows the download by the percent, once per step.
-    Rig rig(m_home->path(), {}, path(QStringLiteral("Applications/Presenter")));
+    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")),
+        path(QStringLiteral("Applications/Presenter")));
     rig.site.answers = {FakeSite::ok(versionFile(QStringLiteral("2.0"), "ab"))};
     rig.controller.upgradeRequest();
     rig.site.answer();
@@ -263,47 +293,49 @@ void UpgradeControllerTest::downloadProgress()
 
 void UpgradeControllerTest::install_data()
 {
-    QTest::addColumn<QString>("running"); // "install", "elsewhere", "system"
-    QTest::addColumn<QString>("digest"); // "right", "wrong", "none"
+    QTest::addColumn<QString>("running"); // "install", "elsewhere"
+    QTest::addColumn<QByteArray>("program"); // the new release's
+    QTest::addColumn<QString>("digest"); // "right", "upper", "wrong", "none"
     QTest::addColumn<bool>("menuWritable");
+    QTest::addColumn<qint64>("free"); // bytes free where the bundle goes
     QTest::addColumn<QString>("prompt");
-    QTest::newRow("at the install path") << "install"
-                                         << "right" << true << "软件正在自动重启...";
-    QTest::newRow("digest in capitals") << "install"
-                                        << "upper" << true << "软件正在自动重启...";
-    QTest::newRow("from elsewhere") << "elsewhere"
-                                    << "right" << true << "软件正在自动重启...";
-    QTest::newRow("from a system install") << "system"
-                                           << "right" << true << "软件正在自动重启...";
-    QTest::newRow("menu entry not writable") << "install"
-                                             << "right" << false << "请退出软件并从Launchpad中重新打开";
-    QTest::newRow("wrong digest") << "install"
-                                  << "wrong" << true << "软件升级失败";
-    QTest::newRow("no digest") << "install"
-                               << "none" << true << "软件升级失败";
+    const QByteArray good = "#!/bin/sh\necho 2.0\n";
+    const qint64 ample = qint64(1) << 40;
+    QTest::newRow("at the install path")
+        << "install" << good << "right" << true << ample << "软件正在自动重启...";
+    QTest::newRow("digest in capitals")
+        << "install" << good << "upper" << true << ample << "软件正在自动重启...";
+    QTest::newRow("from elsewhere") << "elsewhere" << good << "right" << true << ample
+                                    << "软件正在自动重启...";
+    QTest::newRow("menu entry not writable")
+        << "install" << good << "right" << false << ample << "请退出软件并从Launchpad中重新打开";
+    QTest::newRow("wrong digest") << "install" << good << "wrong" << true << ample << "软件升级失败";
+    QTest::newRow("no digest") << "install" << good << "none" << true << ample << "软件升级失败";
+    QTest::newRow("tells another version")
+        << "install" << QByteArray("#!/bin/sh\necho 1.2.9.7\n") << "right" << true << ample << "软件升级失败";
+    QTest::newRow("crashes at once") << "install" << QByteArray("#!/bin/sh\nkill -SEGV $$\n") << "right"
+                                     << true << ample << "软件升级失败";
+    QTest::newRow("ends with an error") << "install" << QByteArray("#!/bin/sh\necho 2.0\nexit 1\n") << "right"
+                                        << true << ample << "软件升级失败";
+    QTest::newRow("no room on the disk")
+        << "install" << good << "right" << true << qint64(0) << "磁盘空间不足，软件升级失败";
 }
 
 void UpgradeControllerTest::install()
 {
     QFETCH(QString, running);
+    QFETCH(QByteArray, program);
     QFETCH(QString, digest);
     QFETCH(bool, menuWritable);
+    QFETCH(qint64, free);
     QFETCH(QString, prompt);
 
     const QString installPath = path(QStringLiteral("Applications/Presenter"));
-    QString runningBundle;
-    if (running == u"install") {
-        runningBundle = installPath;
-        makeBundle(installPath, "old");
-    } else if (running == u"elsewhere") {
+    QString runningBundle = installPath;
+    makeBundle(installPath, "old");
+    if (running == u"elsewhere") {
         runningBundle = path(QStringLiteral("Downloads/Presenter"));
         makeBundle(runningBundle, "old");
-    } else {
-        // A system install: a prefix without the marker.
-        QVERIFY(QDir().mkpath(path(QStringLiteral("usr/bin"))));
-        QFile exe(path(QStringLiteral("usr/bin/presenter")));
-        QVERIFY(exe.open(QIODevice::WriteOnly));
-        exe.write("system");
     }
     if (!menuWritable) {
         // A file where the folder of the menu entry should be.
@@ -314,7 +346,8 @@ void UpgradeControllerTest::install()
 
     Rig rig(m_home->path(), runningBundle, installPath);
     rig.config.setAutoStart(true);
-    rig.image = releaseArchive("new");
+    rig.freeBytes = free;
+    rig.image = releaseArchive(program);
     QVERIFY(!rig.image.isEmpty());
     QByteArray md5 = QCryptographicHash::hash(rig.image, QCryptographicHash::Md5).toHex();
     if (digest == u"upper")
@@ -328,41 +361,52 @@ void UpgradeControllerTest::install()
     rig.controller.upgradeRequest();
     rig.site.answer();
     rig.site.answer();
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.controller.isInstalling(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.controller.isInstalling(), 20000);
     QCOMPARE(rig.prompts.last(), prompt);
+    // Nothing temporary is left, whatever the outcome.
+    QCOMPARE(QDir(path(QStringLiteral("runtime"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList());
+    const QStringList beside = QDir(path(QStringLiteral("Applications")))
+                                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
-    const bool installed = digest == u"right" || digest == u"upper";
-    if (!installed) {
-        QVERIFY(!rig.prompts.contains(QStringLiteral("正在自动安装新软件，请稍候")));
+    const bool verified = digest == u"right" || digest == u"upper";
+    if (!prompt.startsWith(u"软件正在") && !prompt.startsWith(u"请退出")) {
+        QCOMPARE(rig.prompts.contains(QStringLiteral("正在自动安装新软件，请稍候")), verified);
         QCOMPARE(programOf(installPath), QByteArray("old"));
+        QCOMPARE(beside, QStringList{"Presenter"});
         QVERIFY(rig.relaunched.isEmpty());
         QVERIFY(!rig.controller.inProgress());
         // Nothing unverified stays on disk.
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("cache/presenter/presenter.tar.gz"))));
+        if (!verified)
+            QVERIFY(!QFileInfo::exists(path(QStringLiteral("cache/presenter/presenter.tar.gz"))));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("data/applications/presenter.desktop"))));
         return;
     }
-    QCOMPARE(programOf(installPath), QByteArray("new"));
-    QCOMPARE(QDir(path(QStringLiteral("Applications")))
-                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-        QStringList{"Presenter"});
-    QCOMPARE(QDir(path(QStringLiteral("runtime"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-        QStringList());
-    if (running == u"elsewhere")
-        QVERIFY(!QFileInfo::exists(runningBundle));
-    if (running == u"system") {
-        QFile exe(path(QStringLiteral("usr/bin/presenter")));
-        QVERIFY(exe.open(QIODevice::ReadOnly));
-        QCOMPARE(exe.readAll(), QByteArray("system"));
-    }
+    QCOMPARE(programOf(installPath), program);
     const QString executable = installPath + QStringLiteral("/bin/presenter");
     QCOMPARE(MenuEntry::executableOf(path(QStringLiteral("config/autostart/presenter.desktop"))), executable);
     if (menuWritable) {
+        // The old bundle waits aside, hidden, until the new one has started.
+        QCOMPARE(beside.size(), 2);
+        QCOMPARE(rig.installed.size(), 1);
+        const UpgradeController::Installed &done = rig.installed.first();
+        QCOMPARE(done.executable, executable);
+        QCOMPARE(done.version, QStringLiteral("2.0"));
+        QCOMPARE(done.installPath, installPath);
+        QVERIFY2(QFileInfo(done.aside).fileName().startsWith(QStringLiteral(".Presenter.old-")),
+            qPrintable(done.aside));
+        QCOMPARE(programOf(done.aside), QByteArray("old"));
+        QCOMPARE(done.runningBundle, running == u"elsewhere" ? runningBundle : QString());
         QCOMPARE(
             MenuEntry::executableOf(path(QStringLiteral("data/applications/presenter.desktop"))), executable);
         QCOMPARE(rig.relaunched, QStringList{executable});
     } else {
+        // No relaunch to wait for: the old copy goes at once.
+        QCOMPARE(beside, QStringList{"Presenter"});
         QVERIFY(rig.relaunched.isEmpty());
     }
+    if (running == u"elsewhere")
+        QCOMPARE(QFileInfo::exists(runningBundle), menuWritable);
 
     // For a day every new request only says an upgrade is going on.
     rig.clock.advance(3600);
@@ -374,6 +418,203 @@ void UpgradeControllerTest::install()
     QVERIFY(rig.controller.inProgress());
     rig.scheduler.advance(1);
     QVERIFY(!rig.controller.inProgress());
+}
+
+void UpgradeControllerTest::systemInstall()
+{
+    // A packaged install: no marker, so no bundle. Its updates are the
+    // package manager's; nothing is fetched and no menu entry of ours would
+    // shadow the package's.
+    Rig rig(m_home->path(), {}, path(QStringLiteral("Applications/Presenter")));
+    const QStringList lines = Testing::messagesLoggedBy([&] { rig.controller.upgradeRequest(); });
+    QCOMPARE(lines, QStringList{"此安装由软件包管理器更新，不下载新版本"});
+    QCOMPARE(rig.prompts, QStringList{"此安装的更新由软件包管理器提供"});
+    QVERIFY(rig.site.requests.isEmpty());
+    QVERIFY(!rig.controller.inProgress());
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("data/applications/presenter.desktop"))));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("Applications"))));
+}
+
+void UpgradeControllerTest::lastFailure_data()
+{
+    QTest::addColumn<QList<HttpResult>>("answers"); // of the download
+    QTest::addColumn<int>("fetches");
+    QTest::addColumn<QString>("prompt");
+    const HttpResult tooLarge = FakeSite::tooLarge();
+    const HttpResult diskFull = FakeSite::diskFull(QStringLiteral("presenter.tar.gz"));
+    QTest::newRow("server error four times")
+        << QList<HttpResult>{FakeSite::status(500)} << 4 << "服务端出错，稍后将自动重试";
+    QTest::newRow("network error four times")
+        << QList<HttpResult>{FakeSite::networkError()} << 4 << "网络出错，请检查网络连接";
+    QTest::newRow("server errors, then the network") << QList<HttpResult>{FakeSite::status(503),
+        FakeSite::status(503), FakeSite::status(503), FakeSite::networkError()}
+                                                     << 4 << "网络出错，请检查网络连接";
+    QTest::newRow("network errors, then the server") << QList<HttpResult>{FakeSite::networkError(),
+        FakeSite::networkError(), FakeSite::networkError(), FakeSite::status(502)}
+                                                     << 4 << "服务端出错，稍后将自动重试";
+    QTest::newRow("over the cap") << QList<HttpResult>{tooLarge} << 1 << "服务端出错，稍后将自动重试";
+    QTest::newRow("full disk") << QList<HttpResult>{diskFull} << 1 << "磁盘空间不足，软件升级失败";
+}
+
+void UpgradeControllerTest::lastFailure()
+{
+    // The window is left with the last failure's own text, and a failure
+    // that asking again cannot mend is not retried.
+    QFETCH(QList<HttpResult>, answers);
+    QFETCH(int, fetches);
+    QFETCH(QString, prompt);
+    Rig rig(m_home->path(), path(QStringLiteral("Applications/Presenter")),
+        path(QStringLiteral("Applications/Presenter")));
+    rig.site.answers = QList<HttpResult>{FakeSite::ok(versionFile(QStringLiteral("2.0"), "ab"))} + answers;
+    rig.controller.upgradeRequest();
+    rig.site.answer(); // the version file
+    for (int n = 0; n < 8 && rig.controller.inProgress(); ++n) {
+        rig.site.answer();
+        rig.scheduler.advance(60);
+    }
+    QVERIFY(!rig.controller.inProgress());
+    QCOMPARE(rig.site.requests.size() - 1, fetches);
+    QCOMPARE(rig.prompts.last(), prompt);
+    rig.scheduler.advance(3600);
+    QCOMPARE(rig.site.requests.size() - 1, fetches);
+}
+
+void UpgradeControllerTest::quitWhileInstalling()
+{
+    // A quit in the middle: the installation stops within its bound, the
+    // old bundle stays and nothing temporary is left.
+    const QString installPath = path(QStringLiteral("Applications/Presenter"));
+    makeBundle(installPath, "old");
+    Rig rig(m_home->path(), installPath, installPath);
+    // A release whose program takes its time to answer holds the install
+    // at its trial.
+    rig.image = releaseArchive("#!/bin/sh\nsleep 30\necho 2.0\n");
+    const QByteArray md5 = QCryptographicHash::hash(rig.image, QCryptographicHash::Md5).toHex();
+    rig.site.answers = {FakeSite::ok(versionFile(QStringLiteral("2.0"), md5)), FakeSite::ok({})};
+    rig.controller.upgradeRequest();
+    rig.site.answer();
+    rig.site.answer();
+    QVERIFY(rig.controller.isInstalling());
+    auto beside = [&] {
+        return QDir(path(QStringLiteral("Applications")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(beside().size(), 2, 10000);
+    QElapsedTimer stopping;
+    stopping.start();
+    QVERIFY(rig.controller.stopInstall(10000));
+    QVERIFY2(stopping.elapsed() < 10000, qPrintable(QString::number(stopping.elapsed())));
+    QVERIFY(!rig.controller.isInstalling());
+    QCOMPARE(beside(), QStringList{"Presenter"});
+    QCOMPARE(programOf(installPath), QByteArray("old"));
+    QCOMPARE(QDir(path(QStringLiteral("runtime"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList());
+}
+
+void UpgradeControllerTest::relaunchTrial_data()
+{
+    QTest::addColumn<QString>("newRelease"); // "starts", "ends", "silent", "no start-up line"
+    QTest::addColumn<bool>("elsewhere"); // the old one ran from outside the install path
+    QTest::addColumn<QString>("line");
+    QTest::newRow("takes over") << "starts" << false << QString();
+    QTest::newRow("takes over from elsewhere") << "starts" << true << QString();
+    QTest::newRow("ends at start")
+        << "ends" << false << "新版本未能正常启动（the new release ended at start），已恢复原来的版本";
+    QTest::newRow("never takes the lock")
+        << "silent" << false
+        << "新版本未能正常启动（the new release did not start within 300 ms），已恢复原来的版本";
+    QTest::newRow("never writes its start-up line")
+        << "no start-up line" << false
+        << "新版本未能正常启动（the new release did not start within 300 ms），已恢复原来的版本";
+    QTest::newRow("ends, run from elsewhere")
+        << "ends" << true << "新版本未能正常启动（the new release ended at start），已恢复原来的版本";
+}
+
+void UpgradeControllerTest::relaunchTrial()
+{
+    QFETCH(QString, newRelease);
+    QFETCH(bool, elsewhere);
+    QFETCH(QString, line);
+    const QString apps = path(QStringLiteral("Applications"));
+    const QString installPath = apps + QStringLiteral("/Presenter");
+    const QString running = elsewhere ? path(QStringLiteral("Downloads/Presenter")) : QString();
+    UpgradeController::Installed installed{
+        installPath + QStringLiteral("/bin/presenter"), QStringLiteral("2.0"), installPath, {}, running};
+    makeBundle(installPath, "new");
+    if (elsewhere) {
+        makeBundle(running, "old");
+    } else {
+        installed.aside
+            = apps + QStringLiteral("/.Presenter.old-%1-00000001").arg(QCoreApplication::applicationPid());
+        makeBundle(installed.aside, "old");
+    }
+    const RelaunchTrial::Entries entries{path(QStringLiteral("data/applications/presenter.desktop")),
+        path(QStringLiteral("config/autostart/presenter.desktop"))};
+    pointEntriesAt(installPath, entries.menuEntryPath, entries.autostartPath);
+
+    // The new release: a process of ours that runs, or one that has ended.
+    QProcess process;
+    process.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    QVERIFY(process.waitForStarted());
+    const qint64 pid = process.processId();
+    if (newRelease == u"ends") {
+        process.kill();
+        QVERIFY(process.waitForFinished());
+    }
+    QStringList started;
+    RelaunchTrial::Hooks hooks;
+    hooks.lockHolder = [&] { return newRelease == u"silent" ? qint64(0) : pid; };
+    hooks.startedLine
+        = [&](const QString &version) { return newRelease == u"starts" && version == QStringLiteral("2.0"); };
+    hooks.start = [&](const QString &program, const QStringList &arguments) {
+        started << program + u' ' + arguments.join(u' ');
+        return qint64(1);
+    };
+    hooks.timeoutMs = 300;
+    hooks.pollMs = 10;
+    bool tookOver = false;
+    const QStringList lines = Testing::messagesLoggedBy([&] {
+        tookOver = RelaunchTrial::run(installed, pid, {QStringLiteral("--await-instance")}, entries, hooks);
+    });
+    QCOMPARE(tookOver, line.isEmpty());
+    QCOMPARE(lines.filter(QStringLiteral("新版本")), line.isEmpty() ? QStringList() : QStringList{line});
+    // Nothing hidden is left beside the install path either way; a new
+    // bundle where there was none before goes again.
+    QCOMPARE(QDir(apps).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        elsewhere && !tookOver ? QStringList() : QStringList{"Presenter"});
+    if (tookOver) {
+        QCOMPARE(programOf(installPath), QByteArray("new"));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("Downloads/Presenter"))));
+        QVERIFY(started.isEmpty());
+        QCOMPARE(process.state(), QProcess::Running);
+        process.kill();
+        process.waitForFinished();
+        return;
+    }
+    // The silent one was stopped; what ran before runs again, from where
+    // it was, and the entries point at it.
+    if (newRelease != u"ends")
+        QVERIFY(process.waitForFinished(5000));
+    const QString bundle = elsewhere ? running : installPath;
+    QCOMPARE(programOf(bundle), QByteArray("old"));
+    if (elsewhere)
+        QVERIFY(!QFileInfo::exists(installPath));
+    const QString executable = bundle + QStringLiteral("/bin/presenter");
+    QCOMPARE(started, QStringList{executable + QStringLiteral(" --await-instance")});
+    QCOMPARE(MenuEntry::executableOf(entries.menuEntryPath), executable);
+    QCOMPARE(MenuEntry::executableOf(entries.autostartPath), executable);
+}
+
+void UpgradeControllerTest::startupLine()
+{
+    const QByteArray log = "2027-01-03 10:00:00 启动应用程序: Presenter 版本: 1.0.0.1\n"
+                           "2027-01-03 10:00:01 启动应用程序: 演示器 版本: 2.0.0.10\n";
+    QVERIFY(RelaunchTrial::hasStartupLine(log, QStringLiteral("2.0.0.10")));
+    QVERIFY(RelaunchTrial::hasStartupLine(log, QStringLiteral("1.0.0.1")));
+    QVERIFY(!RelaunchTrial::hasStartupLine(log, QStringLiteral("2.0.0.1")));
+    QVERIFY(!RelaunchTrial::hasStartupLine(
+        "2027-01-03 10:00:00 启动应用程序: Presenter 版本: 2.0.0.1", QStringLiteral("0.1")));
+    QVERIFY(!RelaunchTrial::hasStartupLine({}, QStringLiteral("2.0")));
 }
 
 PRESENTER_TEST_MAIN(UpgradeControllerTest)

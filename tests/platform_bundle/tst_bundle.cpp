@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +44,16 @@ private slots:
     void installFailures_data();
     void installFailures();
     void removeOnlyBundles();
+    void hardLinksCount();
+    void hardLinksOnSmallDisk();
+    void freeSpace_data();
+    void freeSpace();
+    void copyBudget();
+    void trial_data();
+    void trial();
+    void keepOldAndRestore();
+    void leftoversCleared_data();
+    void leftoversCleared();
     void menuEntry_data();
     void menuEntry();
 
@@ -339,6 +350,288 @@ void BundleTest::removeOnlyBundles()
     QVERIFY(QFileInfo::exists(plain + QStringLiteral("/bin")));
     QVERIFY(BundleInstaller::removeBundle(bundle, &error));
     QVERIFY(!QFileInfo::exists(bundle));
+}
+
+namespace {
+
+// A PID no process has any more: a child that was started and has ended.
+qint64 endedPid()
+{
+    QProcess child;
+    child.start(QStringLiteral("/bin/true"), {});
+    if (!child.waitForStarted(10000))
+        return 0;
+    const qint64 pid = child.processId();
+    return child.waitForFinished(10000) ? pid : qint64(0);
+}
+
+} // namespace
+
+void BundleTest::hardLinksCount()
+{
+    // A hard link costs the size of its file, as the copy into place will
+    // write it whole: 3000 bytes and one link to them are 6000.
+    const QString image = path(QStringLiteral("links.tar.gz"));
+    QVERIFY(writeArchive(image,
+        {{ArchiveEntry::Folder, "P", {}, 0755}, {ArchiveEntry::File, "P/a", QByteArray(3000, 'a')},
+            {ArchiveEntry::HardLink, "P/b", "P/a"}}));
+    QString error;
+    const QString refused = DiskImage::freshMountPoint(path(QStringLiteral("runtime")));
+    QVERIFY(!DiskImage::attach(image, refused, &error, {5999, 100}));
+    QCOMPARE(error, QStringLiteral("more than 5999 bytes"));
+    QVERIFY(!QFileInfo::exists(refused));
+    const QString mount = DiskImage::freshMountPoint(path(QStringLiteral("runtime")));
+    QVERIFY2(DiskImage::attach(image, mount, &error, {6000, 100}), qPrintable(error));
+    QCOMPARE(BundleInstaller::treeBytes(mount), qint64(6000));
+}
+
+void BundleTest::hardLinksOnSmallDisk()
+{
+    // One 1 MiB file and 2000 hard links to it would copy as 2001 MiB: the
+    // archive is refused while extracting, before anything is copied.
+    const QString image = path(QStringLiteral("links.tar.gz"));
+    QList<ArchiveEntry> entries = bundleEntries(QStringLiteral("Presenter"), "#!/bin/sh\necho 2.0\n");
+    entries << ArchiveEntry{ArchiveEntry::File, "Presenter/blob", QByteArray(1 << 20, 'x')};
+    for (int n = 0; n < 2000; ++n)
+        entries << ArchiveEntry{
+            ArchiveEntry::HardLink, QStringLiteral("Presenter/link%1").arg(n), "Presenter/blob"};
+    QVERIFY(writeArchive(image, entries));
+    const QString mount = DiskImage::freshMountPoint(path(QStringLiteral("runtime")));
+    QString error;
+    QVERIFY(!DiskImage::attach(image, mount, &error));
+    QCOMPARE(error, QStringLiteral("more than 1073741824 bytes"));
+    QVERIFY(!QFileInfo::exists(mount));
+
+    // Under the cap (1 MiB and 40 links, 41 MiB) but on a home with 48 MiB
+    // free: refused before the copy, with the figures, the old bundle
+    // untouched. (No tmpfs is mounted: the free space is the installer's
+    // to ask, and here it is told.)
+    entries = bundleEntries(QStringLiteral("Presenter"), "#!/bin/sh\necho 2.0\n");
+    entries << ArchiveEntry{ArchiveEntry::File, "Presenter/blob", QByteArray(1 << 20, 'x')};
+    for (int n = 0; n < 40; ++n)
+        entries << ArchiveEntry{
+            ArchiveEntry::HardLink, QStringLiteral("Presenter/link%1").arg(n), "Presenter/blob"};
+    QVERIFY(writeArchive(image, entries));
+    QVERIFY2(DiskImage::attach(image, mount, &error), qPrintable(error));
+    const QString target = path(QStringLiteral("Applications/Presenter"));
+    makeBundle(target, "old");
+    BundleInstaller::Options options;
+    options.freeBytes = [](const QString &) { return qint64(48) << 20; };
+    QVERIFY(!BundleInstaller::install(mount + QStringLiteral("/Presenter"), target, &error, options));
+    QCOMPARE(error, QStringLiteral("not enough disk space: 74 MiB needed, 48 MiB free"));
+    QCOMPARE(leftovers(path(QStringLiteral("Applications"))), QStringList{"Presenter"});
+    QCOMPARE(BundleInstaller::treeBytes(target), qint64(3));
+}
+
+void BundleTest::freeSpace_data()
+{
+    // The bundle below is 29 bytes: 19 of program, 10 of marker; with the
+    // 32 MiB margin it needs 33554461 bytes free.
+    QTest::addColumn<qint64>("free");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("at the limit") << qint64(33554461) << QString();
+    QTest::newRow("one byte short") << qint64(33554460)
+                                    << "not enough disk space: 33 MiB needed, 32 MiB free";
+    QTest::newRow("nothing free") << qint64(0) << "not enough disk space: 33 MiB needed, 0 MiB free";
+}
+
+void BundleTest::freeSpace()
+{
+    QFETCH(qint64, free);
+    QFETCH(QString, error);
+    const QString source = path(QStringLiteral("mount/Presenter"));
+    makeBundle(source, "#!/bin/sh\necho 2.0\n");
+    QFile marker(source + QStringLiteral("/presenter.bundle"));
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.write("Presenter\n");
+    marker.close();
+    QCOMPARE(BundleInstaller::treeBytes(source), qint64(29));
+    const QString target = path(QStringLiteral("Applications/Presenter"));
+    makeBundle(target, "old");
+    BundleInstaller::Options options;
+    QString asked;
+    options.freeBytes = [&asked, free](const QString &folder) {
+        asked = folder;
+        return free;
+    };
+    QString why;
+    QCOMPARE(BundleInstaller::install(source, target, &why, options), error.isEmpty());
+    QCOMPARE(why, error);
+    QCOMPARE(asked, path(QStringLiteral("Applications")));
+    QCOMPARE(leftovers(path(QStringLiteral("Applications"))), QStringList{"Presenter"});
+}
+
+void BundleTest::copyBudget()
+{
+    // The copy itself writes no more than it may, at the limit and one past.
+    const QString source = path(QStringLiteral("tree"));
+    QVERIFY(QDir().mkpath(source));
+    for (const char *name : {"a", "b"}) {
+        QFile file(source + u'/' + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'x'));
+    }
+    QString error;
+    qint64 budget = 2000;
+    QVERIFY2(
+        BundleInstaller::copyTree(source, path(QStringLiteral("copy1")), &error, &budget), qPrintable(error));
+    QCOMPARE(budget, qint64(0));
+    budget = 1999;
+    QVERIFY(!BundleInstaller::copyTree(source, path(QStringLiteral("copy2")), &error, &budget));
+    QVERIFY2(error.contains(QStringLiteral("limit")), qPrintable(error));
+}
+
+void BundleTest::trial_data()
+{
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QString>("error"); // how the reason begins; empty for a pass
+    QTest::newRow("tells its version") << QByteArray("#!/bin/sh\necho 2.0\n") << 10000 << QString();
+    QTest::newRow("blanks around it")
+        << QByteArray("#!/bin/sh\nprintf '  2.0 \\n\\n'\n") << 10000 << QString();
+    QTest::newRow("another version") << QByteArray("#!/bin/sh\necho 1.9\n") << 10000
+                                     << "the new release's program says it is version \"1.9\", not 2.0";
+    QTest::newRow("nothing") << QByteArray("#!/bin/sh\n") << 10000
+                             << "the new release's program says it is version \"\", not 2.0";
+    QTest::newRow("fails") << QByteArray("#!/bin/sh\necho 2.0\nexit 3\n") << 10000
+                           << "the new release's program ended with status 3 at --version";
+    QTest::newRow("crashes") << QByteArray("#!/bin/sh\nkill -SEGV $$\n") << 10000
+                             << "the new release's program crashed at --version";
+    QTest::newRow("hangs") << QByteArray("#!/bin/sh\nexec sleep 30\n") << 500
+                           << "the new release's program did not answer --version within 500 ms";
+    QTest::newRow("not a program") << QByteArray("\x7f"
+                                                 "ELF garbage")
+                                   << 10000 << "the new release's program does not start";
+    QTest::newRow("a flood") << QByteArray("#!/bin/sh\nhead -c 10000000 /dev/zero | tr '\\0' x\n") << 10000
+                             << "the new release's program says it is version \"xxxx";
+    QTest::newRow("display and home withheld")
+        << QByteArray("#!/bin/sh\n[ -z \"$DISPLAY$WAYLAND_DISPLAY$HOME\" ] && echo 2.0\n") << 10000
+        << QString();
+}
+
+void BundleTest::trial()
+{
+    QFETCH(QByteArray, program);
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, error);
+    const QString bundle = path(QStringLiteral("Presenter"));
+    makeBundle(bundle, program);
+    // A display named in our environment never reaches the program; none
+    // is opened.
+    const QByteArray display = qgetenv("DISPLAY");
+    const bool hadDisplay = qEnvironmentVariableIsSet("DISPLAY");
+    qputenv("DISPLAY", ":99");
+    const QString why = BundleInstaller::tryVersion(bundle, QStringLiteral("2.0"), timeoutMs);
+    if (hadDisplay)
+        qputenv("DISPLAY", display);
+    else
+        qunsetenv("DISPLAY");
+    if (error.isEmpty())
+        QCOMPARE(why, QString());
+    else
+        QVERIFY2(why.startsWith(error), qPrintable(why));
+}
+
+void BundleTest::keepOldAndRestore()
+{
+    // The old bundle waits aside, hidden, and comes back on request; the
+    // release that failed goes.
+    const QString source = path(QStringLiteral("mount/Presenter"));
+    makeBundle(source, "new");
+    const QString target = path(QStringLiteral("Applications/Presenter"));
+    makeBundle(target, "old");
+    BundleInstaller::Options options;
+    options.keepOld = true;
+    QStringList tried;
+    options.trial = [&tried](const QString &bundle, QString *) {
+        tried << bundle;
+        return true;
+    };
+    QString error, aside;
+    QVERIFY2(BundleInstaller::install(source, target, &error, options, &aside), qPrintable(error));
+    QCOMPARE(tried.size(), 1);
+    QVERIFY2(QFileInfo(tried.first()).fileName().startsWith(QStringLiteral(".Presenter.new-")),
+        qPrintable(tried.first()));
+    QVERIFY2(QFileInfo(aside).fileName().startsWith(
+                 QStringLiteral(".Presenter.old-%1-").arg(QCoreApplication::applicationPid())),
+        qPrintable(aside));
+    QFile exe(target + QStringLiteral("/bin/presenter"));
+    QVERIFY(exe.open(QIODevice::ReadOnly));
+    QCOMPARE(exe.readAll(), QByteArray("new"));
+    exe.close();
+    QVERIFY(BundleInstaller::restore(target, aside, &error));
+    QVERIFY(exe.open(QIODevice::ReadOnly));
+    QCOMPARE(exe.readAll(), QByteArray("old"));
+    QCOMPARE(leftovers(path(QStringLiteral("Applications"))), QStringList{"Presenter"});
+
+    // A trial that fails installs nothing.
+    options.trial = [](const QString &, QString *why) {
+        *why = QStringLiteral("no");
+        return false;
+    };
+    QVERIFY(!BundleInstaller::install(source, target, &error, options, &aside));
+    QCOMPARE(error, QStringLiteral("no"));
+    QVERIFY(aside.isEmpty());
+    QCOMPARE(leftovers(path(QStringLiteral("Applications"))), QStringList{"Presenter"});
+
+    // With nothing there before, restoring removes the new one.
+    const QString fresh = path(QStringLiteral("Applications/Other"));
+    QVERIFY(BundleInstaller::install(source, fresh, &error, options = {}, &aside));
+    QVERIFY(aside.isEmpty());
+    QVERIFY(BundleInstaller::restore(fresh, {}, &error));
+    QVERIFY(!QFileInfo::exists(fresh));
+}
+
+void BundleTest::leftoversCleared_data()
+{
+    QTest::addColumn<bool>("installPathThere");
+    QTest::newRow("install path in place") << true;
+    QTest::newRow("install path missing") << false;
+}
+
+void BundleTest::leftoversCleared()
+{
+    // Only our hidden copies and extraction folders whose process ended go;
+    // a bundle aside comes back when the install path lost its own.
+    QFETCH(bool, installPathThere);
+    const qint64 ended = endedPid();
+    if (ended == 0)
+        QSKIP("no ended process to borrow a PID from");
+    const qint64 ours = QCoreApplication::applicationPid();
+    const QString apps = path(QStringLiteral("Applications"));
+    const QString target = apps + QStringLiteral("/Presenter");
+    if (installPathThere)
+        makeBundle(target, "current");
+    makeBundle(apps + QStringLiteral("/.Presenter.old-%1-0000000a").arg(ended), "aside");
+    QVERIFY(QDir().mkpath(apps + QStringLiteral("/.Presenter.new-%1-0000000b/bin").arg(ended)));
+    QVERIFY(QDir().mkpath(apps + QStringLiteral("/.Presenter.new-%1-0000000c").arg(ours)));
+    QVERIFY(QDir().mkpath(apps + QStringLiteral("/.Presenter.new-x-0000000d")));
+    QVERIFY(QDir().mkpath(apps + QStringLiteral("/.Presenter.keep")));
+    QVERIFY(QDir().mkpath(apps + QStringLiteral("/.Other.new-%1-0000000e").arg(ended)));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("elsewhere/kept"))));
+    QVERIFY(QFile::link(
+        path(QStringLiteral("elsewhere")), apps + QStringLiteral("/.Presenter.new-%1-0000000f").arg(ended)));
+
+    const QStringList cleared = BundleInstaller::removeLeftovers(target);
+    QCOMPARE(cleared.size(), 2);
+    QStringList expected{QStringLiteral(".Other.new-%1-0000000e").arg(ended),
+        QStringLiteral(".Presenter.keep"), QStringLiteral(".Presenter.new-%1-0000000c").arg(ours),
+        QStringLiteral(".Presenter.new-%1-0000000f").arg(ended), QStringLiteral(".Presenter.new-x-0000000d"),
+        QStringLiteral("Presenter")};
+    QCOMPARE(leftovers(apps), expected);
+    QFile exe(target + QStringLiteral("/bin/presenter"));
+    QVERIFY(exe.open(QIODevice::ReadOnly));
+    QCOMPARE(exe.readAll(), QByteArray(installPathThere ? "current" : "aside"));
+    QVERIFY(QFileInfo::exists(path(QStringLiteral("elsewhere/kept"))));
+
+    const QString runtime = path(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime + QStringLiteral("/presenter-image-%1-00000001/Presenter").arg(ended)));
+    QVERIFY(QDir().mkpath(runtime + QStringLiteral("/presenter-image-%1-00000002").arg(ours)));
+    QVERIFY(QDir().mkpath(runtime + QStringLiteral("/presenter-other-%1-00000003").arg(ended)));
+    QCOMPARE(DiskImage::removeLeftovers(runtime).size(), 1);
+    QCOMPARE(leftovers(runtime),
+        QStringList({QStringLiteral("presenter-image-%1-00000002").arg(ours),
+            QStringLiteral("presenter-other-%1-00000003").arg(ended)}));
 }
 
 void BundleTest::menuEntry_data()

@@ -313,6 +313,33 @@ private slots:
         QCOMPARE(
             lines, QStringList{QStringLiteral("节点状态内容错误: <html>\\x07\\x1b[31mred\\x08\\x00</html>")});
     }
+
+    void logoAddress_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("logo");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("remote names remote") << "https://share.example/uld/"
+                                             << "https://cdn.example/logo.png" << true;
+        QTest::newRow("remote names loopback") << "https://share.example/uld/"
+                                               << "http://127.0.0.1:631/logo.png" << false;
+        QTest::newRow("remote names localhost") << "https://share.example/uld/"
+                                                << "https://localhost/logo.png" << false;
+        QTest::newRow("remote names plain HTTP") << "https://share.example/uld/"
+                                                 << "http://cdn.example/logo.png" << false;
+        QTest::newRow("local names local") << "http://127.0.0.1:8080/uld/"
+                                           << "http://127.0.0.1:8080/logo.png" << true;
+        QTest::newRow("none") << "https://share.example/uld/"
+                              << "" << false;
+    }
+
+    void logoAddress()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, logo);
+        QFETCH(bool, allowed);
+        QCOMPARE(UploadResponse::allowedLogoUrl(logo, QUrl(service)), allowed ? logo : QString());
+    }
 };
 
 PRESENTER_TEST_GUILESS_MAIN(tst_ShareProtocol)

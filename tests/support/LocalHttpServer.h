@@ -40,6 +40,8 @@ public:
         bool hang = false; // read the request, say nothing
         int delayMs = 0; // answer this much later
         qint64 endlessBytes = 0; // after the body, send this many more bytes in chunks
+        qint64 announcedLength = -1; // a Content-Length other than the body's
+        bool stall = false; // after the body, keep the connection open and send nothing
 
         static Answer ok(const QByteArray &body, const QByteArray &type = "application/json")
         {
@@ -143,9 +145,14 @@ private:
         for (const auto &[name, value] : answer.headers)
             head += name + ": " + value + "\r\n";
         if (answer.announceLength && answer.endlessBytes == 0)
-            head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+            head += "Content-Length: "
+                + QByteArray::number(
+                    answer.announcedLength >= 0 ? answer.announcedLength : answer.body.size())
+                + "\r\n";
         head += "Connection: close\r\n\r\n";
         bytesSent += socket->write(head + answer.body);
+        if (answer.stall)
+            return;
         if (answer.endlessBytes == 0) {
             socket->disconnectFromHost();
             return;

@@ -7,9 +7,19 @@
       when its standard input closes.
   update_site.py version-file OUT VERSION URL MD5
       Writes a version file; an empty URL or MD5 leaves that element out.
-  update_site.py rebuild IN OUT NOTE
+  update_site.py rebuild IN OUT NOTE [FROM TO]
       Copies a release archive and adds the file NOTE (its own name as text)
-      to its top folder, so the copy can be told apart once installed.
+      to its top folder, so the copy can be told apart once installed. With
+      FROM and TO (version texts of one length), the program's built-in
+      version FROM becomes TO, so the copy is a newer release that says so.
+  update_site.py broken IN OUT KIND VERSION
+      Copies a release archive with its program replaced by a script that
+      answers --version with VERSION but otherwise, for KIND "segfault",
+      dies of a segmentation fault at once or, for "silent", runs on
+      without ever starting.
+  update_site.py slow IN OUT FILES FROM TO
+      As rebuild, with FILES small files added instead of the note, so that
+      installing it takes a while.
   update_site.py hostile IN OUT KIND
       Copies a release archive and adds one hostile entry: KIND is "parent"
       (../x), "absolute" (/tmp/...), or "link" (a link leaving the folder).
@@ -75,8 +85,47 @@ def add_file(archive, name, data):
     archive.addfile(info, io.BytesIO(data))
 
 
-def rebuild(src, out, note):
-    copy_with(src, out, lambda new: add_file(new, "Presenter/" + note, note.encode()))
+def copy_changing(src, out, change, extra):
+    with tarfile.open(src, "r:gz") as old, tarfile.open(out, "w:gz") as new:
+        for member in old.getmembers():
+            data = old.extractfile(member).read() if member.isfile() else None
+            if data is not None:
+                data = change(member.name, data)
+                member.size = len(data)
+            new.addfile(member, io.BytesIO(data) if data is not None else None)
+        extra(new)
+
+
+def version_change(version_from, version_to):
+    def change(name, data):
+        if name == "Presenter/bin/presenter" and version_from:
+            old, new = version_from.encode("utf-16-le"), version_to.encode("utf-16-le")
+            if len(old) != len(new) or old not in data:
+                raise SystemExit("cannot change the version %s to %s" % (version_from, version_to))
+            data = data.replace(old, new)
+        return data
+    return change
+
+
+def rebuild(src, out, note, version_from=None, version_to=None):
+    copy_changing(src, out, version_change(version_from, version_to),
+                  lambda new: add_file(new, "Presenter/" + note, note.encode()))
+
+
+def broken(src, out, kind, version):
+    rest = {"segfault": "kill -SEGV $$", "silent": "exec sleep 600"}[kind]
+    script = '#!/bin/sh\n[ "$1" = --version ] && { echo %s; exit 0; }\n%s\n' % (version, rest)
+
+    def change(name, data):
+        return script.encode() if name == "Presenter/bin/presenter" else data
+    copy_changing(src, out, change, lambda new: None)
+
+
+def slow(src, out, files, version_from, version_to):
+    def extra(new):
+        for n in range(int(files)):
+            add_file(new, "Presenter/share/slow/%05d" % n, b"x" * 4096)
+    copy_changing(src, out, version_change(version_from, version_to), extra)
 
 
 def hostile(src, out, kind):
@@ -102,7 +151,11 @@ def main():
     elif command == "version-file":
         version_file(*sys.argv[2:6])
     elif command == "rebuild":
-        rebuild(*sys.argv[2:5])
+        rebuild(*sys.argv[2:7])
+    elif command == "broken":
+        broken(*sys.argv[2:6])
+    elif command == "slow":
+        slow(*sys.argv[2:7])
     elif command == "hostile":
         hostile(*sys.argv[2:5])
     elif command == "md5":

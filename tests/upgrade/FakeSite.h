@@ -35,6 +35,24 @@ struct FakeSite
         return result;
     }
 
+    // An answer over the download's cap.
+    static Presenter::HttpResult tooLarge()
+    {
+        Presenter::HttpResult result;
+        result.error = Presenter::HttpResult::Error::TooLarge;
+        result.status = 200;
+        return result;
+    }
+    // The download's file could not be written: the disk is full.
+    static Presenter::HttpResult diskFull(const QString &file)
+    {
+        Presenter::HttpResult result;
+        result.error = Presenter::HttpResult::Error::File;
+        result.status = 200;
+        result.errorText = QStringLiteral("cannot write %1: No space left on device").arg(file);
+        return result;
+    }
+
     Presenter::HttpFetch fetch()
     {
         return

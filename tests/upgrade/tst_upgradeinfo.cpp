@@ -3,9 +3,14 @@
 
 #include "FakeSite.h"
 #include "ManualScheduler.h"
+#include "net/HttpClient.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/LogFile.h"
 #include "tests/support/TestMain.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +38,7 @@ struct Recorder : UpgradeInfoDelegate, UpgradeDownloadDelegate
     void downloadAbort(UpgradeDownload &) override { heard << QStringLiteral("abort"); }
     void downloadErrorNetwork(UpgradeDownload &) override { heard << QStringLiteral("network"); }
     void downloadErrorServer(UpgradeDownload &) override { heard << QStringLiteral("server"); }
+    void downloadErrorDisk(UpgradeDownload &) override { heard << QStringLiteral("disk"); }
     void downloadProgress(UpgradeDownload &, qint64 received, qint64 total) override
     {
         heard << QStringLiteral("%1/%2").arg(received).arg(total);
@@ -58,6 +64,9 @@ private slots:
     void logLines();
     void downloadRetries_data();
     void downloadRetries();
+    void boundedLog_data();
+    void boundedLog();
+    void stalledDownload();
 
 private:
     QTemporaryDir m_home;
@@ -237,6 +246,14 @@ void UpgradeInfoTest::downloadRetries_data()
     QTest::newRow("after a server error")
         << QList<HttpResult>{FakeSite::status(503), FakeSite::ok({})} << QStringList{"server", "ready"}
         << QStringList{"服务器返回错误", "5秒后重新尝试下载软件", "软件下载成功"};
+    const HttpResult tooLarge = FakeSite::tooLarge();
+    const HttpResult diskFull = FakeSite::diskFull(QStringLiteral("image.tar.gz"));
+    // Asking again would bring the same: neither is retried.
+    QTest::newRow("over the cap") << QList<HttpResult>{tooLarge} << QStringList{"abort", "server"}
+                                  << QStringList{"服务器返回错误"};
+    QTest::newRow("full disk")
+        << QList<HttpResult>{diskFull} << QStringList{"disk"}
+        << QStringList{"软件下载无法写入磁盘: cannot write image.tar.gz: No space left on device"};
     QTest::newRow("ready at the third and last retry")
         << QList<HttpResult>{FakeSite::networkError(), FakeSite::networkError(), FakeSite::networkError(),
                FakeSite::ok({})}
@@ -278,9 +295,90 @@ void UpgradeInfoTest::downloadRetries()
         QCOMPARE(request.url, UpgradeDownload::defaultImageUrl(QUrl(QStringLiteral("https://u.example"))));
         QCOMPARE(request.saveTo, target);
         QCOMPARE(request.maxResponseBytes, qint64(512) << 20);
+        QCOMPARE(request.idleTimeoutMs, 60000);
     }
     if (heard.endsWith(QStringLiteral("ready")))
         QCOMPARE(recorder.image, target);
+}
+
+void UpgradeInfoTest::boundedLog_data()
+{
+    QTest::addColumn<int>("values");
+    QTest::addColumn<int>("valueLines");
+    QTest::addColumn<QString>("countLine"); // empty for none
+    QTest::newRow("at the limit") << 50 << 50 << QString();
+    QTest::newRow("one past") << 51 << 50 << "…另有1个值未写入日志";
+    QTest::newRow("thousands") << 14000 << 50 << "…另有13950个值未写入日志";
+}
+
+void UpgradeInfoTest::boundedLog()
+{
+    // A version file of thousands of values writes a bounded number of
+    // lines; the values are still read, the last one counting.
+    QFETCH(int, values);
+    QFETCH(int, valueLines);
+    QFETCH(QString, countLine);
+    // The version is one of the values.
+    QByteArray file = "<xml>";
+    for (int n = 1; n < values; ++n)
+        file += "<code>" + QByteArray::number(n) + "</code>";
+    file += "<version>2.0</version></xml>";
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    FakeSite site;
+    site.answers = {FakeSite::ok(file)};
+    Recorder recorder;
+    auto info = UpgradeInfo::create({site.fetch(), scheduler, QUrl(QStringLiteral("https://u.example")), {}});
+    info->setDelegate(&recorder);
+    const QStringList lines = Testing::messagesLoggedBy([&] {
+        info->request();
+        site.answer();
+    });
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^程序"))).size(), valueLines);
+    QCOMPARE(lines.filter(QStringLiteral("未写入日志")),
+        countLine.isEmpty() ? QStringList() : QStringList{countLine});
+    QCOMPARE(lines.size(), valueLines + (countLine.isEmpty() ? 0 : 1) + 2);
+    QCOMPARE(lines.last(), QStringLiteral("版本信息提取完成"));
+    QCOMPARE(info->release().appCode, qint64(values - 1));
+    QCOMPARE(info->appVersion(), QStringLiteral("2.0"));
+    QCOMPARE(recorder.heard, QStringList{"ready"});
+}
+
+void UpgradeInfoTest::stalledDownload()
+{
+    // A server that sends 100 bytes of 1000 and then nothing: the attempt
+    // ends after the idle limit, long before the overall one, and the
+    // retry follows on its schedule.
+    Testing::LocalHttpServer server;
+    QVERIFY(server.isListening());
+    Testing::LocalHttpServer::Answer stall
+        = Testing::LocalHttpServer::Answer::ok(QByteArray(100, 'x'), "application/gzip");
+    stall.announcedLength = 1000;
+    stall.stall = true;
+    server.route("/image.tar.gz", stall);
+    HttpClient client;
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    Recorder recorder;
+    const QString target = m_home.filePath(QStringLiteral("stalled.tar.gz"));
+    auto download = UpgradeDownload::create(
+        {httpClientFetch(client), scheduler, QUrl(server.url()), target, [] { return 0u; }, 300});
+    download->setDelegate(&recorder);
+    QElapsedTimer waited;
+    QStringList lines;
+    lines = Testing::messagesLoggedBy([&] {
+        waited.start();
+        download->request(server.url(QStringLiteral("/image.tar.gz")));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.heard.contains(QStringLiteral("network")), 20000);
+    });
+    QVERIFY2(waited.elapsed() >= 300, qPrintable(QString::number(waited.elapsed())));
+    QVERIFY(lines.contains(QStringLiteral("网络请求失败 [update]: nothing moved for 300 ms")));
+    QCOMPARE(lines.filter(QStringLiteral("重新尝试")), QStringList{"5秒后重新尝试下载软件"});
+    QCOMPARE(scheduler.delays, QList<qint64>{5});
+    QVERIFY(!QFileInfo::exists(target));
+    scheduler.advance(5);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.heard.count(QStringLiteral("network")), 2, 20000);
 }
 
 PRESENTER_TEST_GUILESS_MAIN(UpgradeInfoTest)
