@@ -448,6 +448,23 @@ private slots:
         QVERIFY(!second.claim());
     }
 
+    // Who holds the lock is the kernel's answer: the file's PID counts only
+    // while its writer holds the lock, and a release lets a successor in.
+    void holderAndRelease()
+    {
+        SingleInstance first(QStringLiteral("presenter-test-m"));
+        QCOMPARE(first.holder(), qint64(0));
+        QVERIFY(first.claim());
+        QCOMPARE(first.holder(), qint64(::getpid()));
+        first.release();
+        QVERIFY(!QFileInfo::exists(first.socketPath()));
+        // The file still names us, but nobody holds it.
+        QCOMPARE(first.holder(), qint64(0));
+        int exitCode = -1;
+        QCOMPARE(runPeer(QStringLiteral("presenter-test-m"), &exitCode), QStringLiteral("first"));
+        QCOMPARE(exitCode, 0);
+    }
+
     // A process that waits for the lock takes over once the first ends,
     // instead of calling itself the second.
     void awaitTakesOverWhenFirstEnds()
