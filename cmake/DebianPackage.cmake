@@ -1,6 +1,6 @@
 # The Debian package: `cpack -G DEB` in the build folder writes
 # presenter_<version>_<arch>.deb, installed under /usr. Its Depends come
-# from dpkg-shlibdeps; the maintainer scripts make udev apply the receiver's
+# mostly from dpkg-shlibdeps; the maintainer scripts make udev apply the receiver's
 # rule at once, on install and on removal.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_NAME presenter)
@@ -9,6 +9,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PRESENTER_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Beside what dpkg-shlibdeps finds: the share code's logo is cached as TIFF,
+# which Qt reads through a plugin no library links.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins")
 # The udev rule's uaccess tag needs a logind seat; the help opens in the
 # desktop's PDF viewer.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "systemd, xdg-utils")

@@ -5,13 +5,14 @@
 # `cmake --install` never carries the marker, so it is never replaced.
 set(CPACK_PACKAGE_NAME presenter)
 set(CPACK_PACKAGE_VENDOR "Presenter")
-set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_FILE_NAME "presenter-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
+# The running version, build number included, as the Debian package names it.
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}.${PRESENTER_BUILD_NUMBER}")
+set(CPACK_PACKAGE_FILE_NAME "presenter-${CPACK_PACKAGE_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_PACKAGING_INSTALL_PREFIX "/Presenter")
 set(CPACK_SET_DESTDIR OFF)
 set(CPACK_PRESENTER_BUNDLE_MARKER "presenter.bundle")
-set(CPACK_PRESENTER_RUNNING_VERSION "${PROJECT_VERSION}.${PRESENTER_BUILD_NUMBER}")
+set(CPACK_PRESENTER_RUNNING_VERSION "${CPACK_PACKAGE_VERSION}")
 # Runs on the staged tree, after the install and before it is packed; it
 # leaves every package but the archive alone.
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_SOURCE_DIR}/cmake/release-marker.cmake")

@@ -17,9 +17,13 @@
 #include "ui/settings/SettingsWindowInterface.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QWindow>
 
 #include <algorithm>
@@ -53,6 +57,7 @@ AppDelegate::AppDelegate(const Parts &parts, QObject *parent)
     , m_executable(parts.executable)
     , m_logCollectStart(parts.logCollectStart)
     , m_helpDocument(parts.helpDocument)
+    , m_guideMarker(parts.guideMarker)
     , m_frontAppCodeOf(parts.frontAppCodeOf)
     , m_startupNotes(parts.startupNotes)
     , m_timerAntiLoss(*parts.clock, [this] { antiLossPlay(); })
@@ -135,6 +140,11 @@ void AppDelegate::hidMessage(qint64 code, quint32 wParam, quint32 lParam)
         window.setFirmwareVersion(lParam);
         window.updateDevice(false);
         window.qrSync();
+        if (m_identityListener) {
+            // It may replace itself.
+            const std::function<void()> listener = m_identityListener;
+            listener();
+        }
         return;
     }
     case DeviceMessage::BindingsStored:
@@ -235,7 +245,9 @@ void AppDelegate::closeScene(Exit exit)
 
 void AppDelegate::sceneFrontmostCheck()
 {
-    if (m_mode == ModeScene)
+    // Some compositors restack X windows above the overlays when one is
+    // activated; whatever covers the screen goes back on top.
+    if (activeOverlay() != Overlay::None)
         m_virtualScene.topmostCheck();
 }
 
@@ -284,9 +296,11 @@ quint32 AppDelegate::saveFrontMostApp()
 
 void AppDelegate::restoreFrontMostApp()
 {
-    if (m_frontmostApp.isNull())
-        return;
-    m_windows.activate(m_frontmostApp);
+    // A window the X server cannot see had the focus: our windows going
+    // away (the overlays' order out closes the focus window) gives it back,
+    // and activating anything would take it.
+    if (!m_frontmostApp.isNull() && !m_frontmostApp.foreign)
+        m_windows.activate(m_frontmostApp);
     m_frontmostApp = {};
 }
 
@@ -409,18 +423,18 @@ void AppDelegate::clickerGone(bool receiverAttached, bool alarm)
 {
     if (m_mode == ModeSettings)
         displayMain();
-    // Without the clicker nothing could end the black screen or markup any
-    // more: give the screen, pointer and focus back.
+    // Without the clicker nothing could end a scene or markup any more:
+    // give the screen, pointer and focus back. The black screen (a break
+    // screen, perhaps with its count-down) stays: any key or click, the
+    // clicker's key once it is back or the timer's end still lift it.
     switch (activeOverlay()) {
     case Overlay::Scene:
         closeScene(Exit::Full);
         break;
-    case Overlay::BlackScreen:
-        closeBlackScreen(Exit::Full);
-        break;
     case Overlay::Markup:
         endSelfMarkup(Exit::Full);
         break;
+    case Overlay::BlackScreen:
     case Overlay::None:
         break;
     }
@@ -738,6 +752,41 @@ bool AppDelegate::setUserLaunchAgents(bool on)
     return AutostartEntry(m_autostartPath, m_executable).write(on);
 }
 
+QString AppDelegate::defaultGuideMarker()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/presenter/guide-opened");
+}
+
+bool AppDelegate::markGuideOpened()
+{
+    if (m_guideMarker.isEmpty() || QFileInfo::exists(m_guideMarker))
+        return false;
+    QDir().mkpath(QFileInfo(m_guideMarker).absolutePath());
+    QFile marker(m_guideMarker);
+    return marker.open(QIODevice::WriteOnly) && marker.write("1\n") == 2;
+}
+
+void AppDelegate::openGuideOnce()
+{
+    // Only once the mark is written: a guide that came at every start
+    // would be worse than none.
+    if (!markGuideOpened())
+        return;
+    logWrite("首次启动，打开帮助文件");
+    if (!m_helpDocument.isEmpty())
+        m_shell.openUrl(m_helpDocument);
+}
+
+QString AppDelegate::launchAgentsUnavailable() const
+{
+    // Start-up leaves the path empty for runs that must not come back at
+    // every login.
+    return m_autostartPath.isEmpty()
+        ? localized("PromptAutoStartUnavailable", QStringLiteral("演示模式或从构建目录运行时不可用"))
+        : QString();
+}
+
 void AppDelegate::upgradeApplication()
 {
     if (m_showUpgradeWindow)
@@ -774,6 +823,9 @@ void AppDelegate::applicationDidFinishLaunching()
         logWrite("首次启动，打开帮助文件");
         if (!m_helpDocument.isEmpty())
             m_shell.openUrl(m_helpDocument);
+        markGuideOpened();
+    } else {
+        openGuideOnce();
     }
 
     // A scene the clicker opened during the splash stays: the splash's end

@@ -60,6 +60,10 @@ public:
         const Clock *clock = &Clock::system();
         // Takes the markup pens' keys while markup is on; none in tests.
         KeyGrab *keyGrab = nullptr;
+        // A file of ours that says the guide was opened once: without it the
+        // start opens the guide and writes it. Empty: never (a demo, a build
+        // tree). The stored first-launch flag reads true from the start.
+        QString guideMarker = {};
     };
 
     explicit AppDelegate(const Parts &parts, QObject *parent = nullptr);
@@ -136,8 +140,15 @@ public:
     void hideMouseCursor();
     void showMouseCursor();
     bool setUserLaunchAgents(bool on) override;
+    QString launchAgentsUnavailable() const override;
+
+    // $XDG_DATA_HOME/presenter/guide-opened: where an installed application
+    // keeps its mark that the guide was opened once.
+    static QString defaultGuideMarker();
     // Centres the upgrade window and brings it to the front.
     void upgradeApplication() override;
+    // Told each time a clicker tells who it is.
+    void setIdentityListener(std::function<void()> listener) { m_identityListener = std::move(listener); }
     void setUpgradeWindow(std::function<void()> showUpgradeWindow)
     {
         m_showUpgradeWindow = std::move(showUpgradeWindow);
@@ -183,6 +194,10 @@ signals:
     void stateChanged();
 
 private:
+    // Opens the guide at the first start of this installation, once.
+    void openGuideOnce();
+    // Writes the mark; false when it was there already or cannot be written.
+    bool markGuideOpened();
     // Tells the settings window and the scripts when a count-down control
     // changed something; answers changed.
     bool countdownChanged(bool changed);
@@ -216,6 +231,7 @@ private:
     QString m_executable;
     std::function<void()> m_logCollectStart;
     QUrl m_helpDocument;
+    QString m_guideMarker;
     std::function<quint32(const ActiveApplication &)> m_frontAppCodeOf;
     QStringList m_startupNotes;
 
@@ -243,6 +259,7 @@ private:
     bool m_sceneKeepLock = false;
     bool m_enableBecomeActive = false;
     std::function<void()> m_showUpgradeWindow;
+    std::function<void()> m_identityListener;
 };
 
 } // namespace Presenter

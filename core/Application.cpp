@@ -23,6 +23,7 @@
 #include "net/HttpClient.h"
 #include "overlays/OverlayPlatform.h"
 #include "overlays/VirtualScene.h"
+#include "platform/PointerWatch.h"
 #include "platform/ReceiverBackend.h"
 #include "platform/ScreenGeometry.h"
 #include "platform/bundle/ApplicationBundle.h"
@@ -31,9 +32,12 @@
 #include "platform/desktop/DesktopLayer.h"
 #include "platform/desktop/MenuEntry.h"
 #include "platform/desktop/OsRelease.h"
+#include "platform/desktop/PortalRemoteDesktop.h"
 #include "platform/desktop/PortalScreenshot.h"
 #include "platform/desktop/SingleInstance.h"
+#include "platform/desktop/WaylandPointer.h"
 #include "platform/desktop/WaylandSession.h"
+#include "platform/desktop/WlrVirtualPointer.h"
 #include "platform/desktop/X11Session.h"
 #include "platform/x11/X11KeyGrab.h"
 #include "platform/x11/X11ScreenCapture.h"
@@ -60,6 +64,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWindow>
 
 #include <QThread>
@@ -193,26 +198,17 @@ private:
     std::function<bool()> m_onClicker;
 };
 
-// Under XWayland a warp moves only the X server's idea of the pointer, never
-// the one the user sees; it is left out, and only tells where the clicker's
-// pointer now is, so that a scene switched into carries on from there.
-class WithheldPointer : public PointerHider
+// Runs ask once nothing of ours covers the screen: at once, or as soon as
+// the scene, black screen or markup up now has ended.
+void askWhenCalm(AppDelegate &delegate, std::function<void()> ask)
 {
-public:
-    explicit WithheldPointer(PointerHider &pointer)
-        : m_pointer(pointer)
-    { }
-    bool hidePointer() override { return m_pointer.hidePointer(); }
-    void showPointer() override { m_pointer.showPointer(); }
-    bool warpPointer(const QPoint &position) override
-    {
-        setKnownPointer(position);
-        return true;
+    if (delegate.activeOverlay() == AppDelegate::Overlay::None) {
+        ask();
+        return;
     }
-
-private:
-    PointerHider &m_pointer;
-};
+    QTimer::singleShot(500, &delegate,
+        [&delegate, ask = std::move(ask)]() mutable { askWhenCalm(delegate, std::move(ask)); });
+}
 
 } // namespace
 
@@ -221,15 +217,48 @@ void routeToolkitMessages()
     previousMessageHandler = qInstallMessageHandler(messageHandler);
 }
 
-bool chooseDisplayPlatform(const QString &platformOption)
+bool isUsableDisplayPlatform(QStringView platform)
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !platformOption.isEmpty())
-        return true;
+    const QStringView first = platform.split(u';').front().split(u':').front().trimmed();
+    return first == u"xcb" || first == u"offscreen";
+}
+
+DisplayPlatformChoice chooseDisplayPlatform(const QString &platformOption)
+{
+    DisplayPlatformChoice choice;
+    const QString environment = qEnvironmentVariable("QT_QPA_PLATFORM");
+    // The command line's choice goes before the environment's.
+    const QString chosen = !platformOption.isEmpty() ? platformOption : environment;
+    if (!chosen.isEmpty() && isUsableDisplayPlatform(chosen)) {
+        choice.ok = true;
+        return choice;
+    }
     // The overlays need X11; without it the application would run unseen.
     if (!X11Session::displayReachable())
-        return false;
+        return choice;
+    if (!chosen.isEmpty()) {
+        choice.note = QStringLiteral("显示平台%1改为xcb：场景、黑屏和标注都需要X11").arg(chosen);
+        choice.dropPlatformOption = !platformOption.isEmpty();
+    }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    return true;
+    choice.ok = true;
+    return choice;
+}
+
+std::vector<char *> withoutPlatformOption(const std::vector<char *> &arguments)
+{
+    std::vector<char *> kept;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const QByteArrayView argument(arguments[i]);
+        if (i > 0 && (argument == "-platform" || argument == "--platform")) {
+            ++i; // and its value
+            continue;
+        }
+        if (i > 0 && (argument.startsWith("-platform=") || argument.startsWith("--platform=")))
+            continue;
+        kept.push_back(arguments[i]);
+    }
+    return kept;
 }
 
 QUrl installedHelpDocument()
@@ -264,7 +293,7 @@ int sendInstanceCommand(const QString &verb)
     return 1;
 }
 
-int runApplication(const CommandLine &commandLine)
+int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes)
 {
     // A second instance shows the alert, brings the first forward and ends
     // before anything else, the receiver above all, is opened.
@@ -285,7 +314,7 @@ int runApplication(const CommandLine &commandLine)
 
     // The log starts with the start-up lines: what turns up before the
     // delegate starts waits for them.
-    QStringList startupNotes;
+    QStringList startupNotes = earlyNotes;
     ServicesConfig services = ServicesConfig::load(
         commandLine.servicesFile.isEmpty() ? ServicesConfig::defaultPath() : commandLine.servicesFile);
     startupNotes << services.notes;
@@ -307,8 +336,8 @@ int runApplication(const CommandLine &commandLine)
     startupNotes << desktop->missing();
     const bool wayland = WaylandSession::current();
     setPointerWithheld(wayland);
-    WithheldPointer withheldPointer(desktop->pointer());
-    PointerHider &pointer = wayland ? static_cast<PointerHider &>(withheldPointer) : desktop->pointer();
+    WaylandPointer waylandPointer(desktop->pointer(), [](const QPoint &at) { setKnownPointer(at); });
+    PointerHider &pointer = wayland ? static_cast<PointerHider &>(waylandPointer) : desktop->pointer();
 
     // The demo's receiver lives in this process, with the virtual clicker
     // behind it.
@@ -365,9 +394,12 @@ int runApplication(const CommandLine &commandLine)
     // tree's binary that wrote the entry would come back at every login.
     const QString executable = QCoreApplication::applicationFilePath();
     QString autostartPath = AutostartEntry::defaultPath();
+    // Nor do they open the guide of a first start.
+    QString guideMarker = AppDelegate::defaultGuideMarker();
     if (commandLine.demo || AutostartEntry::isBuildTree(executable)) {
         startupNotes << QStringLiteral("演示模式或从构建目录运行，不写开机启动项");
         autostartPath.clear();
+        guideMarker.clear();
     }
     // The demo's clicker outlives its window, which outlives the delegate.
     std::unique_ptr<VirtualClicker> clicker;
@@ -378,13 +410,11 @@ int runApplication(const CommandLine &commandLine)
     DemoKeyFilter demoKeys(
         desktop->input(),
         [&demoWindow, &clicker](const KeyStroke &key) {
-            // Keys typed on the demo window (its aperture keys and
-            // mnemonics) are the clicker's, and so is every key while its
-            // pad is held: the window above the overlays may not have the
-            // focus then. Escape still ends what is shown.
-            if (!demoWindow || key.key == Qt::Key_Escape)
-                return false;
-            return demoWindow->isActiveWindow() || (clicker && clicker->laserHeld());
+            // The window above the overlays may not have the focus while
+            // its pad is held.
+            return demoWindow
+                && DemoWindow::isClickerKey(
+                    key.key, key.modifiers, demoWindow->isActiveWindow(), clicker && clicker->laserHeld());
         },
         [&demoWindow] {
             return demoWindow && demoWindow->isVisible()
@@ -398,6 +428,7 @@ int runApplication(const CommandLine &commandLine)
     AppDelegate::Parts delegateParts{usbHid, config, overlays, shell, input, pointer, desktop->windows(),
         autostartPath, executable, logCollectStart, services.help, {}, startupNotes};
     delegateParts.keyGrab = keyGrab.get();
+    delegateParts.guideMarker = guideMarker;
     AppDelegate delegate(delegateParts);
     settingsContext.delegate = &delegate;
     shell.setDelegate(&delegate);
@@ -454,6 +485,37 @@ int runApplication(const CommandLine &commandLine)
     QObject::connect(
         qApp, &QCoreApplication::aboutToQuit, &delegate, [&] { delegate.applicationWillTerminate(); });
 
+    // The pointer follows the clicker through the compositor. The session
+    // starts once a clicker tells who it is (it may do so as the receiver
+    // opens, at the start), at a calm moment, as the desktop may ask the
+    // user; the notice says what it is for.
+    std::unique_ptr<PortalRemoteDesktop> remoteDesktop;
+    std::unique_ptr<WlrVirtualPointer> virtualPointer;
+    if (wayland) {
+        delegate.setIdentityListener([&] {
+            delegate.setIdentityListener({});
+            askWhenCalm(delegate, [&] {
+                remoteDesktop = std::make_unique<PortalRemoteDesktop>();
+                remoteDesktop->start([&](PortalRemoteDesktop::State state) {
+                    if (state == PortalRemoteDesktop::State::Running) {
+                        waylandPointer.setMover(remoteDesktop.get());
+                        logWrite("桌面的远程交互已开始：鼠标指针跟随翻页笔移动");
+                        return;
+                    }
+                    if (state == PortalRemoteDesktop::State::Refused)
+                        logWrite("桌面未允许远程交互");
+                    virtualPointer = WlrVirtualPointer::open();
+                    if (virtualPointer) {
+                        waylandPointer.setMover(virtualPointer.get());
+                        logWrite("通过合成器的虚拟指针移动鼠标指针");
+                    } else {
+                        logWrite("这个桌面不能让翻页笔移动鼠标指针，指针停在原处，场景和效果照常跟随翻页笔");
+                    }
+                });
+            });
+        });
+    }
+
     quitOnTerminationSignals(delegate);
     delegate.applicationDidFinishLaunching();
     // Only a bus the session already has: asking for one where there is none
@@ -483,13 +545,30 @@ int runApplication(const CommandLine &commandLine)
         tell(shaping->compositorFollowed());
     }
 
+    std::unique_ptr<PointerWatch> pointerWatch;
     if (wayland) {
         // The overlay learns where the pointer is as it comes up, and holds
         // the keyboard, which XWayland gets only for a window it activates.
         virtualScene.setTakesFocus(true);
-        virtualScene.setPointerLearning([] { setKnownPointer(std::nullopt); },
-            [&delegate, &usbHid, &virtualScene](QPoint at) {
+        // Each opening starts where the pointer was last seen: the last
+        // pointer event of ours tells, or the clicker's last move.
+        pointerWatch = std::make_unique<PointerWatch>();
+        virtualScene.setPointerLearning(
+            [&desktop, &waylandPointer, centred = false]() mutable {
+                // The X server's place only while nothing better is known: it
+                // goes stale as the pointer leaves X windows, and some
+                // compositors keep an X window of their own under it.
+                if (!hasKnownPointer())
+                    setKnownPointer(desktop->pointerOverXWindow());
+                if (!hasKnownPointer() && !centred) {
+                    centred = true;
+                    logWrite("还不知道鼠标指针的位置，场景在主显示器中央打开");
+                }
+                waylandPointer.followFrom(cursorTarget(mouseLocation()));
+            },
+            [&delegate, &usbHid, &virtualScene, &waylandPointer](QPoint at) {
                 setKnownPointer(at);
+                waylandPointer.followFrom(at);
                 if (delegate.mode() != AppDelegate::ModeScene)
                     return;
                 const SpotResetArguments tracking = spotReset();
@@ -497,14 +576,20 @@ int runApplication(const CommandLine &commandLine)
                 virtualScene.sceneRefresh();
             });
         const QString waylandSession
-            = QStringLiteral("这是Wayland会话，本程序通过XWayland运行，部分功能受限："
-                             "翻页笔不能移动鼠标指针（场景在指针所在处打开，效果仍随翻页笔移动），"
-                             "无法识别前台的演示程序，托盘图标只在桌面提供托盘时显示，"
-                             "放大镜通过桌面的截屏门户取画面，可能需要您允许。"
+            = QStringLiteral("这是Wayland会话，本程序通过XWayland运行。为了让鼠标指针跟随翻页笔，"
+                             "本程序请求桌面的“远程交互”（只用鼠标指针），桌面可能询问您是否允许；"
+                             "不允许时场景照常在指针所在处打开，只是指针不动。"
+                             "放大镜通过桌面的截屏门户取画面，桌面也可能询问一次。"
+                             "无法识别前台的演示程序，托盘图标只在桌面提供托盘时显示。"
                              "要使用全部功能，请登录X11会话。");
         shell.showNotice(localized("Info", QStringLiteral("提示")),
             localized("InfoWaylandSession", waylandSession), waylandSession, true,
             QStringLiteral("InfoWaylandSession"));
+        // The desktop may ask the user once whether screenshots are allowed:
+        // beside the notice, with nothing on the screen, never in a scene
+        // where its dialog would hold the keys that end it.
+        if (portal)
+            askWhenCalm(delegate, [&portal] { portal->take([](const QImage &) {}); });
     }
 
     if (commandLine.demo && demoLink) {

@@ -88,6 +88,16 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         result.outcome = Outcome::ShowHelp;
         return result;
     }
+    if (parser.isSet(QStringLiteral("help-all"))) {
+        result.outcome = Outcome::ShowHelp;
+        result.helpText
+            += QStringLiteral("\nToolkit options, as in every Qt application:\n"
+                              "  -platform <NAME>           The display platform: xcb, or offscreen for\n"
+                              "                             the device link without any window.\n"
+                              "  -display <DISPLAY>         The X display to use.\n"
+                              "  -style <STYLE>             The widget style.\n");
+        return result;
+    }
     if (parser.isSet(versionOption)) {
         result.outcome = Outcome::ShowVersion;
         return result;

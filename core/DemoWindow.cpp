@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace Presenter {
 
 MotionPad::MotionPad(QWidget *parent)
@@ -33,14 +35,43 @@ void MotionPad::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), QColor(0x3A, 0x41, 0x56));
-    const QPointF centre = QRectF(rect()).center();
+    // The hint takes the bottom, the circle the room above it, so they
+    // never cross, whatever the language.
+    const QRectF circle = circleRect();
     painter.setPen(QPen(QColor(0x3A, 0x94, 0xF6), 2));
-    painter.drawEllipse(centre, 6, 6);
-    painter.drawEllipse(centre, width() / 2.5, height() / 2.5);
+    painter.drawEllipse(circle.center(), 6, 6);
+    painter.drawEllipse(circle);
     painter.setPen(Qt::white);
-    painter.drawText(rect().adjusted(6, 6, -6, -6), Qt::AlignBottom | Qt::AlignHCenter | Qt::TextWordWrap,
-        m_pressed ? localized("LabelDemoPadHeld", QStringLiteral("激光已按住：滚轮或 +/− 改变光圈"))
-                  : localized("LabelDemoPadIdle", QStringLiteral("按住：激光与移动；滚轮：光圈")));
+    painter.drawText(hintRect(), Qt::AlignBottom | Qt::AlignHCenter | Qt::TextWordWrap, hint());
+}
+
+QString MotionPad::hint() const
+{
+    return m_pressed ? localized("LabelDemoPadHeld", QStringLiteral("激光已按住：滚轮或 +/− 改变光圈"))
+                     : localized("LabelDemoPadIdle", QStringLiteral("按住：激光与移动；滚轮：光圈"));
+}
+
+QRect MotionPad::hintRect() const
+{
+    const QRect area = rect().adjusted(6, 6, -6, -6);
+    // As tall as the longer of the two hints needs, so the circle keeps
+    // its place when the laser is held.
+    int height = 0;
+    for (const QString &text :
+        {localized("LabelDemoPadHeld", QStringLiteral("激光已按住：滚轮或 +/− 改变光圈")),
+            localized("LabelDemoPadIdle", QStringLiteral("按住：激光与移动；滚轮：光圈"))})
+        height = std::max(height,
+            fontMetrics()
+                .boundingRect(area, Qt::AlignBottom | Qt::AlignHCenter | Qt::TextWordWrap, text)
+                .height());
+    return QRect(area.left(), area.bottom() - height + 1, area.width(), height);
+}
+
+QRectF MotionPad::circleRect() const
+{
+    const QRectF room(0, 0, width(), hintRect().top() - 4);
+    const qreal radius = std::max(8.0, std::min(room.width(), room.height()) / 2 - 4);
+    return {room.center() - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)};
 }
 
 void MotionPad::mousePressEvent(QMouseEvent *event)
@@ -48,7 +79,7 @@ void MotionPad::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     m_pressed = true;
-    m_offset = event->position().toPoint() - rect().center();
+    m_offset = event->position().toPoint() - circleRect().center().toPoint();
     emit held();
     m_timer.start();
     update();
@@ -107,12 +138,16 @@ DemoWindow::DemoWindow(ClickerLink &link, VirtualClicker &clicker,
     connect(pad, &MotionPad::released, this, [this] { m_clicker.releaseLaser(); });
 
     auto *laser = new QPushButton(localized("ButtonDemoLaser", QStringLiteral("按住开激光(&H)")), this);
+    laser->setFocusPolicy(Qt::NoFocus);
     connect(laser, &QPushButton::pressed, this, [this] { m_clicker.pressLaser(); });
     connect(laser, &QPushButton::released, this, [this] { m_clicker.releaseLaser(); });
 
     // Every button has its own mnemonic; the aperture has + and − too.
+    // None takes the keyboard focus: Space or Return typed after a click
+    // would press it again instead of ending what is shown.
     auto button = [this](const QString &text, auto action) {
         auto *b = new QPushButton(text, this);
+        b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, action);
         return b;
     };
@@ -121,10 +156,10 @@ DemoWindow::DemoWindow(ClickerLink &link, VirtualClicker &clicker,
     grid->addWidget(button(localized("ButtonDemoNextScene", QStringLiteral("下一个场景(&N)")),
                         [this] { m_clicker.doublePressLaser(); }),
         1, 0, 1, 2);
-    grid->addWidget(button(localized("ButtonDemoApertureUp", QStringLiteral("光圈 +")),
+    grid->addWidget(button(localized("ButtonDemoApertureUp", QStringLiteral("光圈 +(&A)")),
                         [this] { m_clicker.aperture(true); }),
         2, 0);
-    grid->addWidget(button(localized("ButtonDemoApertureDown", QStringLiteral("光圈 −")),
+    grid->addWidget(button(localized("ButtonDemoApertureDown", QStringLiteral("光圈 −(&P)")),
                         [this] { m_clicker.aperture(false); }),
         2, 1);
     grid->addWidget(button(localized("ButtonDemoBlackScreen", QStringLiteral("黑屏(&B)")),
@@ -215,12 +250,24 @@ bool DemoWindow::isApertureKey(int key)
     return key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_Minus;
 }
 
+bool DemoWindow::isClickerKey(int key, Qt::KeyboardModifiers modifiers, bool windowActive, bool laserHeld)
+{
+    if (key == Qt::Key_Escape)
+        return false;
+    if (laserHeld)
+        return true;
+    return windowActive && (isApertureKey(key) || modifiers.testFlag(Qt::AltModifier));
+}
+
 bool DemoWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()
         && static_cast<QWidget *>(watched)->window() == this && !isActiveWindow())
         activateWindow();
     if (watched != m_titleStrip && watched != m_titleLabel)
+        return false;
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return false;
     // Moved by hand: no window manager moves this window.
     auto *mouse = static_cast<QMouseEvent *>(event);

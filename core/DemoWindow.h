@@ -37,7 +37,14 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
+public:
+    // Where the hint is written, and the circle above it.
+    QRect hintRect() const;
+    QRectF circleRect() const;
+
 private:
+    QString hint() const;
+
     QTimer m_timer;
     QPoint m_offset;
     bool m_pressed = false;
@@ -60,6 +67,12 @@ public:
 
     static constexpr int TickMs = 50;
     static constexpr int OnTopCheckMs = 100;
+
+    // Whether a key typed belongs to the virtual clicker, not to what is
+    // shown: while its pad holds the laser, every key; on the window, its
+    // aperture keys and mnemonics (with Alt). Escape never; any other key
+    // ends a scene or the black screen as over the slide.
+    static bool isClickerKey(int key, Qt::KeyboardModifiers modifiers, bool windowActive, bool laserHeld);
 
 signals:
     void closed();

@@ -3,6 +3,7 @@
 #include "base/Localized.h"
 #include "core/AppDelegate.h"
 #include "diagnostics/Log.h"
+#include "platform/desktop/NotificationService.h"
 #include "ui/settings/SettingWindowController.h"
 #include "ui/windows/FlyWindowController.h"
 #include "ui/windows/LoadingWindowController.h"
@@ -271,18 +272,43 @@ void QtAppShell::terminate()
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
+QtAppShell::NoticeWay QtAppShell::noticeWay(
+    bool trayIcon, bool trayMessages, bool notificationService, bool windowWithoutTray)
+{
+    // The tray hands its messages to the notification service; with nobody
+    // there they vanish unseen.
+    if (trayIcon && trayMessages && notificationService)
+        return NoticeWay::TrayMessage;
+    return windowWithoutTray ? NoticeWay::Window : NoticeWay::LogOnly;
+}
+
+QString QtAppShell::noticeWindowText(const QString &text, bool trayAvailable)
+{
+    if (trayAvailable)
+        return text;
+    return text + QStringLiteral("\n\n")
+        + localized("InfoNoTraySettings",
+            QStringLiteral("这个桌面没有托盘：要打开设置，请从应用程序菜单再次启动Presenter，"
+                           "或在终端中运行 presenter --command settings。"));
+}
+
 void QtAppShell::showNotice(const QString &title, const QString &text, const QString &logged,
     bool windowWithoutTray, const QString &name)
 {
     logWrite("%@", logged);
-    if (m_statusItem && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
+    const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    switch (noticeWay(m_statusItem && trayAvailable, QSystemTrayIcon::supportsMessages(),
+        hasNotificationService(), windowWithoutTray)) {
+    case NoticeWay::TrayMessage:
         m_statusItem->showMessage(title, text, QSystemTrayIcon::Warning);
         return;
-    }
-    if (!windowWithoutTray)
+    case NoticeWay::LogOnly:
         return;
+    case NoticeWay::Window:
+        break;
+    }
     // Not modal: start-up goes on, and the user closes it when read.
-    auto *box = new QMessageBox(QMessageBox::Information, title, text);
+    auto *box = new QMessageBox(QMessageBox::Information, title, noticeWindowText(text, trayAvailable));
     box->addButton(localized("PromptOk", QStringLiteral("好")), QMessageBox::AcceptRole);
     box->setObjectName(name);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -68,12 +68,21 @@ public:
 
     QMenu *statusMenu() const { return m_menu.get(); }
 
-    // A one-off notice, logged and shown through the tray icon where one is;
-    // with windowWithoutTray, in a small window of its own where none is.
-    // name names that window.
+    // A one-off notice, logged and shown as a tray message where the tray
+    // and a notification service show it; with windowWithoutTray, in a small
+    // window of its own otherwise, which on a desktop without a tray also
+    // tells how to reach the settings. name names that window.
     // logged is the line for the daily log, in its own language.
     void showNotice(const QString &title, const QString &text, const QString &logged,
         bool windowWithoutTray = false, const QString &name = {});
+
+    enum class NoticeWay { TrayMessage, Window, LogOnly };
+    // How a notice reaches the user on this desktop.
+    static NoticeWay noticeWay(
+        bool trayIcon, bool trayMessages, bool notificationService, bool windowWithoutTray);
+    // The text of a notice window: without a tray, the way to the settings
+    // follows.
+    static QString noticeWindowText(const QString &text, bool trayAvailable);
 
 private:
     QWidget *promptWindow();

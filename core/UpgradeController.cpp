@@ -106,7 +106,7 @@ void UpgradeController::upgradeRequest()
     if (!m_site.isValid() || m_site.isEmpty()) {
         // Nothing to ask: say so rather than retry an address that is none.
         logWrite("未配置更新网站，无法检查软件更新");
-        updatePrompt(localized("PromptInvalidate", QStringLiteral("从服务器获取信息错误")));
+        updatePrompt(localized("PromptNoUpdateSite", QStringLiteral("未配置更新网站")));
         return;
     }
     const qint64 now = m_clock.unixSeconds();

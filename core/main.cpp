@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 int main(int argc, char *argv[])
 {
@@ -26,9 +27,9 @@ int main(int argc, char *argv[])
     const Presenter::CommandLine commandLine = Presenter::CommandLine::parse(arguments);
     switch (commandLine.outcome) {
     case Presenter::CommandLine::Outcome::Error:
-        std::fprintf(stderr, "presenter: %s\n", qPrintable(commandLine.error));
-        if (commandLine.suggestHelp)
-            std::fputs("Try 'presenter --help'.\n", stderr);
+        // One line, a pointer to the help on it where that explains.
+        std::fprintf(stderr, "presenter: %s%s\n", qPrintable(commandLine.error),
+            commandLine.suggestHelp ? " Try 'presenter --help'." : "");
         return 2;
     case Presenter::CommandLine::Outcome::ShowHelp:
         std::fputs(qPrintable(commandLine.helpText), stdout);
@@ -45,12 +46,19 @@ int main(int argc, char *argv[])
         return Presenter::sendInstanceCommand(commandLine.command);
     }
 
-    if (!Presenter::chooseDisplayPlatform(commandLine.platform)) {
+    const Presenter::DisplayPlatformChoice platform = Presenter::chooseDisplayPlatform(commandLine.platform);
+    if (!platform.ok) {
         std::fputs("presenter: no X display; start it in a desktop session\n", stderr);
         return 1;
     }
+    // The toolkit reads -platform from the arguments, before the environment.
+    std::vector<char *> kept(argv, argv + argc);
+    if (platform.dropPlatformOption)
+        kept = Presenter::withoutPlatformOption(kept);
+    int keptCount = int(kept.size());
+    kept.push_back(nullptr);
     Presenter::routeToolkitMessages();
-    QApplication app(argc, argv);
+    QApplication app(keptCount, kept.data());
     QApplication::setApplicationName(Presenter::applicationId());
     QApplication::setApplicationDisplayName(QStringLiteral("Presenter"));
     QApplication::setApplicationVersion(Presenter::runningVersion());
@@ -58,5 +66,6 @@ int main(int argc, char *argv[])
 
     Presenter::installLocalizableTable(Presenter::localizableTable(QLocale().uiLanguages()));
 
-    return Presenter::runApplication(commandLine);
+    return Presenter::runApplication(
+        commandLine, platform.note.isEmpty() ? QStringList() : QStringList{platform.note});
 }

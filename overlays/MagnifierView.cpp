@@ -42,6 +42,7 @@ void MagnifierView::sceneOpen(qint64)
 {
     ++m_opening;
     m_cannotCapture = false;
+    m_captureRefused = false;
     m_captureStatus = 1;
     m_scale = m_config.scaleLevelMagnifier();
     m_gray = m_config.grayLevelSpotlight();
@@ -137,6 +138,14 @@ QString MagnifierView::cannotCaptureText()
     return localized("InfoMagnifierNoCapture", QStringLiteral("这里无法截取屏幕，放大镜没有画面可以放大"));
 }
 
+QString MagnifierView::captureRefusedText()
+{
+    return localized("InfoMagnifierRefused",
+        QStringLiteral(
+            "桌面不允许本程序截屏，放大镜没有画面可以放大。要重新允许：在“设置 → 应用程序”中允许截屏，"
+            "或在终端中运行 flatpak permission-remove screenshot screenshot"));
+}
+
 void MagnifierView::screenCapture()
 {
     QImage picture = m_platform.captureDisplay(display());
@@ -149,6 +158,18 @@ void MagnifierView::screenCapture()
                 if (!guard || opening != m_opening)
                     return;
                 if (allBlack(arrived)) {
+                    // A refusal lasts until the user allows it again: no old
+                    // picture stands in, the lens says how.
+                    m_captureRefused = m_platform.captureRefused();
+                    if (m_captureRefused) {
+                        m_screenView = QImage();
+                        m_lens.clear();
+                        static bool logged = false;
+                        if (!logged) {
+                            logged = true;
+                            logWrite("桌面不允许截屏，放大镜没有画面");
+                        }
+                    }
                     if (m_screenView.isNull()) {
                         m_cannotCapture = true;
                         static bool logged = false;
@@ -179,6 +200,7 @@ void MagnifierView::takePicture(QImage picture)
         picture = picture.convertToFormat(QImage::Format_RGB32);
     m_screenView = std::move(picture);
     m_cannotCapture = false;
+    m_captureRefused = false;
 }
 
 void MagnifierView::placeCircle()
@@ -188,20 +210,24 @@ void MagnifierView::placeCircle()
 
 void MagnifierView::paintCannotCapture(QPainter &painter)
 {
-    // One line on a light plate where the lens would be.
-    const QString text = cannotCaptureText();
+    // A line or a few on a light plate where the lens would be.
+    const QString text = m_captureRefused ? captureRefusedText() : cannotCaptureText();
     QFont font = painter.font();
     font.setPixelSize(16);
     painter.setFont(font);
     const QFontMetricsF metrics(font);
-    QRectF plate(QPointF(), QSizeF(metrics.horizontalAdvance(text) + 24, metrics.height() + 12));
+    const qreal widest = std::max<qreal>(200, std::min<qreal>(width() - 48, 560));
+    const QRectF lines
+        = metrics.boundingRect(QRectF(0, 0, widest, 10000), Qt::AlignCenter | Qt::TextWordWrap, text);
+    QRectF plate(QPointF(), lines.size() + QSizeF(24, 12));
     plate.moveCenter(m_circle.center());
+    const qreal radius = std::min<qreal>(plate.height() / 2, 16);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 230));
-    painter.drawRoundedRect(plate, plate.height() / 2, plate.height() / 2);
+    painter.drawRoundedRect(plate, radius, radius);
     painter.setPen(QColor(40, 40, 40));
-    painter.drawText(plate, Qt::AlignCenter, text);
+    painter.drawText(plate, Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
 void MagnifierView::paint(QPainter &painter, const QRegion &dirty)

@@ -40,7 +40,10 @@ public:
     QRectF circle() const { return m_circle; }
     // No picture could be had for this opening: the lens says so instead.
     bool cannotCapture() const { return m_cannotCapture; }
+    // The user does not allow the capture: the lens tells how to again.
+    bool captureRefused() const { return m_captureRefused; }
     static QString cannotCaptureText();
+    static QString captureRefusedText();
 
 private:
     void placeCircle();
@@ -59,6 +62,7 @@ private:
     int m_captureStatus = 0;
     unsigned m_opening = 0;
     bool m_cannotCapture = false;
+    bool m_captureRefused = false;
     QRectF m_circle;
 };
 

@@ -118,9 +118,20 @@ std::unique_ptr<MouseCatcher> QtOverlayPlatform::catchMouse(
     return m_shaping ? m_shaping->catchMouse(window, cursor, std::move(handler)) : nullptr;
 }
 
+bool QtOverlayPlatform::captureRefused()
+{
+    return m_desktopCapture && m_desktopCapture->refused();
+}
+
 int QtOverlayPlatform::windowsAbove(const QWidget &window)
 {
     return m_stacking ? m_stacking->windowsAbove(window) : 0;
+}
+
+void QtOverlayPlatform::keepAside(QWidget &window)
+{
+    if (m_stacking)
+        m_stacking->keepAside(window);
 }
 
 namespace {

@@ -43,6 +43,9 @@ public:
     virtual ~WindowStacking() = default;
     // Visible windows stacked above window and overlapping it.
     virtual int windowsAbove(const QWidget &window) = 0;
+    // Keeps a managed window out of the task bar and the pager: asked
+    // before it shows and again once shown.
+    virtual void keepAside(QWidget & /*window*/) { }
 };
 
 // A mouse event taken by a mouse catcher, in the logical coordinates of the
@@ -102,7 +105,11 @@ public:
     {
         return false;
     }
+    // Whether the last picture that came later was withheld because the
+    // user does not allow the capture.
+    virtual bool captureRefused() { return false; }
     virtual int windowsAbove(const QWidget &window) = 0;
+    virtual void keepAside(QWidget & /*window*/) { }
     // Starts sound looping; null when it cannot play.
     virtual std::unique_ptr<PlayingSound> playLooping(const QUrl &sound) = 0;
 
@@ -135,10 +142,12 @@ public:
     QList<SceneDisplay> displays() override;
     QImage captureDisplay(const SceneDisplay &display) override;
     bool captureDisplayLater(const SceneDisplay &display, std::function<void(const QImage &)> done) override;
+    bool captureRefused() override;
     // The later way: one picture of the whole desktop per opening, shared by
     // the displays that ask for it together.
     void setDesktopCapture(DesktopCapture *capture) { m_desktopCapture = capture; }
     int windowsAbove(const QWidget &window) override;
+    void keepAside(QWidget &window) override;
     std::unique_ptr<PlayingSound> playLooping(const QUrl &sound) override;
     bool compositorRunning() override;
     void setWindowShape(QWidget &window, const std::optional<QRegion> &shape) override;

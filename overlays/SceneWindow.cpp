@@ -128,13 +128,16 @@ void SceneWindow::resizeEvent(QResizeEvent *event)
 }
 
 FocusWindow::FocusWindow()
+    // An ordinary window: some compositors never give the keyboard to a
+    // utility or transient X window. Its fixed size has tiling window
+    // managers float it instead of making room for it.
     : QWidget(
         nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(localized("AppName", QStringLiteral("Presenter")));
-    resize(1, 1);
+    setFixedSize(1, 1);
 }
 
 void FocusWindow::takeFocus()

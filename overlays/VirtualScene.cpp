@@ -59,7 +59,12 @@ void VirtualScene::comingUp()
     if (m_takesFocus && !(focused && focused->isVisible())) {
         if (!m_focusWindow)
             m_focusWindow = std::make_unique<FocusWindow>();
+        const bool shown = m_focusWindow->isVisible();
+        if (!shown)
+            m_platform.keepAside(*m_focusWindow);
         m_focusWindow->takeFocus();
+        if (!shown)
+            m_platform.keepAside(*m_focusWindow);
     }
 }
 

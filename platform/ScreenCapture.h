@@ -30,6 +30,9 @@ public:
     // done gets the whole desktop in device pixels, or a null picture when
     // none could be had; never before this returns.
     virtual void takeDesktop(std::function<void(const QImage &)> done) = 0;
+    // Whether the last picture was withheld because the user (or what the
+    // desktop remembers of their answer) does not allow it.
+    virtual bool refused() const { return false; }
 };
 
 } // namespace Presenter

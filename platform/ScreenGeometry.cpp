@@ -118,6 +118,11 @@ void setKnownPointer(const std::optional<QPoint> &qtGlobal)
     knownPointer = qtGlobal;
 }
 
+bool hasKnownPointer()
+{
+    return knownPointer.has_value();
+}
+
 QPointF mouseLocation()
 {
     const QRect primary = primaryGeometry();

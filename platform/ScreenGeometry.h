@@ -49,6 +49,8 @@ QPointF mouseLocation();
 void setPointerWithheld(bool withheld);
 bool isPointerWithheld();
 void setKnownPointer(const std::optional<QPoint> &qtGlobal);
+// Whether any place was told since the pointer was withheld.
+bool hasKnownPointer();
 // Where QCursor::setPos must put the pointer for a y-up position.
 QPoint cursorTarget(const QPointF &designPoint);
 

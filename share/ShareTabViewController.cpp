@@ -169,6 +169,12 @@ void ShareTabViewController::loadResource()
     m_ui->buttonShareOnline->setContent(!config.getQrUrl(false).isEmpty()
             ? localized("ShareFileDone", QStringLiteral("分享"))
             : localized("ButtonOnlineFileShare", QStringLiteral("分享")));
+    // Without a share service nothing can be shared: the buttons say so by
+    // being off, the description says why.
+    if (!m_client->isOn()) {
+        m_ui->buttonShareLocal->setEnabled(false);
+        m_ui->buttonShareOnline->setEnabled(false);
+    }
 
     showSource(config.qrLocalSource());
 }
@@ -205,9 +211,13 @@ void ShareTabViewController::showSource(bool local)
     m_ui->labelSourceLocal->setStyleSheet(local ? selected : other);
     m_ui->labelSourceOnline->setStyleSheet(local ? other : selected);
 
-    m_ui->labelDescription->setText(local
-            ? localized("ShareLocalHelp", QStringLiteral("本地资料分享使用说明\n1.待补充 \n2.待补充"))
-            : localized("ShareOnlineHelp", QStringLiteral("在线资料分享使用说明\n1.待补充 \n2.待补充")));
+    m_ui->labelDescription->setText(
+        m_client->isOn() ? (local
+                ? localized("ShareLocalHelp", QStringLiteral("本地资料分享使用说明\n1.待补充 \n2.待补充"))
+                : localized("ShareOnlineHelp", QStringLiteral("在线资料分享使用说明\n1.待补充 \n2.待补充")))
+                         : localized("ShareNoService",
+                             QStringLiteral("未配置分享服务，无法分享资料。\n分享服务的地址和密钥写在 "
+                                            "services.conf 的 [share] 一节中。")));
     m_ui->labelDescription->show();
     m_ui->labelLocalTitle->adjustSize();
 
@@ -254,7 +264,7 @@ void ShareTabViewController::resetLocalShare()
     // Only the local link failed; an online address stays as it is.
     m_context.config.setQrUrl(true, QString());
     m_ui->buttonShareLocal->setContent(unsharedLocalTitle());
-    m_ui->buttonShareLocal->setEnabled(true);
+    m_ui->buttonShareLocal->setEnabled(m_client->isOn());
     showImageCloud(m_context.config.qrLocalSource());
     if (m_context.delegate)
         m_context.delegate->setQrCode(std::nullopt, false);
@@ -282,7 +292,7 @@ void ShareTabViewController::shareSucceeded(const UploadResponse &response)
 {
     publish(response);
     m_ui->buttonShareLocal->setContent(sharedLocalTitle());
-    m_ui->buttonShareLocal->setEnabled(true);
+    m_ui->buttonShareLocal->setEnabled(m_client->isOn());
     showImageCloud(m_context.config.qrLocalSource());
 }
 
@@ -452,7 +462,9 @@ void ShareTabViewController::buttonOnlineShareAction()
 
 void ShareTabViewController::buttonOnlineDispAction()
 {
-    // Titled like the local one, but the online source has nothing to open.
+    // Like the local one: the black screen opens with the selected source's
+    // code, which is the online one while this box shows.
+    buttonLocalDispAction();
 }
 
 } // namespace Presenter

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <cmath>
 #include <limits>
 
 namespace Presenter {
@@ -30,6 +31,23 @@ quint64 count(const QJsonObject &object, const char *key, double max)
     if (!(number >= 0 && number <= max) || number != double(quint64(number)))
         return 0;
     return quint64(number);
+}
+
+// "Expired" as a Unix time. A fraction of a second rounds down; a time
+// before 1970 has long passed, and 1 says so: 0 means no expiry is known,
+// as for a time past what a double holds exactly.
+quint64 expiryOf(const QJsonObject &object)
+{
+    constexpr double latest = 9007199254740992.0;
+    const QJsonValue value = object.value(QLatin1String("Expired"));
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (number < 0)
+        return 1;
+    if (!(number <= latest))
+        return 0;
+    return quint64(std::floor(number));
 }
 
 // The answer as it may stand in one log line.
@@ -61,8 +79,7 @@ UploadResponse UploadResponse::initWithString(const QString &text, const Clock &
     response.securityCode = stringOf(object, "SecurityCode");
     response.fileName = stringOf(object, "FileName");
     response.fileSize = quint32(count(object, "FileSize", std::numeric_limits<quint32>::max()));
-    // Seconds fit a double exactly far beyond any date that matters.
-    response.expired = count(object, "Expired", 9007199254740992.0);
+    response.expired = expiryOf(object);
     return response;
 }
 

@@ -11,6 +11,8 @@ build_packages=(
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
     libqrencode-dev libudev-dev libx11-dev libxcb1-dev libxext-dev libxfixes-dev libxi-dev libxrender-dev
     libarchive-dev zlib1g-dev qt6-svg-dev
+    # The compositor's virtual pointer: libwayland-client and wayland-scanner.
+    libwayland-dev libwayland-bin
     fonts-dejavu-core fonts-wqy-microhei
 )
 # Headless displays, a window manager, a compositor and a tray host for the

@@ -7,6 +7,7 @@
 # address that is never reached.
 # Usage: tools/screenshots.sh [PRESENTER [OUTPUT_DIR]]
 #   (defaults: build/presenter, resources/screenshots)
+# SCREENSHOTS_LANGUAGE=zh_CN takes them in Chinese (default: en).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 presenter=$(realpath "${1:-$root/build/presenter}")
@@ -18,7 +19,7 @@ if [[ -z ${PRESENTER_SCREENSHOTS_INNER:-} ]]; then
 fi
 
 # On the private display, with the private home of with-xvfb.sh.
-export LANGUAGE=en LANG=C.UTF-8
+export LANGUAGE=${SCREENSHOTS_LANGUAGE:-en} LANG=C.UTF-8
 work=$(mktemp -d)
 source "$root/tests/support/background.sh"
 cd "$work" # start writes its output files here
@@ -58,8 +59,10 @@ for w in $(xdotool search --onlyvisible --name '^Pan' 2>/dev/null); do xdotool w
 
 
 start app "$presenter" --demo
-until_shown '^Demo clicker'
-demo=$(xdotool search --onlyvisible --name '^Demo clicker' | head -1)
+demo_title='^Demo clicker'
+[[ $LANGUAGE == zh* ]] && demo_title='^演示翻页笔'
+until_shown "$demo_title"
+demo=$(xdotool search --onlyvisible --name "$demo_title" | head -1)
 # Out of the way in the lower right corner.
 xdotool windowmove --sync "$demo" 810 330
 sleep 3.5 # the splash window goes after its three seconds

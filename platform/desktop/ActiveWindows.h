@@ -12,6 +12,9 @@ struct ActiveApplication
     QString instanceName; // WM_CLASS, first part
     QString className; // WM_CLASS, second part
     qint64 pid = -1; // _NET_WM_PID, -1 when not given
+    // Something the X server cannot see is in front (a Wayland window): not
+    // ours to give the focus back to; the compositor does that itself.
+    bool foreign = false;
 
     bool isNull() const { return window == 0; }
 };

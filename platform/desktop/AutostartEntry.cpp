@@ -49,6 +49,11 @@ QByteArray AutostartEntry::contents(bool on) const
     text += QStringLiteral("Type=Application\n");
     text += QStringLiteral("Name=Presenter\n");
     text += QStringLiteral("Comment=Spotlight, magnifier and laser dot for the presentation clicker\n");
+    // Once the program is gone (a removed package, a deleted folder) the
+    // desktop skips the entry instead of failing on it at every login.
+    QString tryExec = m_executable;
+    tryExec.replace(u'\\', QLatin1String("\\\\")).replace(u'\n', QLatin1String("\\n"));
+    text += QStringLiteral("TryExec=%1\n").arg(tryExec);
     text += QStringLiteral("Exec=%1 -runMode autoLaunched\n").arg(quoteExecArgument(m_executable));
     text += QStringLiteral("Terminal=false\n");
     text += QStringLiteral("X-GNOME-Autostart-enabled=%1\n").arg(on ? yes : no);

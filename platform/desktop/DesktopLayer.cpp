@@ -43,6 +43,11 @@ void OverrideCursorHider::showPointer()
 
 DesktopLayer::~DesktopLayer() = default;
 
+std::optional<QPoint> DesktopLayer::pointerOverXWindow()
+{
+    return m_x11 ? m_x11->pointerOverXWindow() : std::nullopt;
+}
+
 std::unique_ptr<DesktopLayer> DesktopLayer::create()
 {
     std::unique_ptr<DesktopLayer> layer(new DesktopLayer);
@@ -51,9 +56,12 @@ std::unique_ptr<DesktopLayer> DesktopLayer::create()
         x11 = X11Session::open();
     if (x11) {
         layer->m_owner = x11;
+        layer->m_x11 = x11.get();
         layer->m_windows = x11.get();
-        if (WaylandSession::current())
+        if (WaylandSession::current()) {
             layer->m_missing << WaylandSession::limitsLogLine();
+            x11->setForeignFront(true);
+        }
         if (!x11->hasWindowManager())
             layer->m_missing << QStringLiteral("没有窗口管理器，无法得知前台程序，也不能交还焦点");
         if (x11->hasXInput2()) {

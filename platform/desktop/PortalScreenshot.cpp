@@ -1,9 +1,11 @@
 #include "platform/desktop/PortalScreenshot.h"
 
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QFile>
 #include <QUrl>
 
@@ -14,6 +16,9 @@ namespace {
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString permissionStore = QStringLiteral("org.freedesktop.impl.portal.PermissionStore");
+
+using Permissions = QMap<QString, QStringList>;
 
 } // namespace
 
@@ -78,9 +83,14 @@ void PortalScreenshot::onResponse(uint response, const QVariantMap &results)
 {
     if (m_waiting.empty())
         return;
+    if (response != 0) {
+        lookUpRefusal();
+        return;
+    }
+    m_refused = false;
     QImage picture;
     const QUrl uri(results.value(QStringLiteral("uri")).toString());
-    if (response == 0 && uri.isLocalFile()) {
+    if (uri.isLocalFile()) {
         const QString file = uri.toLocalFile();
         picture.load(file);
         // Taken for the magnifier, not by the user: it does not stay in
@@ -88,6 +98,27 @@ void PortalScreenshot::onResponse(uint response, const QVariantMap &results)
         QFile::remove(file);
     }
     finish(picture);
+}
+
+void PortalScreenshot::lookUpRefusal()
+{
+    static const bool registered = [] {
+        qDBusRegisterMetaType<Permissions>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    // Programs outside a sandbox are stored under the empty application id.
+    QDBusMessage call = QDBusMessage::createMethodCall(permissionStore,
+        QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"), permissionStore,
+        QStringLiteral("Lookup"));
+    call << QStringLiteral("screenshot") << QStringLiteral("screenshot");
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 2000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusPendingReply<Permissions, QDBusVariant> reply = *w;
+        m_refused = !reply.isError() && reply.argumentAt<0>().value(QString()).contains(QStringLiteral("no"));
+        finish({});
+    });
 }
 
 void PortalScreenshot::finish(const QImage &picture)

@@ -34,6 +34,9 @@ public:
     void take(Done done);
     void takeDesktop(Done done) override { take(std::move(done)); }
     bool isBusy() const { return !m_waiting.empty(); }
+    // The portal said no and the desktop's permission store holds a "no"
+    // for screenshots: the user denied it, which lasts until allowed again.
+    bool refused() const override { return m_refused; }
 
     static constexpr int defaultTimeoutMs = 10000;
 
@@ -42,6 +45,9 @@ private slots:
 
 private:
     void listen(const QString &path);
+    // A no from the portal: the permission store tells a denial from a
+    // failure.
+    void lookUpRefusal();
     void finish(const QImage &picture);
 
     QDBusConnection m_bus;
@@ -49,6 +55,7 @@ private:
     QString m_requestPath;
     std::vector<Done> m_waiting;
     unsigned m_requests = 0;
+    bool m_refused = false;
 };
 
 } // namespace Presenter

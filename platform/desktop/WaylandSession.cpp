@@ -21,8 +21,9 @@ bool WaylandSession::current()
 
 QString WaylandSession::limitsLogLine()
 {
-    return QStringLiteral("Wayland会话，通过XWayland运行：翻页笔不能移动鼠标指针，无法得知前台程序，"
-                          "托盘图标只在桌面提供托盘时显示，放大镜通过桌面门户截屏");
+    return QStringLiteral(
+        "Wayland会话，通过XWayland运行：鼠标指针只能经桌面的远程交互或合成器的虚拟指针移动，"
+        "无法得知前台程序，托盘图标只在桌面提供托盘时显示，放大镜通过桌面门户截屏");
 }
 
 } // namespace Presenter

@@ -269,6 +269,27 @@ void X11Session::showPointer()
     XFlush(m_x->display);
 }
 
+std::optional<QPoint> X11Session::pointerOverXWindow()
+{
+    Window rootReturn = 0, childReturn = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned int state = 0;
+    const bool here = XQueryPointer(
+        m_x->display, m_x->root, &rootReturn, &childReturn, &rootX, &rootY, &winX, &winY, &state);
+    drainSoon();
+    if (!here || childReturn == None)
+        return std::nullopt;
+    const QPoint native(rootX, rootY);
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect logical = screen->geometry();
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect nativeRect(logical.topLeft(), logical.size() * ratio);
+        if (nativeRect.contains(native))
+            return logical.topLeft() + (native - logical.topLeft()) / ratio;
+    }
+    return native;
+}
+
 bool X11Session::warpPointer(const QPoint &position)
 {
     // The toolkit's own warp asks where the pointer is first: a round trip
@@ -334,10 +355,15 @@ ActiveApplication X11Session::describe(quint64 window)
 ActiveApplication X11Session::activeApplication()
 {
     quint64 window = readWindowProperty(m_x->root, "_NET_ACTIVE_WINDOW");
-    if (window)
+    if (window) {
         m_lastActive = window;
-    else
+    } else if (m_foreignFront) {
+        ActiveApplication foreign;
+        foreign.foreign = true;
+        return foreign;
+    } else {
         window = m_lastActive;
+    }
     return describe(window);
 }
 

@@ -6,8 +6,10 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPoint>
 
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -40,9 +42,17 @@ public:
     bool isListening() const override { return m_listening; }
     quint64 buttonTime() const override { return m_buttonTime; }
 
+    // Where the pointer is, in Qt global coordinates, when it is over an X
+    // window; under XWayland the server's place is stale over a Wayland one.
+    std::optional<QPoint> pointerOverXWindow();
+
     bool hidePointer() override;
     void showPointer() override;
     bool warpPointer(const QPoint &position) override;
+
+    // Under XWayland no active window means a Wayland window is in front,
+    // not a change between two X windows.
+    void setForeignFront(bool on) { m_foreignFront = on; }
 
     ActiveApplication activeApplication() override;
     bool activate(const ActiveApplication &application) override;
@@ -65,6 +75,7 @@ private:
     quint64 m_buttonTime = 0;
     bool m_drainQueued = false;
     quint64 m_lastActive = 0; // last window other than None seen in front
+    bool m_foreignFront = false;
     QHash<int, int> m_heldModifiers; // keycode -> Qt modifier bit
     Qt::KeyboardModifiers m_baseModifiers; // held when listening started
 };

@@ -77,6 +77,44 @@ X11Stacking::X11Stacking(std::unique_ptr<Connection> connection)
 
 X11Stacking::~X11Stacking() = default;
 
+void X11Stacking::keepAside(QWidget &window)
+{
+    xcb_connection_t *c = m_x->connection;
+    auto intern = [c](const QByteArray &name) -> xcb_atom_t {
+        Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr));
+        return atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    const xcb_atom_t state = intern(QByteArrayLiteral("_NET_WM_STATE"));
+    const xcb_atom_t skip[] = {intern(QByteArrayLiteral("_NET_WM_STATE_SKIP_TASKBAR")),
+        intern(QByteArrayLiteral("_NET_WM_STATE_SKIP_PAGER"))};
+    if (state == XCB_ATOM_NONE || skip[0] == XCB_ATOM_NONE || skip[1] == XCB_ATOM_NONE)
+        return;
+    const auto id = xcb_window_t(window.winId());
+    if (!window.isVisible()) {
+        // Set on the unmapped window, where the client owns the property:
+        // the toolkit keeps what it finds there and adds its own states as
+        // it maps the window.
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, 2, skip);
+    } else {
+        // The window manager may clear the property late for the unmap
+        // before a quick show again: once mapped, it is asked to add them.
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = id;
+        event.type = state;
+        event.data.data32[0] = 1; // add
+        event.data.data32[1] = skip[0];
+        event.data.data32[2] = skip[1];
+        event.data.data32[3] = 1; // from an application
+        xcb_send_event(c, 0, m_x->root,
+            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+            reinterpret_cast<const char *>(&event));
+    }
+    xcb_flush(c);
+}
+
 bool X11Stacking::compositorRunning() const
 {
     if (!m_x->compositorSelection)

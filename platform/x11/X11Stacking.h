@@ -35,6 +35,7 @@ public:
     ~X11Stacking() override;
 
     int windowsAbove(const QWidget &window) override;
+    void keepAside(QWidget &window) override;
     // Translucent windows need a compositing manager; without one the
     // spotlight paints its whole display black.
     bool compositorRunning() const;

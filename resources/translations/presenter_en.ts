@@ -57,7 +57,15 @@
     </message>
     <message>
         <source>InfoWaylandSession</source>
-        <translation>This is a Wayland session, and Presenter runs through XWayland, which limits some features: the clicker cannot move the mouse pointer (scenes open where the pointer is, and the effects still follow the clicker), the presentation program in front is not recognised, the tray icon shows only where the desktop offers a tray, and the magnifier takes its picture through the desktop's screenshot portal, which may ask for your permission. For every feature, log in to an X11 session.</translation>
+        <translation>This is a Wayland session, and Presenter runs through XWayland. To let the mouse pointer follow the clicker, Presenter asks the desktop for remote interaction (the pointer only), and the desktop may ask whether you allow it; if you do not, scenes still open where the pointer is, only the pointer stays where it is. The magnifier takes its picture through the desktop's screenshot portal, which may also ask you once. The presentation program in front is not recognised, and the tray icon shows only where the desktop offers a tray. For every feature, log in to an X11 session.</translation>
+    </message>
+    <message>
+        <source>InfoNoTraySettings</source>
+        <translation>This desktop has no tray: to open the settings, start Presenter again from the applications menu, or run presenter --command settings in a terminal.</translation>
+    </message>
+    <message>
+        <source>InfoMagnifierRefused</source>
+        <translation>The desktop does not allow Presenter to take screenshots, so the magnifier has nothing to enlarge. To allow it again: allow screenshots under Settings → Apps, or run flatpak permission-remove screenshot screenshot in a terminal.</translation>
     </message>
     <message>
         <source>InfoMagnifierNoCapture</source>
@@ -133,7 +141,7 @@
     </message>
     <message>
         <source>LabelPassword</source>
-        <translation>Password</translation>
+        <translation>Access code</translation>
     </message>
     <message>
         <source>TitleVendee</source>
@@ -225,7 +233,7 @@
     </message>
     <message>
         <source>KeyDigiLaserLeftMouse</source>
-        <translation>Left double-click</translation>
+        <translation>Double-click</translation>
     </message>
     <message>
         <source>ToolTipKeySelectMouseLeftDClick</source>
@@ -461,7 +469,7 @@
     </message>
     <message>
         <source>CheckBoxOnlinePassword</source>
-        <translation>Password</translation>
+        <translation>Access code</translation>
     </message>
     <message>
         <source>ButtonLocalFileShare</source>
@@ -482,14 +490,15 @@
     <message>
         <source>ShareLocalHelp</source>
         <translation>Sharing a file from this computer
-1. Choose a file smaller than 10 MB and press Share.
-2. The share code on the black screen then leads to its download.</translation>
+1. Choose a file smaller than 10 MiB with … and press Share: it goes to the share service.
+2. With Access code ticked, the download asks for the code shown beside the QR code.
+3. The QR code appears on the black screen; Show now opens it at once.</translation>
     </message>
     <message>
         <source>ShareOnlineHelp</source>
-        <translation>Sharing online material
-1. Enter its address, and a password if it needs one, and press Share.
-2. The share code on the black screen then leads to that address.</translation>
+        <translation>Sharing material already online
+1. Enter its address, and its access code if it has one, and press Share.
+2. The QR code on the black screen then leads to that address; Show now opens it at once.</translation>
     </message>
     <message>
         <source>ToolTipImageCloudFile</source>
@@ -517,7 +526,7 @@
     </message>
     <message>
         <source>ShareFileFirst</source>
-        <translation>Share a file first.</translation>
+        <translation>Press Share first.</translation>
     </message>
     <message>
         <source>ShareFileNotExist</source>
@@ -657,11 +666,11 @@
     </message>
     <message>
         <source>ButtonDemoApertureUp</source>
-        <translation>Aperture +</translation>
+        <translation>&amp;Aperture +</translation>
     </message>
     <message>
         <source>ButtonDemoApertureDown</source>
-        <translation>Aperture −</translation>
+        <translation>A&amp;perture −</translation>
     </message>
     <message>
         <source>ButtonDemoBlackScreen</source>
@@ -730,6 +739,23 @@
     <message>
         <source>PromptDownloadProgress</source>
         <translation>Downloading the newest version, please be patient… %1%</translation>
+    </message>
+    <message>
+        <source>ShareNoService</source>
+        <translation>No share service is configured, so nothing can be shared.
+Its address and key go into the [share] section of services.conf.</translation>
+    </message>
+    <message>
+        <source>PromptNoUpdateSite</source>
+        <translation>No update site is configured</translation>
+    </message>
+    <message>
+        <source>PromptAutoStartUnavailable</source>
+        <translation>not for a demo or a build tree</translation>
+    </message>
+    <message>
+        <source>LabelAutoStartOff</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 </TS>

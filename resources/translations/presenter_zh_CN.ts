@@ -29,7 +29,15 @@
     </message>
     <message>
         <source>InfoWaylandSession</source>
-        <translation>这是Wayland会话，本程序通过XWayland运行，部分功能受限：翻页笔不能移动鼠标指针（场景在指针所在处打开，效果仍随翻页笔移动），无法识别前台的演示程序，托盘图标只在桌面提供托盘时显示，放大镜通过桌面的截屏门户取画面，可能需要您允许。要使用全部功能，请登录X11会话。</translation>
+        <translation>这是Wayland会话，本程序通过XWayland运行。为了让鼠标指针跟随翻页笔，本程序请求桌面的“远程交互”（只用鼠标指针），桌面可能询问您是否允许；不允许时场景照常在指针所在处打开，只是指针不动。放大镜通过桌面的截屏门户取画面，桌面也可能询问一次。无法识别前台的演示程序，托盘图标只在桌面提供托盘时显示。要使用全部功能，请登录X11会话。</translation>
+    </message>
+    <message>
+        <source>InfoNoTraySettings</source>
+        <translation>这个桌面没有托盘：要打开设置，请从应用程序菜单再次启动Presenter，或在终端中运行 presenter --command settings。</translation>
+    </message>
+    <message>
+        <source>InfoMagnifierRefused</source>
+        <translation>桌面不允许本程序截屏，放大镜没有画面可以放大。要重新允许：在“设置 → 应用程序”中允许截屏，或在终端中运行 flatpak permission-remove screenshot screenshot</translation>
     </message>
     <message>
         <source>InfoMagnifierNoCapture</source>
@@ -229,7 +237,7 @@
     </message>
     <message>
         <source>PromptMail</source>
-        <translation>软件网站</translation>
+        <translation>联系邮箱</translation>
     </message>
     <message>
         <source>HyperLinkMail</source>
@@ -238,6 +246,31 @@
     <message>
         <source>PromptDownloadProgress</source>
         <translation>正在下载最新版本程序，请耐心等待（%1%）</translation>
+    </message>
+    <message>
+        <source>ShareLocalHelp</source>
+        <translation>本地资料分享使用说明
+1. 点击“…”选择一个小于 10 MiB 的文件，再点击“分享”，文件即上传到分享服务。
+2. 勾选“提取密码”后，下载时需输入二维码旁显示的提取密码。
+3. 二维码显示在黑屏上；点击“立刻显示”可立即打开黑屏。</translation>
+    </message>
+    <message>
+        <source>ShareOnlineHelp</source>
+        <translation>在线资料分享使用说明
+1. 填写资料的网址（有提取密码时一并填写），再点击“分享”。
+2. 黑屏上的二维码即指向该网址；点击“立刻显示”可立即打开黑屏。</translation>
+    </message>
+    <message>
+        <source>LabelPassword</source>
+        <translation>提取密码</translation>
+    </message>
+    <message>
+        <source>ShareFileFirst</source>
+        <translation>请先点击“分享”</translation>
+    </message>
+    <message>
+        <source>LabelAutoStartOff</source>
+        <translation>%1（%2）</translation>
     </message>
 </context>
 </TS>

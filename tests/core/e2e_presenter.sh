@@ -4,7 +4,8 @@
 # after the start-up lines are logged; a laser press opens the spotlight
 # overlay and hides the pointer, motion moves the real pointer, the release
 # closes the overlay and gives the pointer back. Markup after the black
-# screen draws. It runs without a display too. Then a second presenter shows
+# screen draws. It runs without a display too, and on X11 whatever other
+# platform was asked for. Then a second presenter shows
 # the alert, brings the first forward and ends without opening its
 # receiver; a scene over the screen timer started there moves its disc with
 # the pointer; and SIGTERM ends the first in order. Runs under
@@ -48,6 +49,26 @@ kill -TERM "$headless"
 wait "$headless" || fail "presenter on the headless platform did not end in order"
 wait_log "应用程序退出"
 rm -f "$XDG_CACHE_HOME"/presenter/*.log
+
+# Any other platform asked for, in the environment or on the command line,
+# gives way to X11, and one log line says so: the window system is then
+# X11's.
+for how in environment option; do
+    if [[ $how == environment ]]; then
+        QT_QPA_PLATFORM=wayland "$presenter" --receiver sim:idle.txt >other.out 2>&1 &
+    else
+        "$presenter" -platform wayland --receiver sim:idle.txt >other.out 2>&1 &
+    fi
+    other=$!
+    pids+=($other)
+    wait_log "显示平台wayland改为xcb"
+    wait_log "启动应用程序"
+    log | grep -qF "没有可用的图形显示" && fail "presenter with $how wayland ran without a display"
+    kill -TERM "$other"
+    wait "$other" || fail "presenter with $how wayland did not end in order"
+    (($(log | grep -cF "显示平台wayland改为xcb") == 1)) || fail "the platform line is not there once ($how)"
+    rm -f "$XDG_CACHE_HOME"/presenter/*.log
+done
 
 # White pixels in a box around the pointer: the X pointer is black and white
 # over the grey root, the spotlight's clear disc is grey.

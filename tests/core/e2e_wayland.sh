@@ -2,8 +2,11 @@
 # The real presenter in a Wayland session through XWayland (weston nested in
 # the private Xvfb), with a Wayland window in front: it says once what is
 # limited there; the spotlight opens under the pointer placed over the
-# Wayland window; a key typed after a click into that window ends the black
-# screen; markup strokes land under the pointer; the magnifier shows the
+# Wayland window, and again, by the clicker alone, where it was last seen; a
+# key typed after a click into that window ends the black screen, and keys
+# typed then reach the window; markup strokes land under the pointer; the
+# log says the pointer stays (no remote desktop portal, no virtual pointer);
+# the screenshot portal is asked at the start; the magnifier shows the
 # one-line notice without a portal and the portal's picture with one, never
 # a black lens. Runs under XVFB_WESTON=1 tests/support/with-xvfb.sh, whose
 # session bus holds no portal until the test starts its stand-in.
@@ -107,6 +110,8 @@ notice=$(log | grep -F "这是Wayland会话" | head -1)
 [[ -n $notice ]] || fail "the notice is not in the log"
 (($(count "$limits") == 1)) || fail "the log line on what is limited is not there once"
 (($(log | grep -cF "这是Wayland会话") == 1)) || fail "the notice is not there once"
+# Neither a remote desktop portal nor a virtual pointer here: said once.
+wait_count 1 "这个桌面不能让翻页笔移动鼠标指针"
 
 # The spotlight opens under the pointer, placed on the Wayland window at the
 # right and clicked there; far to the left along the same title bar it
@@ -131,6 +136,14 @@ eventually spot_under_pointer ||
     fail "the spotlight is not under the pointer (near $near_before -> $(screen_at 1100 $title_y), far $far_before -> $(screen_at 200 $title_y))"
 "$script" status release >&3
 wait_count 1 "关闭场景1"
+# Opened again by the clicker alone, with no pointer event in between: at
+# the place last seen, not at the centre.
+"$script" status press >&3
+wait_count 2 "打开场景1"
+eventually spot_under_pointer || fail "the second spotlight is not under the pointer"
+"$script" status release >&3
+wait_count 2 "关闭场景1"
+(($(count "还不知道鼠标指针的位置") <= 1)) || fail "the centre was said more than once"
 
 # A click into the Wayland window gives it the keyboard; the black screen
 # takes it back, so a key typed then ends it.
@@ -144,6 +157,15 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 (($(count "任意键键退出黑屏") == 1)) || fail "a key did not end the black screen"
+# The keyboard is the Wayland window's again: what is typed now shows in
+# its first line, as the terminal echoes it.
+typed_line() { shoot && convert shot.png -crop "300x30+0+$((title_y + 15))" +repage -format '%[fx:mean]' info:; }
+line_before=$(typed_line)
+typed_shows() {
+    host xdotool type --delay 20 xxxxxxxxxx
+    brighter "$(typed_line)" "$(awk -v f="$line_before" 'BEGIN { print f + 0.02 }')"
+}
+eventually typed_shows || fail "keys typed after the black screen do not reach the Wayland window ($line_before -> $(typed_line))"
 
 # Markup strokes land under the pointer: a drag across the black body of
 # the Wayland window leaves a coloured line there.
@@ -181,6 +203,7 @@ convert -size 1280x800 xc:'#e01010' portal.png
 pids+=($!)
 eventually grep -q ready portal.out || fail "the stand-in portal did not start"
 start_presenter 2
+eventually grep -q request portal.out || fail "the portal was not asked at the start"
 # The magnifier is still the scene the clicker opens.
 pointer_to 1100 $title_y
 host xdotool click 1
@@ -191,7 +214,9 @@ lens_red() {
     brighter "$(shot_at 1100 $title_y R)" 0.7 && brighter 0.3 "$(shot_at 1100 $title_y G)"
 }
 eventually lens_red || fail "the magnifier does not show the portal's picture"
-(($(grep -c request portal.out) == 1)) || fail "the portal was asked $(grep -c request portal.out) times"
+# Asked once at the start, beside the notice, where the desktop's question
+# disturbs no scene; then once for the opening.
+(($(grep -c request portal.out) == 2)) || fail "the portal was asked $(grep -c request portal.out) times"
 "$script" status release >&3
 wait_count 2 "关闭场景2"
 stop_presenter

@@ -18,7 +18,9 @@
 #include "ui/settings/SettingsWindowInterface.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -82,9 +84,13 @@ private slots:
         QTest::newRow("clicker off in a scene")
             << int(On) << "scene1" << int(Attached) << 3LL << 0u << 0u << "sceneClose;orderOut"
             << "status(0,1)" << 0LL;
+        // A break screen outlasts the clicker: a key or a click ends it.
         QTest::newRow("clicker off during the black screen")
-            << int(On) << "black" << int(Attached) << 3LL << 0u << 0u << "blackScreen(0,0,0);orderOut"
+            << int(On) << "black" << int(Attached) << 3LL << 0u << 0u << ""
             << "status(0,1)" << 0LL;
+        QTest::newRow("receiver removed during the black screen")
+            << int(On) << "black" << int(Off) << 4LL << 0u << 0u << ""
+            << "status(0,0)" << 0LL;
         QTest::newRow("receiver removed during markup")
             << int(On) << "markup" << int(Off) << 4LL << 0u << 0u << "selfMarkupClose;orderOut"
             << "status(0,0)" << 0LL;
@@ -227,6 +233,75 @@ private slots:
         QCOMPARE(f.delegate.sceneAppType(), 0u);
         QVERIFY(f.delegate.frontmostApp().isNull());
         QCOMPARE(f.config.lastScene(), 1);
+    }
+
+    // A Wayland window in front is no X window to activate: each mode ends
+    // with the overlays (and the focus window with them) gone and nothing
+    // activated, so the compositor hands the keyboard back itself.
+    void foreignFrontIsNotActivated_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("spotlight") << "scene1"
+                                   << "release";
+        QTest::newRow("magnifier by a key") << "scene2"
+                                            << "key";
+        QTest::newRow("black screen") << "black"
+                                      << "key";
+        QTest::newRow("black screen by a click") << "black"
+                                                 << "click";
+        QTest::newRow("markup") << "markup"
+                                << "markup off";
+    }
+
+    void foreignFrontIsNotActivated()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, end);
+        Fixture f;
+        f.setDevice(On);
+        ActiveApplication wayland;
+        wayland.foreign = true;
+        f.windows.front = wayland;
+        f.prepare(step);
+        QVERIFY(f.delegate.frontmostApp().foreign);
+        auto finish = [&] {
+            if (end == "release")
+                f.delegate.hidMessage(1, 2, 1);
+            else if (end == "key")
+                f.input.keys(KeyStroke{Qt::Key_PageDown, {}});
+            else if (end == "click")
+                f.input.buttons(1);
+            else
+                f.delegate.selfMarkup(0, 0);
+            QCOMPARE(f.delegate.activeOverlay(), AppDelegate::Overlay::None);
+        };
+        f.clear();
+        finish();
+        QVERIFY(f.windows.activated.isEmpty());
+        QVERIFY(f.overlays.calls.list.contains("orderOut"));
+        QVERIFY(!f.delegate.frontmostApp().foreign);
+        // An X program in front later gets the focus back again.
+        f.windows.front = program("evince", 9);
+        f.prepare(step);
+        finish();
+        QCOMPARE(f.windows.activated, QList<quint64>{9});
+    }
+
+    // Whoever listens hears every clicker identity, and may stop listening
+    // as it hears one.
+    void identityIsTold()
+    {
+        Fixture f;
+        int heard = 0;
+        f.delegate.setIdentityListener([&] {
+            ++heard;
+            f.delegate.setIdentityListener({});
+        });
+        f.delegate.hidMessage(8, 0, 160);
+        f.delegate.hidMessage(8, 0, 160);
+        QCOMPARE(heard, 1);
+        QVERIFY(f.shell.calls.list.contains("sw.setFirmwareVersion(160)"));
     }
 
     void hideCount()
@@ -506,15 +581,29 @@ private slots:
         QVERIFY(f.delegate.isBlackScreenEnabled());
     }
 
-    void topmostCheckOnlyInScene()
+    // Whatever covers the screen is put back on top; nothing shown, nothing
+    // is raised.
+    void topmostCheckWhileCovering_data()
     {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("raised");
+        QTest::newRow("nothing shown") << "" << false;
+        QTest::newRow("settings") << "settings" << false;
+        QTest::newRow("magnifier") << "scene2" << true;
+        QTest::newRow("black screen") << "black" << true;
+        QTest::newRow("markup") << "markup" << true;
+    }
+
+    void topmostCheckWhileCovering()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, raised);
         Fixture f;
-        f.delegate.sceneFrontmostCheck();
-        QCOMPARE(f.overlays.calls.take(), QString());
-        f.delegate.sceneOpen(2);
+        f.setDevice(On);
+        f.prepare(step);
         f.clear();
         f.delegate.sceneFrontmostCheck();
-        QCOMPARE(f.overlays.calls.take(), QString("topmostCheck"));
+        QCOMPARE(f.overlays.calls.take(), raised ? QString("topmostCheck") : QString());
     }
 
     void startUp()
@@ -543,6 +632,48 @@ private slots:
         f.delegate.applicationDidBecomeActive();
         QCOMPARE(f.shell.calls.take(), QString("status(0,0);activate;hideSetting;showPrompt"));
         QCOMPARE(f.delegate.mode(), qint64(AppDelegate::ModePrompt));
+    }
+
+    void guideAtTheFirstStart_data()
+    {
+        QTest::addColumn<bool>("storedFirstLaunch"); // what the settings file says
+        QTest::addColumn<QString>("marker"); // "none": no marker path (a demo, a build tree)
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("fresh install") << true << "absent" << true;
+        QTest::newRow("guide opened before") << true << "present" << false;
+        QTest::newRow("demo or build tree") << true << "none" << false;
+        QTest::newRow("stored flag false, fresh") << false << "absent" << true;
+        QTest::newRow("stored flag false, opened before") << false << "present" << true;
+    }
+    // The stored first-launch flag reads true from the start and stays as it
+    // is; the application's own mark opens the guide once per installation.
+    void guideAtTheFirstStart()
+    {
+        QFETCH(bool, storedFirstLaunch);
+        QFETCH(QString, marker);
+        QFETCH(bool, opens);
+        Fixture f;
+        f.config.setFirstLaunch(storedFirstLaunch);
+        AppDelegate::Parts parts = f.parts();
+        parts.helpDocument = QUrl(QStringLiteral("file:///usr/share/doc/presenter/presenter-guide-en.pdf"));
+        const QString path = f.dir.filePath(QStringLiteral("data/presenter/guide-opened"));
+        if (marker != u"none")
+            parts.guideMarker = path;
+        if (marker == u"present") {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        for (int start = 0; start < 2; ++start) {
+            AppDelegate delegate(parts);
+            delegate.applicationDidFinishLaunching();
+            const QString calls = f.shell.calls.take();
+            QCOMPARE(
+                calls.count(QStringLiteral("open(file:///usr/share/doc/presenter/presenter-guide-en.pdf)")),
+                start == 0 && opens ? 1 : 0);
+            QVERIFY(f.config.firstLaunch());
+            QCOMPARE(QFile::exists(path), marker != u"none");
+        }
     }
 
     // A scene opened while the splash shows is left alone when it goes.

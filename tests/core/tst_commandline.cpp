@@ -27,6 +27,7 @@ private slots:
     void command();
     void binary_data();
     void binary();
+    void help_data();
     void help();
 
 private:
@@ -238,12 +239,13 @@ void TestCommandLine::binary_data()
 
     QTest::newRow("version") << QStringList{"--version"} << 0 << Presenter::runningVersion() + "\n"
                              << "";
-    const QString tryHelp = QStringLiteral("Try 'presenter --help'.\n");
+    // One line, as the README says.
+    const QString tryHelp = QStringLiteral(" Try 'presenter --help'.\n");
     QTest::newRow("unknown") << QStringList{"--nope"} << 2 << ""
-                             << "presenter: Unknown option 'nope'.\n" + tryHelp;
+                             << "presenter: Unknown option 'nope'." + tryHelp;
     QTest::newRow("malformed")
         << QStringList{"--receiver", "usb"} << 2 << ""
-        << "presenter: Malformed value 'usb' for option '--receiver': expected sim:IN[,OUT].\n" + tryHelp;
+        << "presenter: Malformed value 'usb' for option '--receiver': expected sim:IN[,OUT]." + tryHelp;
     QTest::newRow("sim input missing") << QStringList{"--receiver", "sim:absent.txt"} << 2 << ""
                                        << "presenter: No such file 'absent.txt' for option '--receiver'.\n";
     // Checked before the toolkit starts: one line, not an unseen process.
@@ -256,7 +258,7 @@ void TestCommandLine::binary_data()
     QTest::newRow("command, unknown verb")
         << QStringList{"--command", "nap"} << 2 << ""
         << "presenter: Unknown verb 'nap' for option '--command': expected one of settings, black-screen, "
-           "screen-timer, markup, quit, check-update, timer-restart, timer-pause, timer-resume.\n"
+           "screen-timer, markup, quit, check-update, timer-restart, timer-pause, timer-resume."
             + tryHelp;
     QTest::newRow("no display, simulated receiver")
         << QStringList{"--receiver", "sim:in"} << 1 << ""
@@ -285,20 +287,35 @@ void TestCommandLine::binary()
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()), stderrText);
 }
 
-// The help names the program, though no application object exists yet.
+void TestCommandLine::help_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("toolkit"); // the toolkit's options are listed too
+    QTest::newRow("--help") << "--help" << false;
+    QTest::newRow("-h") << "-h" << false;
+    QTest::newRow("--help-all") << "--help-all" << true;
+}
+
+// The help names the program, though no application object exists yet,
+// and nothing starts after it.
 void TestCommandLine::help()
 {
+    QFETCH(QString, option);
+    QFETCH(bool, toolkit);
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(PRESENTER_BINARY), {QStringLiteral("--help")});
+    process.start(QStringLiteral(PRESENTER_BINARY), {option});
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
     const QString text = QString::fromUtf8(process.readAllStandardOutput());
     QVERIFY2(text.startsWith(QLatin1String("Usage: presenter [options]\n")), qPrintable(text));
-    for (const char *option : {"--demo", "--receiver", "--services", "--version"})
+    for (const char *option : {"--demo", "--receiver", "--services", "--version", "--help-all"})
         QVERIFY2(text.contains(QLatin1String(option)), option);
+    for (const char *option : {"-platform", "-display", "-style"})
+        QCOMPARE(text.contains(QLatin1String(option)), toolkit);
 }
 
 PRESENTER_TEST_GUILESS_MAIN(TestCommandLine)

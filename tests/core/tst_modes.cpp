@@ -311,6 +311,10 @@ Mode afterLeaving(Mode mode, Leave how)
     // Markup takes no key or click: they go to the program and the strokes.
     if (mode == Mode::Markup && (how == Leave::Key || how == Leave::Click))
         return Mode::Markup;
+    // A break screen and its count-down outlast a clicker gone silent or
+    // unplugged; a key or click still ends them.
+    if (isBlack(mode) && (how == Leave::Silence || how == Leave::Removal))
+        return mode;
     return Mode::Idle;
 }
 
@@ -338,6 +342,26 @@ private slots:
             });
     }
     void cleanupTestCase() { qInstallMessageHandler(previousHandler); }
+
+    // Over the application's own screen timer the clicker's black-screen key
+    // ends the black screen and the log says so; the next press opens it.
+    // Before the transitions, which log the same lines more often in one
+    // second than the log writes them out.
+    void clickerKeyOverTheScreenTimer()
+    {
+        Rig rig;
+        rig.f.usbHid.setAlarm(true, 0, 600);
+        rig.f.delegate.openScreenTimer();
+        QVERIFY(rig.f.delegate.isBlackScreenEnabled());
+        QStringList logged = messagesLoggedBy([&] { rig.f.clicker.pressBlackScreen(); });
+        QVERIFY2(logged.contains("退出黑屏模式"), qPrintable(logged.join('\n')));
+        rig.check(Mode::Idle);
+        if (QTest::currentTestFailed())
+            return;
+        logged = messagesLoggedBy([&] { rig.f.clicker.pressBlackScreen(); });
+        QVERIFY2(logged.contains("开启黑屏模式"), qPrintable(logged.join('\n')));
+        rig.check(Mode::ClickerBlack);
+    }
 
     void transitions_data()
     {
@@ -382,7 +406,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         if (left != Mode::Idle) {
-            rig.leave(Leave::Clicker, left);
+            rig.leave(isBlack(left) ? Leave::Key : Leave::Clicker, left);
             rig.check(Mode::Idle);
         }
     }
@@ -404,24 +428,6 @@ private slots:
         rig.f.input.time = 4900;
         rig.f.input.buttons(1);
         rig.check(Mode::Idle);
-    }
-
-    // Over the application's own screen timer the clicker's black-screen key
-    // ends the black screen and the log says so; the next press opens it.
-    void clickerKeyOverTheScreenTimer()
-    {
-        Rig rig;
-        rig.f.usbHid.setAlarm(true, 0, 600);
-        rig.f.delegate.openScreenTimer();
-        QVERIFY(rig.f.delegate.isBlackScreenEnabled());
-        QStringList logged = messagesLoggedBy([&] { rig.f.clicker.pressBlackScreen(); });
-        QVERIFY2(logged.contains("退出黑屏模式"), qPrintable(logged.join('\n')));
-        rig.check(Mode::Idle);
-        if (QTest::currentTestFailed())
-            return;
-        logged = messagesLoggedBy([&] { rig.f.clicker.pressBlackScreen(); });
-        QVERIFY2(logged.contains("开启黑屏模式"), qPrintable(logged.join('\n')));
-        rig.check(Mode::ClickerBlack);
     }
 
     // The demo's window is the clicker in the hand: pressing its keys ends

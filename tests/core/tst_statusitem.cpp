@@ -59,6 +59,47 @@ private slots:
         QCOMPARE(items[3]->text(), QStringLiteral("退出"));
         QVERIFY(items[3]->shortcut().isEmpty());
     }
+
+    // A tray message only where a tray shows it and someone owns the
+    // notification service; else the window, for the notices that need one.
+    void noticeWay_data()
+    {
+        QTest::addColumn<bool>("trayIcon");
+        QTest::addColumn<bool>("trayMessages");
+        QTest::addColumn<bool>("notificationService");
+        QTest::addColumn<bool>("windowWithoutTray");
+        QTest::addColumn<int>("way");
+        using Way = QtAppShell::NoticeWay;
+        QTest::newRow("tray and service") << true << true << true << true << int(Way::TrayMessage);
+        QTest::newRow("tray, nobody owns the service") << true << true << false << true << int(Way::Window);
+        QTest::newRow("tray, nobody owns the service, log only")
+            << true << true << false << false << int(Way::LogOnly);
+        QTest::newRow("tray without messages") << true << false << true << true << int(Way::Window);
+        QTest::newRow("no tray, a service") << false << true << true << true << int(Way::Window);
+        QTest::newRow("no tray, log only") << false << true << true << false << int(Way::LogOnly);
+    }
+
+    void noticeWay()
+    {
+        QFETCH(bool, trayIcon);
+        QFETCH(bool, trayMessages);
+        QFETCH(bool, notificationService);
+        QFETCH(bool, windowWithoutTray);
+        QFETCH(int, way);
+        QCOMPARE(
+            int(QtAppShell::noticeWay(trayIcon, trayMessages, notificationService, windowWithoutTray)), way);
+    }
+
+    // Without a tray the window also tells the two ways to the settings.
+    void noticeWindowText()
+    {
+        const QString text = QStringLiteral("这是Wayland会话");
+        QCOMPARE(QtAppShell::noticeWindowText(text, true), text);
+        const QString alone = QtAppShell::noticeWindowText(text, false);
+        QVERIFY(alone.startsWith(text));
+        QVERIFY(alone.contains(QLatin1String("presenter --command settings")));
+        QVERIFY(alone.contains(QStringLiteral("应用程序菜单")));
+    }
 };
 
 PRESENTER_TEST_MAIN(TestStatusItem)

@@ -215,7 +215,8 @@ void UpgradeControllerTest::noUpdateSite()
         path(QStringLiteral("Applications/Presenter")), QUrl());
     QCOMPARE(Testing::messagesLoggedBy([&] { rig.controller.upgradeRequest(); }),
         QStringList{"未配置更新网站，无法检查软件更新"});
-    QCOMPARE(rig.prompts, QStringList{"从服务器获取信息错误"});
+    // It says what is missing, not that a server failed.
+    QCOMPARE(rig.prompts, QStringList{"未配置更新网站"});
     QVERIFY(rig.site.requests.isEmpty());
     QVERIFY(!rig.controller.inProgress());
     QCOMPARE(rig.config.lastUpdateTime(), 0);

@@ -68,10 +68,13 @@ fi
 
 # No test starts a bus on its own (dbus-run-session and dbus-launch read
 # the machine's service folders): each runs under the wrappers above.
-tests=$(ctest --test-dir "$build" --show-only=json-v1 2>/dev/null) || fail "cannot list the suite's tests"
-python3 - "$tests" <<'PY' || exit 1
+# Through a file: the listing outgrows what one argument may hold.
+ctest --test-dir "$build" --show-only=json-v1 >"$work/tests.json" 2>/dev/null || fail "cannot list the suite's tests"
+python3 - "$work/tests.json" <<'PY' || exit 1
 import json, sys
-for test in json.loads(sys.argv[1])["tests"]:
+with open(sys.argv[1]) as listing:
+    tests = json.load(listing)["tests"]
+for test in tests:
     command = " ".join(test.get("command", []))
     if any(word in command for word in ("dbus-run-session", "dbus-launch", "dbus-daemon")):
         sys.exit("FAIL: %s starts a bus of its own: %s" % (test["name"], command))

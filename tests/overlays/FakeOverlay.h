@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTimer>
+
 #include "overlays/OverlayPlatform.h"
 #include "overlays/OverlaySource.h"
 #include "overlays/OverlayView.h"
@@ -120,6 +122,21 @@ public:
         caughtMouse = std::move(handler);
         return std::make_unique<Catcher>(*this);
     }
+    // A picture that comes later, where the display's own is black; with
+    // refused, the user does not allow it.
+    std::optional<QImage> later;
+    bool refused = false;
+    bool captureDisplayLater(const SceneDisplay &, std::function<void(const QImage &)> done) override
+    {
+        if (!later)
+            return false;
+        QTimer::singleShot(0, [picture = *later, done = std::move(done)] { done(picture); });
+        return true;
+    }
+    bool captureRefused() override { return refused; }
+    // Whether the window was shown at each time it was kept out of the task bar.
+    QList<bool> keptAside;
+    void keepAside(QWidget &window) override { keptAside << window.isVisible(); }
     int windowsAbove(const QWidget &) override { return above; }
     std::unique_ptr<PlayingSound> playLooping(const QUrl &) override
     {

@@ -10,6 +10,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 
@@ -169,6 +170,43 @@ private slots:
         QVERIFY(!(window->windowHandle()->flags() & Qt::WindowTransparentForInput));
         QVERIFY(window->isVisible());
         scene.orderOut();
+    }
+
+    // The window that holds the keyboard while the overlays are up is no
+    // task and no pager entry, one pixel of a fixed size (which tiling
+    // window managers float): every time it shows, as the window manager
+    // forgets the states of a hidden window.
+    void focusWindowStaysOutOfTheWay()
+    {
+        // No window of ours has the keyboard, as over another program.
+        m_slide->hide();
+        QTRY_VERIFY(!QGuiApplication::focusWindow() || !QGuiApplication::focusWindow()->isVisible());
+        FakeSource source;
+        QtOverlayPlatform platform(m_stacking.get());
+        VirtualScene scene(source, platform);
+        scene.setTakesFocus(true);
+        for (int round = 0; round < 2; ++round) {
+            scene.makeKeyAndOrderFront();
+            scene.blackScreen(true, false, true);
+            QWidget *focus = scene.focusWindow();
+            QVERIFY(focus);
+            QVERIFY(QTest::qWaitForWindowExposed(focus));
+            QCOMPARE(focus->size(), QSize(1, 1));
+            auto property = [focus](const char *name) {
+                QProcess xprop;
+                xprop.start(QStringLiteral("xprop"), {"-id", QString::number(focus->winId()), name});
+                xprop.waitForFinished();
+                return QString::fromLocal8Bit(xprop.readAllStandardOutput());
+            };
+            QTRY_VERIFY2(property("_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_TASKBAR"),
+                qPrintable(QStringLiteral("round %1: %2").arg(round).arg(property("_NET_WM_STATE"))));
+            QVERIFY2(property("_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_PAGER"),
+                qPrintable(property("_NET_WM_STATE")));
+            QCOMPARE(focus->minimumSize(), focus->maximumSize());
+            scene.blackScreen(false, false, false);
+            scene.orderOut();
+            QTRY_VERIFY(!focus->isVisible());
+        }
     }
 
     void cleanupTestCase() { m_slide.reset(); }

@@ -250,6 +250,50 @@ private slots:
         QCOMPARE(view.screenView().pixel(0, 0), qRgb(255, 0, 0));
     }
 
+    // The display's own picture is black and the one that comes later
+    // fails: the lens says it cannot capture, or, when the user does not
+    // allow it, how to allow it again, even over an older picture.
+    void magnifierWithoutAPicture_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("oldPicture");
+        QTest::newRow("cannot capture") << false << false;
+        QTest::newRow("refused") << true << false;
+        QTest::newRow("refused after a picture") << true << true;
+    }
+
+    void magnifierWithoutAPicture()
+    {
+        QFETCH(bool, refused);
+        QFETCH(bool, oldPicture);
+        FakeSource source;
+        source.position = QPointF(200, 150);
+        FakePlatform platform;
+        platform.picture = QImage(400, 300, QImage::Format_RGB32);
+        platform.picture.fill(Qt::black);
+        platform.later = QImage(400, 300, QImage::Format_RGB32);
+        platform.later->fill(Qt::red);
+        MagnifierView view(source, platform);
+        openOn(view, display400x300, 2);
+        if (oldPicture) {
+            QTRY_VERIFY(!view.screenView().isNull());
+            view.sceneClose();
+            view.sceneOpen(2);
+        }
+        platform.later = QImage();
+        platform.refused = refused;
+        if (!oldPicture)
+            view.sceneOpen(2);
+        QTRY_VERIFY(view.cannotCapture() || view.captureRefused());
+        QCOMPARE(view.captureRefused(), refused);
+        QVERIFY(view.cannotCapture());
+        QCOMPARE(view.screenView().isNull(), true);
+        // A plate, light, where the lens would be.
+        const QImage image = transparentRender(view);
+        QVERIFY(qAlpha(image.pixel(200, 150)) > 200 && qRed(image.pixel(200, 150)) > 200);
+        QVERIFY(MagnifierView::captureRefusedText().contains(QLatin1String("flatpak permission-remove")));
+    }
+
     void magnifierAtTheEdgeLeavesTheOutsideClear()
     {
         FakeSource source;

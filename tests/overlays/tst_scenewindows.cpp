@@ -348,9 +348,18 @@ private slots:
         QVERIFY(scene.focusWindow()->isVisible());
         // It shows nothing and is no overlay: it must not stand out.
         QCOMPARE(scene.focusWindow()->size(), QSize(1, 1));
+        QCOMPARE(scene.focusWindow()->minimumSize(), scene.focusWindow()->maximumSize());
         QVERIFY(!(scene.focusWindow()->windowFlags() & Qt::WindowDoesNotAcceptFocus));
+        // Kept out of the task bar as it is about to show and once shown,
+        // as the window manager may forget it in between; not again while up.
+        QCOMPARE(platform.keptAside, (QList<bool>{false, true}));
+        scene.makeKeyAndOrderFront();
+        QCOMPARE(platform.keptAside.size(), 2);
         scene.orderOut();
         QVERIFY(!scene.focusWindow()->isVisible());
+        scene.makeKeyAndOrderFront();
+        QCOMPARE(platform.keptAside, (QList<bool>{false, true, false, true}));
+        scene.orderOut();
     }
 
     void cursorShowDecidesTheSpotlightPolicy()

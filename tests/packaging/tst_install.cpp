@@ -1,4 +1,5 @@
 #include "base/InstallLayout.h"
+#include "base/Version.h"
 #include "tests/support/TestMain.h"
 
 #include <QDirIterator>
@@ -31,6 +32,7 @@ private slots:
     void helpGuide_data();
     void helpGuide();
     void debianPackage();
+    void packageNamesAgree();
     void debianDepends_data();
     void debianDepends();
     void debianScripts_data();
@@ -159,8 +161,9 @@ void TestInstall::desktopEntry_data()
                           << "Presenter";
     QTest::newRow("Chinese name") << "Name[zh_CN]"
                                   << "数码翻页笔";
+    // One main category: one place in the menu.
     QTest::newRow("menu") << "Categories"
-                          << "Office;Presentation;Utility;";
+                          << "Office;Presentation;";
 }
 
 // The menu entry starts the application in the desktop's language.
@@ -272,15 +275,36 @@ void TestInstall::debianPackage()
     QVERIFY(listing.contains(QLatin1String("-rwxr-xr-x root/root")));
 }
 
+// The Debian package and the release archive carry the same version, the
+// running one, in their names.
+void TestInstall::packageNamesAgree()
+{
+    if (!buildDebianPackage())
+        QSKIP("no dpkg-deb and dpkg-shlibdeps, or cpack failed");
+    QFile config(QStringLiteral(PRESENTER_BUILD_DIR "/CPackConfig.cmake"));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    static const QRegularExpression archiveName(
+        QStringLiteral("set\\(CPACK_PACKAGE_FILE_NAME \"presenter-([^\"]+)-linux-[^\"]+\"\\)"));
+    const QRegularExpressionMatch archive = archiveName.match(QString::fromUtf8(config.readAll()));
+    QVERIFY(archive.hasMatch());
+    const QString deb = QFileInfo(m_package).fileName();
+    QVERIFY2(deb.startsWith(QStringLiteral("presenter_%1_").arg(archive.captured(1))),
+        qPrintable(deb + QStringLiteral(" against ") + archive.captured(0)));
+    QCOMPARE(archive.captured(1), runningVersion());
+}
+
 void TestInstall::debianDepends_data()
 {
     QTest::addColumn<QString>("library");
     for (const char *package : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
              "libqt6network6", "libqt6multimedia6", "libudev1", "libx11-6", "libxcb1"})
         QTest::newRow(package) << QString::fromLatin1(package);
+    // No library links it: the plugin that reads the TIFF logo cache.
+    QTest::newRow("qt6-image-formats-plugins") << "qt6-image-formats-plugins";
 }
 
-// Found by dpkg-shlibdeps from what the binary links, with versions.
+// Found by dpkg-shlibdeps from what the binary links, with versions, and
+// the plugins the program loads.
 void TestInstall::debianDepends()
 {
     QFETCH(QString, library);

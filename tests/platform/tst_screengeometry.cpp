@@ -1,12 +1,16 @@
+#include "platform/PointerWatch.h"
 #include "platform/ScreenGeometry.h"
 #include "tests/support/TestMain.h"
 
 #include <QCursor>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <optional>
 
@@ -31,6 +35,8 @@ private slots:
     void liveDisplays();
     void withheldPointer_data();
     void withheldPointer();
+    void pointerWatch_data();
+    void pointerWatch();
 };
 
 void TestScreenGeometry::frames_data()
@@ -195,6 +201,61 @@ void TestScreenGeometry::withheldPointer()
     QCOMPARE(mouseLocation(), QPointF(960, 540));
     setPointerWithheld(false);
     QCOMPARE(mouseLocation(), QPointF(2500, 1180));
+}
+
+// Each event one of our windows gets tells the place, in the order heard;
+// the crossing that comes first after the window shows is the server's old
+// idea and tells nothing.
+void TestScreenGeometry::pointerWatch_data()
+{
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<std::optional<QPoint>>("known");
+    QTest::newRow("nothing") << QStringList() << std::optional<QPoint>();
+    QTest::newRow("crossing as it shows") << QStringList{"show", "enter 100 200"} << std::optional<QPoint>();
+    QTest::newRow("motion after it") << QStringList{"show", "enter 100 200", "move 300 400"}
+                                     << std::optional<QPoint>(QPoint(300, 400));
+    QTest::newRow("a later crossing") << QStringList{"show", "move 300 400", "leave", "enter 700 -50"}
+                                      << std::optional<QPoint>(QPoint(700, -50));
+    QTest::newRow("a press") << QStringList{"show", "press 1500 900"}
+                             << std::optional<QPoint>(QPoint(1500, 900));
+    QTest::newRow("a release, shown again") << QStringList{"show", "move 5 5", "hide", "show", "enter 9 9",
+        "release 20 30"} << std::optional<QPoint>(QPoint(20, 30));
+}
+
+void TestScreenGeometry::pointerWatch()
+{
+    QFETCH(QStringList, events);
+    QFETCH(std::optional<QPoint>, known);
+    setPointerWithheld(true);
+    PointerWatch watch;
+    QWindow window;
+    for (const QString &step : std::as_const(events)) {
+        const QStringList parts = step.split(u' ');
+        const QPointF at = parts.size() == 3 ? QPointF(parts[1].toInt(), parts[2].toInt()) : QPointF();
+        const QPointF local = at - QPointF(window.position());
+        if (parts[0] == "show") {
+            QEvent event(QEvent::Show);
+            QCoreApplication::sendEvent(&window, &event);
+        } else if (parts[0] == "hide" || parts[0] == "leave") {
+            QEvent event(parts[0] == "hide" ? QEvent::Hide : QEvent::Leave);
+            QCoreApplication::sendEvent(&window, &event);
+        } else if (parts[0] == "enter") {
+            QEnterEvent event(local, local, at);
+            QCoreApplication::sendEvent(&window, &event);
+        } else {
+            const QEvent::Type type = parts[0] == "move" ? QEvent::MouseMove
+                : parts[0] == "press"                    ? QEvent::MouseButtonPress
+                                                         : QEvent::MouseButtonRelease;
+            QMouseEvent event(type, local, local, at,
+                type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &event);
+        }
+    }
+    QCOMPARE(hasKnownPointer(), known.has_value());
+    if (known)
+        QCOMPARE(mouseLocation(), QPointF(known->x(), 1080 - known->y()));
+    setPointerWithheld(false);
 }
 
 int main(int argc, char *argv[])

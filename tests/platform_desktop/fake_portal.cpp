@@ -1,15 +1,19 @@
 // A stand-in for the desktop portal's screenshot interface on the session
 // bus, for tests. "fake_portal picture FILE" answers every request with a
 // copy of FILE (the copy is handed over, as the real portal hands over its
-// picture); "fake_portal error" refuses every request; "fake_portal silent"
-// takes every request and never answers. It prints "ready"
+// picture); "fake_portal error" refuses every request; "fake_portal denied"
+// refuses too and keeps the user's "no" in a stand-in permission store, as
+// a desktop does after its dialog was denied; "fake_portal silent" takes
+// every request and never answers. It prints "ready"
 // once it owns the portal's name and "request" for every request taken, and
 // ends with its bus, after a minute or at SIGTERM, SIGINT or SIGHUP, each
 // time removing the folder of its copies.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -85,6 +89,22 @@ private:
     bool m_silent = false;
 };
 
+// The desktop's permission store, holding a "no" for screenshots.
+class PermissionStore : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.impl.portal.PermissionStore")
+
+public slots:
+    QMap<QString, QStringList> Lookup(const QString &table, const QString &id, QDBusVariant &data)
+    {
+        data = QDBusVariant(QVariant(0));
+        if (table == u"screenshot" && id == u"screenshot")
+            return {{QString(), {QStringLiteral("no")}}};
+        return {};
+    }
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -92,7 +112,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2 || (args[1] == u"picture" && args.size() < 3)) {
-        std::fputs("usage: fake_portal picture FILE | error | silent\n", stderr);
+        std::fputs("usage: fake_portal picture FILE | error | denied | silent\n", stderr);
         return 2;
     }
     if (::pipe(signalPipe) != 0) {
@@ -113,6 +133,16 @@ int main(int argc, char *argv[])
         || !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
         std::fputs("fake_portal: cannot take the portal's name\n", stderr);
         return 1;
+    }
+    PermissionStore store;
+    if (args[1] == u"denied") {
+        qDBusRegisterMetaType<QMap<QString, QStringList>>();
+        if (!bus.registerObject(QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"), &store,
+                QDBusConnection::ExportAllSlots)
+            || !bus.registerService(QStringLiteral("org.freedesktop.impl.portal.PermissionStore"))) {
+            std::fputs("fake_portal: cannot take the permission store's name\n", stderr);
+            return 1;
+        }
     }
     std::puts("ready");
     std::fflush(stdout);

@@ -144,7 +144,10 @@ private slots:
         QCOMPARE(file.value(QStringLiteral("Hidden")).toString(), hidden);
         QFile raw(path);
         QVERIFY(raw.open(QIODevice::ReadOnly));
-        QVERIFY(raw.readAll().contains("\nExec=\"/opt/presenter/bin/presenter\" -runMode autoLaunched\n"));
+        const QByteArray text = raw.readAll();
+        QVERIFY(text.contains("\nExec=\"/opt/presenter/bin/presenter\" -runMode autoLaunched\n"));
+        // A removed program leaves an entry the desktop skips.
+        QVERIFY(text.contains("\nTryExec=/opt/presenter/bin/presenter\n"));
         // Only the entry itself is left: no temporary file beside it.
         QCOMPARE(
             QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"presenter.desktop"});

@@ -1,4 +1,6 @@
+#include "platform/desktop/NotificationService.h"
 #include "platform/desktop/PortalScreenshot.h"
+#include "tests/support/ReadyProcess.h"
 #include "tests/support/TestMain.h"
 
 #include <QDBusConnection>
@@ -26,18 +28,10 @@ class TestPortalScreenshot : public QObject
     bool startPortal(const QString &mode)
     {
         m_portal = std::make_unique<QProcess>();
-        m_portal->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList args{mode};
         if (mode == u"picture")
             args << m_picture;
-        m_portal->start(QStringLiteral(FAKE_PORTAL), args);
-        if (!m_portal->waitForStarted(5000))
-            return false;
-        while (m_portal->waitForReadyRead(5000)) {
-            if (m_portal->readLine().trimmed() == "ready")
-                return true;
-        }
-        return false;
+        return Testing::startUntilReady(*m_portal, QStringLiteral(FAKE_PORTAL), args);
     }
 
     void stopPortal()
@@ -69,20 +63,37 @@ private slots:
         QVERIFY(desktop.save(m_picture));
     }
 
+    // The tray's messages are seen only while someone owns the notification
+    // service; on this bus only what the test starts owns a name.
+    void notificationServiceOwner()
+    {
+        QVERIFY(!hasNotificationService());
+        QDBusConnection daemon
+            = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notifications"));
+        QVERIFY(daemon.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        QVERIFY(hasNotificationService());
+        QVERIFY(daemon.unregisterService(QStringLiteral("org.freedesktop.Notifications")));
+        QDBusConnection::disconnectFromBus(QStringLiteral("notifications"));
+        QTRY_VERIFY(!hasNotificationService());
+    }
+
     void cleanup() { stopPortal(); }
 
     void answer_data()
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("picture");
-        QTest::newRow("picture") << "picture" << true;
-        QTest::newRow("refused") << "error" << false;
-        QTest::newRow("no portal") << "" << false;
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("picture") << "picture" << true << false;
+        QTest::newRow("failed") << "error" << false << false;
+        QTest::newRow("denied by the user") << "denied" << false << true;
+        QTest::newRow("no portal") << "" << false << false;
     }
     void answer()
     {
         QFETCH(QString, mode);
         QFETCH(bool, picture);
+        QFETCH(bool, refused);
         if (!mode.isEmpty())
             QVERIFY(startPortal(mode));
         PortalScreenshot portal(QDBusConnection::sessionBus(), 5000);
@@ -96,6 +107,7 @@ private slots:
             QCOMPARE(got->pixelColor(3, 5), QColor(Qt::white));
             QCOMPARE(got->pixelColor(10, 10), QColor(200, 30, 40));
         }
+        QCOMPARE(portal.refused(), refused);
         QVERIFY(!portal.isBusy());
     }
 

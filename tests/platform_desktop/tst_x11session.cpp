@@ -125,6 +125,35 @@ private slots:
         QTRY_COMPARE(m_session->activeApplication().window, quint64(first.winId()));
     }
 
+    // No active window: on X11 the brief gap while the focus moves, bridged
+    // with the window before; under XWayland a Wayland window in front,
+    // which is nothing to activate.
+    void noActiveWindow_data()
+    {
+        QTest::addColumn<bool>("foreignFront");
+        QTest::newRow("X11") << false;
+        QTest::newRow("XWayland") << true;
+    }
+
+    void noActiveWindow()
+    {
+        QFETCH(bool, foreignFront);
+        QWidget window;
+        window.setGeometry(50, 50, 200, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QTRY_COMPARE(m_session->activeApplication().window, quint64(window.winId()));
+        m_session->setForeignFront(foreignFront);
+        QCOMPARE(QProcess::execute(QStringLiteral("xprop"),
+                     {"-root", "-f", "_NET_ACTIVE_WINDOW", "32x", "-set", "_NET_ACTIVE_WINDOW", "0"}),
+            0);
+        const ActiveApplication front = m_session->activeApplication();
+        m_session->setForeignFront(false);
+        QCOMPARE(front.foreign, foreignFront);
+        QCOMPARE(front.window, foreignFront ? quint64(0) : quint64(window.winId()));
+    }
+
     // The server counts hides: the pointer comes back with the last show.
     void pointerHideCounts()
     {

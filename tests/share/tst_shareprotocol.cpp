@@ -232,7 +232,7 @@ private slots:
             << ""
             << ""
             << "" << 0u << quint64(0) << false;
-        QTest::newRow("numbers out of range") << R"({"FileSize":-1,"Expired":1.5})"
+        QTest::newRow("numbers out of range") << R"({"FileSize":-1})"
                                               << ""
                                               << ""
                                               << ""
@@ -312,6 +312,31 @@ private slots:
         });
         QCOMPARE(
             lines, QStringList{QStringLiteral("节点状态内容错误: <html>\\x07\\x1b[31mred\\x08\\x00</html>")});
+    }
+
+    // "Expired": a fraction rounds down; any time before 1970 has passed
+    // already (1, as 0 means never). The largest values are in responses.
+    void expiry_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<quint64>("expired");
+        QTest::newRow("whole") << "1800000000" << quint64(1'800'000'000);
+        QTest::newRow("fractional") << "1800000000.75" << quint64(1'800'000'000);
+        QTest::newRow("1.5") << "1.5" << quint64(1);
+        QTest::newRow("0.5") << "0.5" << quint64(0);
+        QTest::newRow("0") << "0" << quint64(0);
+        QTest::newRow("-0.5") << "-0.5" << quint64(1);
+        QTest::newRow("-1") << "-1" << quint64(1);
+        QTest::newRow("-1800000000") << "-1800000000" << quint64(1);
+    }
+    void expiry()
+    {
+        QFETCH(QString, value);
+        QFETCH(quint64, expired);
+        const ManualClock clock(QDateTime::fromSecsSinceEpoch(1'700'000'000));
+        const UploadResponse response
+            = UploadResponse::initWithString(QStringLiteral("{\"Expired\":%1}").arg(value), clock);
+        QCOMPARE(response.expired, expired);
     }
 
     void logoAddress_data()

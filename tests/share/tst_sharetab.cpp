@@ -412,17 +412,24 @@ private slots:
 
     void showNow_data()
     {
+        QTest::addColumn<bool>("local");
         QTest::addColumn<QString>("link");
-        QTest::newRow("no link") << "";
-        QTest::newRow("a link") << "https://share.example/d/1";
+        QTest::newRow("local, no link") << true << "";
+        QTest::newRow("local, a link") << true << "https://share.example/d/1";
+        QTest::newRow("online, no link") << false << "";
+        QTest::newRow("online, a link") << false << "https://talks.example/t/7";
     }
+    // Either source's button opens the black screen with its code.
     void showNow()
     {
+        QFETCH(bool, local);
         QFETCH(QString, link);
         TabFixture f;
-        f.config().setQrUrl(true, link);
-        QTest::mouseClick(f.ui().buttonDispLocal, Qt::LeftButton);
-        QTest::mouseClick(f.ui().buttonDispOnline, Qt::LeftButton); // does nothing
+        f.config().setQrLocalSource(local);
+        f.config().setQrUrl(local, link);
+        f.config().setQrUrl(!local, QStringLiteral("https://other.example/source"));
+        f.tab->updateDevice();
+        QTest::mouseClick(local ? f.ui().buttonDispLocal : f.ui().buttonDispOnline, Qt::LeftButton);
         if (link.isEmpty()) {
             QCOMPARE(f.alerts.size(), 1);
             QCOMPARE(f.alerts.first().message, QStringLiteral("警告"));
@@ -433,6 +440,36 @@ private slots:
             QCOMPARE(f.delegate.qrCodes.size(), 1);
             QVERIFY(!f.delegate.qrCodes.first().response && f.delegate.qrCodes.first().immediately);
         }
+    }
+
+    void noShareService_data()
+    {
+        QTest::addColumn<bool>("local");
+        QTest::newRow("local") << true;
+        QTest::newRow("online") << false;
+    }
+    // The tab says why nothing can be shared; what is shared already still
+    // shows.
+    void noShareService()
+    {
+        QFETCH(bool, local);
+        TabFixture f{QString()};
+        f.config().setQrLocalSource(local);
+        f.config().setQrUrl(local, QStringLiteral("https://share.example/d/1"));
+        f.tab->updateDevice();
+        Ui::ShareTabViewController &ui = f.ui();
+        QVERIFY2(ui.labelDescription->text().startsWith(QStringLiteral("未配置分享服务")),
+            qPrintable(ui.labelDescription->text()));
+        QVERIFY(!ui.buttonShareLocal->isEnabled());
+        QVERIFY(!ui.buttonShareOnline->isEnabled());
+        QVERIFY((local ? ui.buttonDispLocal : ui.buttonDispOnline)->isEnabled());
+        QTest::mouseClick(local ? ui.buttonDispLocal : ui.buttonDispOnline, Qt::LeftButton);
+        QCOMPARE(f.delegate.qrCodes.size(), 1);
+        // With one, the help comes back.
+        TabFixture on;
+        QVERIFY(on.ui().buttonShareLocal->isEnabled());
+        QVERIFY(on.ui().buttonShareOnline->isEnabled());
+        QVERIFY(on.ui().labelDescription->text().startsWith(QStringLiteral("本地资料分享使用说明")));
     }
 
     void securityCodeBox()
@@ -605,7 +642,14 @@ private slots:
             }
         });
         LogTail log;
-        QTest::mouseClick(f.ui().buttonShareLocal, Qt::LeftButton);
+        if (situation == u"no service") {
+            // The button is off then (noShareService); the action itself
+            // still fails in order.
+            QVERIFY(!f.ui().buttonShareLocal->isEnabled());
+            f.tab->buttonLocalShareAction();
+        } else {
+            QTest::mouseClick(f.ui().buttonShareLocal, Qt::LeftButton);
+        }
         modes.restore();
         {
             std::lock_guard lock(mutex);
@@ -630,7 +674,7 @@ private slots:
         QCOMPARE(config.getQrPassword(true), QStringLiteral("old"));
         QCOMPARE(config.qrExpired(), 1'800'000'000);
         QCOMPARE(f.ui().buttonShareLocal->content(), QStringLiteral("分享"));
-        QVERIFY(f.ui().buttonShareLocal->isEnabled());
+        QCOMPARE(f.ui().buttonShareLocal->isEnabled(), situation != u"no service");
         QVERIFY(!f.tab->client().isSharing());
         for (const auto &call : f.delegate.qrCodes)
             QVERIFY(!call.response);

@@ -78,6 +78,8 @@ public:
         launchAgents << on;
         return true;
     }
+    QString launchAgentsOff; // why this run cannot start at login
+    QString launchAgentsUnavailable() const override { return launchAgentsOff; }
     void updateColor(const QColor &color) override { colors << color; }
     void openScreenTimer() override { ++screenTimers; }
     void setQrCode(const std::optional<Presenter::QrCodeData> &response, bool immediately) override

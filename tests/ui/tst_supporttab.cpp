@@ -35,6 +35,7 @@ private slots:
     void withoutAddresses();
     void autoStartSwitch();
     void updateDeviceFollowsTheSetting();
+    void autoStartUnavailable();
     void updateButton();
     void translatedLinkKeepsItsTarget();
     void panels();
@@ -113,6 +114,30 @@ void SupportTabTest::updateDeviceFollowsTheSetting()
     fixture.config->setAutoStart(true);
     page.updateDevice();
     QCOMPARE(page.autoStartPicture(), QStringLiteral("SwitchOn"));
+}
+
+// A demo or a build tree's run writes no entry: the switch shows it off,
+// says why and takes no click, whatever the setting says.
+void SupportTabTest::autoStartUnavailable()
+{
+    SettingsFixture fixture;
+    fixture.config->setAutoStart(true);
+    fixture.delegate.launchAgentsOff = QStringLiteral("演示模式或从构建目录运行时不可用");
+    SupportTabViewController page(fixture.context(), links);
+    Ui::SupportTabViewController &ui = page.ui();
+    QCOMPARE(page.autoStartPicture(), QStringLiteral("SwitchOff"));
+    QCOMPARE(
+        ui.labelAutoStartTitle->text(), QStringLiteral("开机自动启动（演示模式或从构建目录运行时不可用）"));
+    QVERIFY(!ui.buttonAutoStart->isEnabled());
+    QTest::mouseClick(ui.buttonAutoStart, Qt::LeftButton);
+    QVERIFY(fixture.config->autoStart());
+    QVERIFY(fixture.delegate.launchAgents.isEmpty());
+    // Once the run can, the switch follows the setting again.
+    fixture.delegate.launchAgentsOff.clear();
+    page.updateDevice();
+    QCOMPARE(page.autoStartPicture(), QStringLiteral("SwitchOn"));
+    QCOMPARE(ui.labelAutoStartTitle->text(), QStringLiteral("开机自动启动"));
+    QVERIFY(ui.buttonAutoStart->isEnabled());
 }
 
 void SupportTabTest::updateButton()

@@ -49,6 +49,8 @@ private slots:
     void initTestCase();
     void dragByTitleStrip_data();
     void dragByTitleStrip();
+    void quickClickKeepsWindow_data();
+    void quickClickKeepsWindow();
     void noFullScreenButton();
 };
 
@@ -99,6 +101,48 @@ void WindowManagerTest::dragByTitleStrip()
     QTRY_COMPARE(window->frameGeometry().topLeft(), start + delta);
     QVERIFY(window->isVisible());
     QVERIFY(viewable(*window));
+}
+
+void WindowManagerTest::quickClickKeepsWindow_data()
+{
+    QTest::addColumn<QPoint>("where"); // in the window
+    QTest::addColumn<int>("drift"); // pixels the pointer moves while the button is down
+    QTest::newRow("title strip") << QPoint(340, 15) << 0;
+    QTest::newRow("empty column") << QPoint(67, 320) << 0;
+    QTest::newRow("page background") << QPoint(400, 430) << 0;
+    // A hand is never still: a shake below the drag distance is a click too.
+    QTest::newRow("title strip, shaky") << QPoint(340, 15) << 2;
+}
+
+// A tap is no move: the window stays where it is, on the screen, with the
+// keyboard, after the toolkit's wait for a lost focus has passed.
+void WindowManagerTest::quickClickKeepsWindow()
+{
+    QFETCH(QPoint, where);
+    QFETCH(int, drift);
+    SettingsFixture fixture;
+    SettingWindowController window(fixture.context());
+    window.showWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(viewable(window));
+    const QPoint start = window.frameGeometry().topLeft();
+    const QPoint at = window.mapToGlobal(where);
+    for (int tap = 0; tap < 3; ++tap) {
+        if (drift)
+            xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "mousedown", "1",
+                "mousemove", QString::number(at.x() + drift), QString::number(at.y()), "mouseup", "1"});
+        else
+            xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // Nothing comes to say that the window stays: wait longer than the
+    // toolkit does before it calls a lost focus a change of application.
+    QTest::qWait(1200);
+    QVERIFY(window.isVisible());
+    QVERIFY(viewable(window));
+    QCOMPARE(window.frameGeometry().topLeft(), start);
+    QTRY_VERIFY(window.isActiveWindow());
 }
 
 void WindowManagerTest::noFullScreenButton()

@@ -323,8 +323,8 @@ Guide english()
                         "Start Presenter from the application menu (Office). Its icon appears in the tray; "
                         "click it for the menu: the settings, the vendor's stores and Quit. Plug the USB "
                         "receiver in and switch the clicker on: the prompt window closes and the settings "
-                        "window shows the clicker's battery and keys. On the very first start this guide "
-                        "opens."),
+                        "window shows the clicker's battery and keys. The first start of an installed "
+                        "Presenter opens this guide, once."),
                     Picture::Tray, QStringLiteral("The tray icon and its menu")},
                 {QStringLiteral("Only one instance"),
                     QStringLiteral(
@@ -340,8 +340,9 @@ Guide english()
             {{QStringLiteral("Spotlight"),
                  QStringLiteral(
                      "Hold the laser button: everything but a bright disc around the pointer is darkened. "
-                     "Move the clicker to move the disc; release the button to end the scene. The size "
-                     "of the disc and the darkness are set on the General tab."),
+                     "Move the clicker to move the disc; release the button to end the scene. The side "
+                     "keys change the size of the disc while it shows; the size row and the darkness are "
+                     "on the General tab."),
                  Picture::Spotlight, QStringLiteral("Spotlight")},
                 {QStringLiteral("Magnifier"),
                     QStringLiteral(
@@ -351,8 +352,10 @@ Guide english()
                     Picture::Magnifier, QStringLiteral("Magnifier")},
                 {QStringLiteral("Laser dot"),
                     QStringLiteral(
-                        "A glowing dot follows the clicker's motion, in the colour and size of your "
-                        "choice (General tab). Pressing the laser button twice switches between the three "
+                        "A glowing dot follows the clicker's motion, in the colour of your choice (General "
+                        "tab); the side keys or the General tab's size row change its size. Pressing the "
+                        "laser button twice switches "
+                        "between the three "
                         "scenes; a key press or a mouse click also ends a scene."),
                     Picture::Laser, QStringLiteral("Laser dot")}}},
         {QStringLiteral("Black screen, timer and markup"),
@@ -400,18 +403,20 @@ Guide english()
                  Picture::Clicker, QStringLiteral("The clicker")},
                 {QStringLiteral("The settings window"),
                     QStringLiteral(
-                        "General: the scene of the laser button, sizes, darkness, magnification, laser "
-                        "colour, the screen timer, the anti-loss alarm and the start at login. Key: the "
-                        "two bindable keys. Share: send a file to your audience through a QR code shown "
-                        "on the black screen (needs the share service). Support: the version, the update "
-                        "check and the contact. The '?' button opens this guide."),
+                        "General: each scene's size, the spotlight's darkness, the magnification, the laser "
+                        "colour, the pointer speed, the screen timer and the anti-loss alarm. Key: the laser "
+                        "button's "
+                        "mode and the two bindable keys. Share: send a file to your audience through a QR "
+                        "code shown on the black screen (needs the share service). Support: start at login, "
+                        "the version, the update check and the contact. The '?' button opens this guide."),
                     Picture::None, {}}}},
         {QStringLiteral("Files and the services file"),
             {{QStringLiteral("Where things live"),
                  QStringLiteral(
                      "Settings: ~/.config/presenter/. Daily logs: ~/.cache/presenter/Presenter-YYYYMMDD.log "
                      "(attach them to a report). Start at login: ~/.config/autostart/presenter.desktop, "
-                     "written only when you turn it on."),
+                     "written at every start of an installed Presenter to follow the switch on the Support "
+                     "tab (on at first); a demo or a build tree writes none."),
                  Picture::None, {}},
                 {QStringLiteral("The services file"),
                     QStringLiteral(
@@ -441,9 +446,13 @@ Guide english()
                 {QStringLiteral("Wayland"),
                     QStringLiteral(
                         "Presenter draws its overlays through X11. In a Wayland session it runs under "
-                        "XWayland: the scenes cover the screen, but the pointer of Wayland programs "
-                        "cannot be moved or hidden and their windows are not recognised. For the full "
-                        "experience choose an X11 session at login."),
+                        "XWayland: the scenes cover the screen and open where the pointer was last seen. "
+                        "To let the pointer follow the clicker, Presenter asks the desktop for remote "
+                        "interaction once a clicker is there; GNOME asks you to allow it, and without it "
+                        "only the pointer stays where it is. The magnifier's first screenshot is asked "
+                        "for at the start, so the desktop's question never comes up in a scene. Wayland "
+                        "programs are not recognised as presentation programs. For the full experience "
+                        "choose an X11 session at login."),
                     Picture::None, {}}}},
     };
     return g;
@@ -467,7 +476,7 @@ Guide chinese()
                     QStringLiteral(
                         "从应用程序菜单（办公）启动程序，图标出现在系统托盘中；点击图标打开菜单：翻页笔配置、"
                         "官方旗舰店和退出。插入USB接收器并打开翻页笔电源后，提示窗口关闭，配置窗口显示"
-                        "翻页笔的电量和按键。第一次启动时会打开本指南。"),
+                        "翻页笔的电量和按键。安装后第一次启动时会打开本指南，只打开一次。"),
                     Picture::Tray, QStringLiteral("托盘图标和菜单")},
                 {QStringLiteral("只运行一个实例"),
                     QStringLiteral(
@@ -482,7 +491,7 @@ Guide chinese()
             {{QStringLiteral("聚光灯"),
                  QStringLiteral(
                      "按住激光键：除指针周围的明亮圆圈外，屏幕其余部分变暗。移动翻页笔即可移动圆圈，"
-                     "松开按键结束场景。圆圈大小和暗度在“通用设置”中调整。"),
+                     "松开按键结束场景。场景显示时用侧键调整圆圈大小；大小和暗度也可在“通用设置”中调整。"),
                  Picture::Spotlight, QStringLiteral("聚光灯")},
                 {QStringLiteral("放大镜"),
                     QStringLiteral("圆形镜头放大指针下方的屏幕内容。打开时可用放大和缩小键调整镜头大小；"
@@ -490,7 +499,8 @@ Guide chinese()
                     Picture::Magnifier, QStringLiteral("放大镜")},
                 {QStringLiteral("激光点"),
                     QStringLiteral(
-                        "发光的圆点跟随翻页笔移动，颜色和大小可以选择。双击激光键在三个场景之间切换；"
+                        "发光的圆点跟随翻页笔移动，颜色在“通用设置”中选择，大小用侧键或“通用设置”调整。双击激"
+                        "光键在三个场景之间切换；"
                         "按任意键或点击鼠标也会结束场景。"),
                     Picture::Laser, QStringLiteral("激光点")}}},
         {QStringLiteral("黑屏、计时和标注"),
@@ -527,18 +537,20 @@ Guide chinese()
                      "“按键设置”中绑定。没有翻页笔时，“presenter --demo”会显示一个虚拟翻页笔。"),
                  Picture::Clicker, QStringLiteral("翻页笔")},
                 {QStringLiteral("配置窗口"),
-                    QStringLiteral(
-                        "通用设置：激光键的场景、大小、暗度、放大倍数、激光颜色、演示计时、防丢提醒和开机启动"
-                        "。"
-                        "按键设置：两个可绑定的按键。资料共享：通过黑屏上显示的二维码把文件发给听众"
-                        "（需要共享服务）。支持和服务：版本、检查更新和联系方式。“?”按钮打开本指南。"),
+                    QStringLiteral("通用设置：各场景的大小、聚光灯暗度、放大倍数、激光颜色、指针速度、演示计"
+                                   "时和防丢提醒。"
+                                   "按键设置：激光键的模式和两个可绑定的按键。资料共享：通过黑屏上显示的二维"
+                                   "码把文件发给听众"
+                                   "（需要共享服务）。支持和服务：开机启动、版本、检查更新和联系方式。“?"
+                                   "”按钮打开本指南。"),
                     Picture::None, {}}}},
         {QStringLiteral("文件和服务配置"),
             {{QStringLiteral("文件位置"),
                  QStringLiteral(
                      "设置：~/.config/presenter/。每日日志：~/.cache/presenter/Presenter-YYYYMMDD.log"
                      "（报告问题时请附上）。开机启动：~/.config/autostart/presenter.desktop，"
-                     "只有打开开机启动时才会写入。"),
+                     "安装后的程序每次启动时按“支持和服务”中的开关写入（默认打开）；演示模式和构建目录中的程"
+                     "序不写。"),
                  Picture::None, {}},
                 {QStringLiteral("服务配置文件"),
                     QStringLiteral("网络服务默认关闭，直到 ~/.config/presenter/services.conf（或用 "
@@ -566,7 +578,9 @@ Guide chinese()
                 {QStringLiteral("Wayland"),
                     QStringLiteral(
                         "程序通过 X11 绘制覆盖层。在 Wayland 会话中它通过 XWayland 运行：场景可以覆盖屏幕，"
-                        "但无法移动或隐藏 Wayland 程序的指针，也无法识别它们的窗口。要使用全部功能，"
+                        "并在最后看到鼠标指针的地方打开。为了让指针跟随翻页笔，翻页笔连接后程序向桌面请求"
+                        "“远程交互”，GNOME 会询问您是否允许；不允许时只是指针不动。放大镜的第一次截屏在启动时"
+                        "请求，桌面的询问不会出现在场景中。Wayland 程序不会被识别为演示程序。要使用全部功能，"
                         "请在登录时选择 X11 会话。"),
                     Picture::None, {}}}},
     };

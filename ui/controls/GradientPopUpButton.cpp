@@ -47,6 +47,16 @@ int GradientPopUpButton::titleWidth() const
 
 void GradientPopUpButton::setup()
 {
+    // Where the room is fixed and the title longer, the tooltip tells it
+    // whole; a tooltip set by others is left alone.
+    const bool cut = titleText() != currentText();
+    if (cut && (toolTip().isEmpty() || m_tipIsTitle)) {
+        setToolTip(currentText());
+        m_tipIsTitle = true;
+    } else if (!cut && m_tipIsTitle) {
+        setToolTip(QString());
+        m_tipIsTitle = false;
+    }
     const QSize title(titleWidth(), fontMetrics().height());
     m_textColor = gradientImage(QSize(title.width() + 32, title.height()));
     update();

@@ -29,7 +29,8 @@ public:
     QImage textColor() const { return m_textColor; }
 
     // Resizes to the current title, within the maximum width, and rebuilds
-    // the gradient pattern. A title too long for the width is elided.
+    // the gradient pattern. A title too long for the width is elided, and
+    // then shown whole as the tooltip.
     void sizeToFit();
     QString titleText() const;
 
@@ -45,6 +46,7 @@ private:
     int titleWidth() const;
 
     QImage m_textColor;
+    bool m_tipIsTitle = false; // the tooltip shows the cut title
 };
 
 } // namespace Presenter

@@ -3,6 +3,7 @@
 #include "base/Localized.h"
 #include "diagnostics/Log.h"
 #include "settings/LocalConfig.h"
+#include "ui/controls/Alert.h"
 #include "ui/controls/GradientPopUpButton.h"
 #include "ui/settings/CustomWindowController.h"
 #include "ui/settings/KeyNames.h"
@@ -11,6 +12,8 @@
 #include "ui_KeyTabViewController.h"
 
 #include <QMessageBox>
+
+#include <memory>
 
 namespace Presenter {
 
@@ -307,11 +310,10 @@ void KeyTabViewController::showRedLightAlert()
         m_redLightAlert();
         return;
     }
-    QMessageBox alert(this);
-    alert.setText(localized("Info", QStringLiteral("警告")));
-    alert.setInformativeText(localized("SelectLaserTransmitter", QStringLiteral("选择传统红光提示")));
-    alert.addButton(localized("PromptOk", QStringLiteral("好")), QMessageBox::AcceptRole);
-    alert.exec();
+    const std::unique_ptr<QMessageBox> alert(
+        newAlert(QMessageBox::NoIcon, localized("Info", QStringLiteral("警告")),
+            localized("SelectLaserTransmitter", QStringLiteral("选择传统红光提示")), this));
+    alert->exec();
 }
 
 } // namespace Presenter

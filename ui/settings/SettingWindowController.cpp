@@ -46,10 +46,8 @@ void SettingWindowController::windowDidLoad()
     connect(m_content, &SettingViewController::closeRequested, this, &SettingWindowController::hideWindow);
     connect(m_content, &SettingViewController::minimizeRequested, this, &QWidget::showMinimized);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        // The window manager takes the keyboard while it moves the window;
-        // that is no turning elsewhere.
-        if (state == Qt::ApplicationInactive && m_hidesOnDeactivate && !m_systemMove && isVisible()
-            && !isMinimized() && !QApplication::activeModalWidget())
+        if (state == Qt::ApplicationInactive && m_hidesOnDeactivate && isVisible() && !isMinimized()
+            && !QApplication::activeModalWidget())
             hide();
     });
     addEventListener();
@@ -69,7 +67,6 @@ bool SettingWindowController::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
-    case QEvent::Enter:
         break;
     default:
         return false;
@@ -78,15 +75,6 @@ bool SettingWindowController::eventFilter(QObject *watched, QEvent *event)
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     if (widget->window() != this)
-        return false;
-
-    // The pointer is back with us: the window manager's move is over.
-    if (m_systemMove
-        && (event->type() == QEvent::Enter
-            || (event->type() == QEvent::MouseMove
-                && static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)))
-        m_systemMove = false;
-    if (event->type() == QEvent::Enter)
         return false;
 
     if (event->type() == QEvent::KeyPress) {
@@ -100,20 +88,31 @@ bool SettingWindowController::eventFilter(QObject *watched, QEvent *event)
     if (qobject_cast<BackgroundView *>(widget)) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         switch (event->type()) {
+        // The window moves itself. A window manager's move, asked for on
+        // the press, outlives a quick click: it goes on with no button held
+        // and takes the keyboard, and that lost focus would hide the window.
         case QEvent::MouseButtonPress:
             if (mouse->button() == Qt::LeftButton) {
-                m_systemMove = windowHandle() && windowHandle()->startSystemMove();
-                m_manualDrag = !m_systemMove;
-                m_dragOffset = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
+                m_pressAt = mouse->globalPosition().toPoint();
+                m_dragOffset = m_pressAt - frameGeometry().topLeft();
+                m_pressed = true;
             }
             break;
         case QEvent::MouseMove:
-            if (m_manualDrag && (mouse->buttons() & Qt::LeftButton))
+            if (!m_pressed || !(mouse->buttons() & Qt::LeftButton)) {
+                m_pressed = m_dragging = false;
+                break;
+            }
+            // A hand is never quite still: a click with a tremor stays a click.
+            if (!m_dragging
+                && (mouse->globalPosition().toPoint() - m_pressAt).manhattanLength()
+                    >= QApplication::startDragDistance())
+                m_dragging = true;
+            if (m_dragging)
                 move(mouse->globalPosition().toPoint() - m_dragOffset);
             break;
         case QEvent::MouseButtonRelease:
-            m_manualDrag = false;
-            m_systemMove = false;
+            m_pressed = m_dragging = false;
             break;
         default:
             break;
@@ -124,10 +123,8 @@ bool SettingWindowController::eventFilter(QObject *watched, QEvent *event)
 
 bool SettingWindowController::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate) {
+    if (event->type() == QEvent::WindowActivate)
         m_hidesOnDeactivate = true;
-        m_systemMove = false;
-    }
     return QWidget::event(event);
 }
 

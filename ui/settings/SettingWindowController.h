@@ -56,8 +56,9 @@ private:
     SettingViewController *m_content = nullptr;
     bool m_hidesOnDeactivate = true;
     QPoint m_dragOffset;
-    bool m_manualDrag = false;
-    bool m_systemMove = false; // the window manager moves the window
+    QPoint m_pressAt;
+    bool m_pressed = false; // the left button went down on a background
+    bool m_dragging = false; // and the pointer went far enough to move it
 };
 
 } // namespace Presenter

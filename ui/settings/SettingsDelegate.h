@@ -40,6 +40,9 @@ public:
     virtual void upgradeApplication() = 0;
     // Registers start at login, or not; false when that failed.
     virtual bool setUserLaunchAgents(bool on) = 0;
+    // Why this run cannot start at login (a demo, a build tree), for the
+    // user to read; empty when it can.
+    virtual QString launchAgentsUnavailable() const { return {}; }
 };
 
 } // namespace Presenter

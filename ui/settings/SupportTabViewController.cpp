@@ -10,6 +10,9 @@
 #include "ui_SupportTabViewController.h"
 
 #include <QFontDatabase>
+#include <QPushButton>
+
+#include <algorithm>
 
 namespace Presenter {
 
@@ -38,14 +41,31 @@ void SupportTabViewController::showAutoStart(bool on)
 void SupportTabViewController::loadResource()
 {
     Ui::SupportTabViewController &ui = *m_ui;
-    ui.labelAutoStartTitle->setText(localized("PromptAutoStart", QStringLiteral("开机自动启动")));
-    showAutoStart(m_context.config.autoStart());
+    // A run that cannot start at login shows the switch off, and why.
+    const QString unavailable
+        = m_context.delegate ? m_context.delegate->launchAgentsUnavailable() : QString();
+    const QString autoStart = localized("PromptAutoStart", QStringLiteral("开机自动启动"));
+    ui.labelAutoStartTitle->setText(unavailable.isEmpty()
+            ? autoStart
+            : localized("LabelAutoStartOff", QStringLiteral("%1（%2）")).arg(autoStart, unavailable));
+    showAutoStart(unavailable.isEmpty() && m_context.config.autoStart());
+    ui.buttonAutoStart->setEnabled(unavailable.isEmpty());
+    ui.buttonAutoStart->setToolTip(unavailable);
     ui.labelVersionTitle->setText(localized("PromptVersion", QStringLiteral("软件版本")));
     ui.labelVersionTitle->adjustSize();
     ui.labelVersion->setText(runningVersion());
     ui.labelVersion->move(ui.labelVersionTitle->geometry().right() + 12, ui.labelVersion->y());
     ui.labelVersion->adjustSize();
     ui.buttonUpdate->setContent(localized("ButtonUpdate", QStringLiteral("检查更新")));
+    {
+        // Room for the title clear of the rounded ends; wider, the button
+        // grows to the left, its right edge stays with the panel's.
+        QPushButton *button = ui.buttonUpdate;
+        const int right = button->geometry().right();
+        const int width = std::max(button->minimumWidth(),
+            button->fontMetrics().horizontalAdvance(button->text()) + button->height());
+        button->setGeometry(right - width + 1, button->y(), width, button->height());
+    }
     ui.labelDownloadTitle->setText(localized("PromptDownload", QStringLiteral("下载地址")));
     ui.labelVendeeTitle->setText(localized("PromptVendee", QStringLiteral("开发商")));
     ui.labelVendee->setText(localized("LabelVendee", QStringLiteral("Presenter 开发者")));
