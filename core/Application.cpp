@@ -279,11 +279,19 @@ int sendInstanceCommand(const QString &verb)
         std::fprintf(stderr, "presenter: no running instance to take the command '%s'.\n", qPrintable(verb));
         return 1;
     }
-    if (!instance.sendCommand(verb)) {
-        std::fputs("presenter: the running instance did not answer.\n", stderr);
-        return 1;
+    QString reason;
+    switch (instance.sendCommand(verb, 3000, &reason)) {
+    case SingleInstance::Reply::Taken:
+        return 0;
+    case SingleInstance::Reply::Refused:
+        std::fprintf(stderr, "presenter: the running instance refused the command '%s': %s\n",
+            qPrintable(verb), qPrintable(reason));
+        return 2;
+    case SingleInstance::Reply::NoAnswer:
+        break;
     }
-    return 0;
+    std::fputs("presenter: the running instance did not answer.\n", stderr);
+    return 1;
 }
 
 int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes)
@@ -292,9 +300,10 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
     // before anything else, the receiver above all, is opened.
     // After an update the new release waits here for the old one to end.
     SingleInstance instance;
+    instance.setKnownVerbs(instanceVerbs());
     if (!instance.claim(commandLine.awaitInstance ? awaitInstanceMs : 0)) {
         if (commandLine.checkUpdate) {
-            if (instance.sendCommand(verbOf(InstanceCommand::CheckUpdate)))
+            if (instance.sendCommand(verbOf(InstanceCommand::CheckUpdate)) == SingleInstance::Reply::Taken)
                 return 0;
             std::fputs("presenter: the running instance did not answer.\n", stderr);
             return 1;

@@ -11,13 +11,17 @@ times exceed 20 ms; how far the spot trails the pointer (screen and pointer
 read under a server grab, the disc located in the picture); CPU of the
 application, X server and compositor, and the application's CPU time per
 report; RSS before the receiver attaches, idle once the clicker identified
-itself, during and 5 s after the scene; for the fast rate the backlog left
-when the last report was written.
+itself, during and after the scene (10 s after it ended, by default); for
+the fast rate the backlog left when the last report was written.
+--compositor off runs the same cases without picom, where scenes are drawn
+over still pictures of the screen; --repeat plays more scenes in the same
+run before RSS after is read, as a long session does.
 
 Run on demand:  /usr/bin/python3 bench/e2e/motion.py [--build build]
                 [--sizes 1920x1080,3840x2160] [--rates 125,1000]
                 [--scenes spotlight,magnifier,laser] [--seconds 10]
                 [--presenter PATH] [--every-report] [--profile DIR]
+                [--compositor on,off] [--after SECONDS] [--repeat SCENES]
 --every-report paints once per report instead of once per refresh, to
 compare; --profile records the application with `perf record --call-graph dwarf` while
 frames are counted, one DIR/SIZE-SCENE-RATE.data per case.
@@ -63,7 +67,7 @@ def rss_mib(pid):
 class Stack:
     """Xvfb + openbox + picom + trayer, each stopped by its PID."""
 
-    def __init__(self, width, height, work):
+    def __init__(self, width, height, work, compositor=True):
         self.procs = []
         self.work = work
         r, w = os.pipe()
@@ -89,8 +93,10 @@ class Stack:
         self.run(["xsetroot", "-solid", "#808080"])
         self.spawn(["openbox"])
         self.wait_for(lambda: self.prop_set("_NET_SUPPORTING_WM_CHECK"), "window manager")
-        self.compositor = self.spawn(["picom", "--backend", "xrender"]).pid
-        self.wait_for(lambda: self.selection_owned("_NET_WM_CM_S0"), "compositor")
+        self.compositor = None
+        if compositor:
+            self.compositor = self.spawn(["picom", "--backend", "xrender"]).pid
+            self.wait_for(lambda: self.selection_owned("_NET_WM_CM_S0"), "compositor")
         self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
                     "--width", "64", "--height", "24"])
         self.wait_for(lambda: self.selection_owned("_NET_SYSTEM_TRAY_S0"), "tray host")
@@ -269,7 +275,7 @@ def sample_lag(d, scene, box):
 
 
 def run_case(stack, build, presenter, scene, rate, seconds, width, height, work, every_report=False,
-             profile=None):
+             profile=None, after=10, repeat=1):
     home = tempfile.mkdtemp(dir=work)
     env = dict(stack.env, HOME=home, XDG_CACHE_HOME=f"{home}/cache",
                XDG_CONFIG_HOME=f"{home}/config", XDG_DATA_HOME=f"{home}/data",
@@ -321,7 +327,7 @@ def run_case(stack, build, presenter, scene, rate, seconds, width, height, work,
             perf = subprocess.Popen(["perf", "record", "--call-graph", "dwarf,16384", "-F", "2000", "-q", "-p", str(app.pid), "-o",
                                      f"{profile}/{width}x{height}-{scene}-{rate}.data"],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        cpu0 = {p: cpu_ticks(p) for p in (app.pid, stack.xserver, stack.compositor)}
+        cpu0 = {p: cpu_ticks(p) for p in (app.pid, stack.xserver, stack.compositor) if p}
         t0 = time.monotonic()
         counter.counting = True
         lags = []
@@ -364,7 +370,16 @@ def run_case(stack, build, presenter, scene, rate, seconds, width, height, work,
         rss_during = rss_mib(app.pid)
         for line in tail:
             feed.write(line + "\n")
-        time.sleep(5)
+        # More scenes of the same kind, unmeasured, as a long session has.
+        for _ in range(repeat - 1):
+            time.sleep(0.5)
+            for i, line in enumerate(motion):
+                feed.write(line + "\n")
+                if i % 50 == 0:
+                    time.sleep(0.05)
+            for line in tail:
+                feed.write(line + "\n")
+        time.sleep(after)
         rss_after = rss_mib(app.pid)
     finally:
         if perf:
@@ -389,7 +404,7 @@ def run_case(stack, build, presenter, scene, rate, seconds, width, height, work,
         "ms_per_report": 10.0 * cpu[app.pid] / rate,
         "lag": statistics.median(lag_ms) if lag_ms else float("nan"),
         "lag90": p90,
-        "cpu_app": cpu[app.pid], "cpu_x": cpu[stack.xserver], "cpu_comp": cpu[stack.compositor],
+        "cpu_app": cpu[app.pid], "cpu_x": cpu[stack.xserver], "cpu_comp": cpu.get(stack.compositor, float("nan")),
         "rss": (rss_start, rss_idle, rss_during, rss_after),
         "backlog": 1000.0 * backlog if backlog is not None else float("inf"),
     }
@@ -406,32 +421,37 @@ def main():
     ap.add_argument("--seconds", type=float, default=10)
     ap.add_argument("--every-report", action="store_true", help="paint once per report, to compare")
     ap.add_argument("--profile", metavar="DIR", help="perf record the application into DIR")
+    ap.add_argument("--compositor", default="on", help="on, off or on,off")
+    ap.add_argument("--after", type=float, default=10, help="seconds after the scene ends for RSS after")
+    ap.add_argument("--repeat", type=int, default=1, help="scenes per run before RSS after (the first is measured)")
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     presenter = os.path.abspath(a.presenter or os.path.join(build, "presenter"))
     if a.profile:
         os.makedirs(a.profile, exist_ok=True)
-    print(f"{'size':>9} {'scene':>9} {'rate':>5} {'fps':>5} {'dmg/s':>6} {'gap ms':>7} {'>20':>4}"
+    print(f"{'size':>9} {'comp':>4} {'scene':>9} {'rate':>5} {'fps':>5} {'dmg/s':>6} {'gap ms':>7} {'>20':>4}"
           f" {'lag ms':>6} {'p90':>5} {'app %':>6} {'X %':>6} {'app+X':>6} {'comp %':>6} {'ms/rep':>6}"
           f" {'RSS start/idle/during/after MiB':>32} {'backlog ms':>10}")
     with tempfile.TemporaryDirectory(prefix="presenter-motion-") as work:
-        for size in a.sizes.split(","):
-            width, height = (int(v) for v in size.split("x"))
-            stack = Stack(width, height, work)
-            stack.refresh = refresh_rate(stack.env)
-            try:
-                for scene in a.scenes.split(","):
-                    for rate in (int(r) for r in a.rates.split(",")):
-                        r = run_case(stack, build, presenter, scene, rate, a.seconds, width, height, work,
-                                     a.every_report, a.profile and os.path.abspath(a.profile))
-                        rss = "/".join(f"{v:.1f}" for v in r["rss"])
-                        print(f"{size:>9} {scene:>9} {rate:>5} {r['fps']:5.1f} {r['damage']:6.0f}"
-                              f" {r['gap']:7.1f} {r['gaps20']:4d} {r['lag']:6.1f} {r['lag90']:5.1f}"
-                              f" {r['cpu_app']:6.1f} {r['cpu_x']:6.1f} {r['cpu_app'] + r['cpu_x']:6.1f}"
-                              f" {r['cpu_comp']:6.1f} {r['ms_per_report']:6.3f} {rss:>32}"
-                              f" {r['backlog']:10.0f}", flush=True)
-            finally:
-                stack.stop()
+        for compositor in a.compositor.split(","):
+            for size in a.sizes.split(","):
+                width, height = (int(v) for v in size.split("x"))
+                stack = Stack(width, height, work, compositor == "on")
+                stack.refresh = refresh_rate(stack.env)
+                try:
+                    for scene in a.scenes.split(","):
+                        for rate in (int(r) for r in a.rates.split(",")):
+                            r = run_case(stack, build, presenter, scene, rate, a.seconds, width, height, work,
+                                         a.every_report, a.profile and os.path.abspath(a.profile),
+                                         a.after, a.repeat)
+                            rss = "/".join(f"{v:.1f}" for v in r["rss"])
+                            print(f"{size:>9} {compositor:>4} {scene:>9} {rate:>5} {r['fps']:5.1f}"
+                                  f" {r['damage']:6.0f} {r['gap']:7.1f} {r['gaps20']:4d} {r['lag']:6.1f}"
+                                  f" {r['lag90']:5.1f} {r['cpu_app']:6.1f} {r['cpu_x']:6.1f}"
+                                  f" {r['cpu_app'] + r['cpu_x']:6.1f} {r['cpu_comp']:6.1f}"
+                                  f" {r['ms_per_report']:6.3f} {rss:>32} {r['backlog']:10.0f}", flush=True)
+                finally:
+                    stack.stop()
 
 
 if __name__ == "__main__":
