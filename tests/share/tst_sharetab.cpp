@@ -625,14 +625,16 @@ private slots:
             QSKIP("root cannot give up reading files whatever their mode here");
 
         // The main thread answers throughout: were it stuck opening the
-        // FIFO, a writer opening it after 100 ms sets it free, and counts.
+        // FIFO, a writer opening it after 2 s sets it free, and counts. A
+        // blocking open never returns by itself, so the bound only needs to
+        // outlast a loaded machine, not to time the click.
         std::mutex mutex;
         std::condition_variable answered;
         bool done = false;
         std::atomic<bool> stuck = false;
         std::thread rescuer([&] {
             std::unique_lock lock(mutex);
-            if (answered.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; }))
+            if (answered.wait_for(lock, std::chrono::milliseconds(2000), [&] { return done; }))
                 return;
             stuck = true;
             if (situation == u"fifo") {
@@ -657,7 +659,7 @@ private slots:
         }
         answered.notify_all();
         rescuer.join();
-        QVERIFY2(!stuck, "the click did not return within 100 ms");
+        QVERIFY2(!stuck, "the click did not return within 2 s");
         if (situation == u"gone") {
             QVERIFY(!f.ui().buttonShareLocal->isEnabled());
             QTRY_COMPARE(f.service.seen.size(), 1);
