@@ -618,6 +618,8 @@ void BundleTest::leftoversCleared()
         QStringLiteral(".Presenter.keep"), QStringLiteral(".Presenter.new-%1-0000000c").arg(ours),
         QStringLiteral(".Presenter.new-%1-0000000f").arg(ended), QStringLiteral(".Presenter.new-x-0000000d"),
         QStringLiteral("Presenter")};
+    // Sorted as the listing is, whatever digits the two process numbers have.
+    expected.sort(Qt::CaseInsensitive);
     QCOMPARE(leftovers(apps), expected);
     QFile exe(target + QStringLiteral("/bin/presenter"));
     QVERIFY(exe.open(QIODevice::ReadOnly));
