@@ -40,6 +40,7 @@
 #include "platform/desktop/WlrVirtualPointer.h"
 #include "platform/desktop/X11Session.h"
 #include "platform/x11/X11KeyGrab.h"
+#include "platform/x11/X11RefreshSignals.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11Stacking.h"
 #include "platform/x11/X11WindowShaping.h"
@@ -278,11 +279,19 @@ int sendInstanceCommand(const QString &verb)
         std::fprintf(stderr, "presenter: no running instance to take the command '%s'.\n", qPrintable(verb));
         return 1;
     }
-    if (!instance.sendCommand(verb)) {
-        std::fputs("presenter: the running instance did not answer.\n", stderr);
-        return 1;
+    QString reason;
+    switch (instance.sendCommand(verb, 3000, &reason)) {
+    case SingleInstance::Reply::Taken:
+        return 0;
+    case SingleInstance::Reply::Refused:
+        std::fprintf(stderr, "presenter: the running instance refused the command '%s': %s\n",
+            qPrintable(verb), qPrintable(reason));
+        return 2;
+    case SingleInstance::Reply::NoAnswer:
+        break;
     }
-    return 0;
+    std::fputs("presenter: the running instance did not answer.\n", stderr);
+    return 1;
 }
 
 int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes)
@@ -291,9 +300,10 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
     // before anything else, the receiver above all, is opened.
     // After an update the new release waits here for the old one to end.
     SingleInstance instance;
+    instance.setKnownVerbs(instanceVerbs());
     if (!instance.claim(commandLine.awaitInstance ? awaitInstanceMs : 0)) {
         if (commandLine.checkUpdate) {
-            if (instance.sendCommand(verbOf(InstanceCommand::CheckUpdate)))
+            if (instance.sendCommand(verbOf(InstanceCommand::CheckUpdate)) == SingleInstance::Reply::Taken)
                 return 0;
             std::fputs("presenter: the running instance did not answer.\n", stderr);
             return 1;
@@ -349,6 +359,8 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
     std::unique_ptr<X11WindowShaping> shaping = X11WindowShaping::create();
     std::unique_ptr<X11ScreenCapture> capture = X11ScreenCapture::create();
     QtOverlayPlatform overlayPlatform(stacking.get(), shaping.get(), capture.get());
+    std::unique_ptr<X11RefreshSignals> refreshSignals = X11RefreshSignals::create();
+    overlayPlatform.setRefreshSignals(refreshSignals.get());
     // The X server of a Wayland session holds no picture of the screen.
     std::unique_ptr<PortalScreenshot> portal;
     if (WaylandSession::current()) {
@@ -357,6 +369,8 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
     }
     ConfigOverlaySource overlaySource(config, usbHid);
     VirtualScene virtualScene(overlaySource, overlayPlatform);
+    // Painting per report instead of per refresh, for the motion benchmark.
+    virtualScene.setPaintEveryReport(qEnvironmentVariableIntValue("PRESENTER_PAINT_EVERY_REPORT") == 1);
     VirtualSceneOverlays overlays(virtualScene);
 
     UsbHidSettingsLink settingsLink(usbHid);

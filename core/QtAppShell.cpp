@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 namespace Presenter {
 
 namespace {
@@ -58,12 +60,92 @@ QIcon trayIcon(const QString &name)
 
 } // namespace
 
+// Stands in for the settings window until it is made: a firmware version and
+// the reloads of the pages, which only show what the settings hold, are kept
+// and given to the window as it is made; the rest makes the window.
+class QtAppShell::DeferredSettingWindow : public SettingsWindowInterface
+{
+public:
+    explicit DeferredSettingWindow(QtAppShell &shell)
+        : m_shell(shell)
+    { }
+
+    void updateScale(bool increase, qint64 scene) override { made().updateScale(increase, scene); }
+    void updateDevice(bool timerOnly) override
+    {
+        if (m_shell.m_settingWindow)
+            m_shell.m_settingWindow->updateDevice(timerOnly);
+        else if (!timerOnly) // the pages read the timer as they are made
+            m_deviceOwed = true;
+    }
+    void qrSync() override
+    {
+        // Without a share service the status query sends nothing.
+        if (m_shell.m_settingWindow || m_shell.m_services.share.isOn())
+            made().qrSync();
+    }
+    void showHelp() override { made().showHelp(); }
+    void setFirmwareVersion(quint32 version) override
+    {
+        if (m_shell.m_settingWindow)
+            m_shell.m_settingWindow->setFirmwareVersion(version);
+        else
+            m_firmwareVersion = version;
+    }
+    void reconfigureCustomKey() override
+    {
+        if (m_shell.m_settingWindow)
+            m_shell.m_settingWindow->reconfigureCustomKey();
+        else
+            m_keysOwed = true;
+    }
+    void showIdInfo() override { made().showIdInfo(); }
+    void showWindow() override { made().showWindow(); }
+    void hideWindow() override
+    {
+        if (m_shell.m_settingWindow)
+            m_shell.m_settingWindow->hideWindow();
+    }
+    bool isWindowVisible() const override
+    {
+        return m_shell.m_settingWindow && m_shell.m_settingWindow->isWindowVisible();
+    }
+
+    // The window has just been made.
+    void handOver(SettingsWindowInterface &window)
+    {
+        if (m_firmwareVersion)
+            window.setFirmwareVersion(*m_firmwareVersion);
+        if (m_deviceOwed)
+            window.updateDevice(false);
+        if (m_keysOwed)
+            window.reconfigureCustomKey();
+        m_firmwareVersion.reset();
+        m_deviceOwed = m_keysOwed = false;
+    }
+
+private:
+    SettingsWindowInterface &made();
+
+    QtAppShell &m_shell;
+    std::optional<quint32> m_firmwareVersion;
+    bool m_deviceOwed = false;
+    bool m_keysOwed = false;
+};
+
 QtAppShell::QtAppShell(
     const ServicesConfig &services, SettingWindowFactory settingWindowFactory, QObject *parent)
     : QObject(parent)
     , m_services(services)
     , m_settingWindowFactory(std::move(settingWindowFactory))
+    , m_deferredSettingWindow(std::make_unique<DeferredSettingWindow>(*this))
 { }
+
+SettingsWindowInterface &QtAppShell::DeferredSettingWindow::made()
+{
+    m_shell.ensureSettingWindow();
+    return *m_shell.m_settingWindow;
+}
 
 QtAppShell::~QtAppShell()
 {
@@ -72,14 +154,16 @@ QtAppShell::~QtAppShell()
 
 void QtAppShell::ensureSettingWindow()
 {
-    if (!m_settingWindow)
-        m_settingWindow = m_settingWindowFactory();
+    if (m_settingWindow)
+        return;
+    m_settingWindow = m_settingWindowFactory();
+    if (m_settingWindow)
+        m_deferredSettingWindow->handOver(*m_settingWindow);
 }
 
 SettingsWindowInterface &QtAppShell::settingWindow()
 {
-    ensureSettingWindow();
-    return *m_settingWindow;
+    return *m_deferredSettingWindow;
 }
 
 bool QtAppShell::isMainWindow(const QWidget *window) const

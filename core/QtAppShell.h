@@ -40,7 +40,10 @@ public:
     // The windows that belong to the application proper (not the splash).
     bool isMainWindow(const QWidget *window) const;
 
+    // Until something needs the window itself, what a clicker's identity
+    // tells it waits here: the window and its pages cost several MiB.
     SettingsWindowInterface &settingWindow() override;
+    bool settingWindowMade() const { return bool(m_settingWindow); }
     void showSettingWindow() override;
     void hideSettingWindow() override;
     void showPromptWindow() override;
@@ -92,6 +95,8 @@ private:
     ServicesConfig m_services;
     SettingWindowFactory m_settingWindowFactory;
     std::unique_ptr<SettingWindowController> m_settingWindow;
+    class DeferredSettingWindow;
+    std::unique_ptr<DeferredSettingWindow> m_deferredSettingWindow;
     AppDelegate *m_delegate = nullptr;
     std::unique_ptr<PromptWindowController> m_promptWindow;
     std::unique_ptr<FlyWindowController> m_flyWindow;

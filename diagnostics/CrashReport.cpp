@@ -1,5 +1,7 @@
 #include "diagnostics/CrashReport.h"
 
+#include "diagnostics/Logger.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -18,6 +20,7 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Presenter::CrashReport {
@@ -34,6 +37,7 @@ std::atomic<int> g_logDir{-1};
 std::atomic<int> g_helper{-1};
 std::atomic<int> g_scratch{-1};
 std::atomic<long> g_utcOffset{0};
+std::atomic<long long> g_dayFileBytes{0};
 std::atomic<bool> g_installed{false};
 
 // The thread writing a report; 0 while none is.
@@ -285,18 +289,29 @@ int openLog(const char *stamp, const char *day)
     char name[64] = "Presenter-";
     std::memcpy(name + 10, day, 8);
     std::memcpy(name + 18, ".log", 5);
-    int fd = ::openat(dir, name, O_WRONLY | O_APPEND | O_CLOEXEC);
+    int fd = ::openat(dir, name, O_RDWR | O_APPEND | O_CLOEXEC);
     if (fd >= 0 || errno != ENOENT)
         return fd;
-    fd = ::openat(dir, name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    fd = ::openat(dir, name, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
-        return ::openat(dir, name, O_WRONLY | O_APPEND | O_CLOEXEC);
+        return ::openat(dir, name, O_RDWR | O_APPEND | O_CLOEXEC);
     char creation[64];
     const size_t length = std::strlen(stamp);
     std::memcpy(creation, stamp, length);
     std::memcpy(creation + length, "创建日志文件\n", sizeof "创建日志文件\n");
     writeAll(fd, creation, std::strlen(creation));
     return fd;
+}
+
+// Whether the day's file already ends with the closing line.
+bool dayClosed(int log, long long size)
+{
+    constexpr size_t length = sizeof logDayFullText; // the text and its line break
+    char tail[length];
+    if (size < (long long)length
+        || ::pread(log, tail, length, off_t(size - (long long)length)) != ssize_t(length))
+        return false;
+    return std::memcmp(tail, logDayFullText, length - 1) == 0 && tail[length - 1] == '\n';
 }
 
 // Each line to the daily log in the log writer's own format, then the
@@ -309,14 +324,34 @@ void deliver(const Report &report)
     const int log = openLog(stamp, day);
     if (log >= 0) {
         const size_t stampLength = std::strlen(stamp);
-        for (size_t at = 0; at < report.size;) {
+        // The report counts toward the day's limit as the log writer's lines
+        // do: the room left is what the file holds now, and the last line
+        // that fits is followed by the writer's closing line.
+        const long long cap = g_dayFileBytes.load();
+        const size_t closingLength = stampLength + sizeof logDayFullText; // with its line break
+        long long size = 0;
+        bool closed = false;
+        struct stat info;
+        if (cap > 0 && ::fstat(log, &info) == 0) {
+            size = info.st_size;
+            closed = dayClosed(log, size);
+        }
+        for (size_t at = 0; at < report.size && !closed;) {
             const size_t length = std::strlen(report.text + at);
             std::memcpy(g_lineBuffer, stamp, stampLength);
-            std::memcpy(g_lineBuffer + stampLength, report.text + at, length);
-            g_lineBuffer[stampLength + length] = '\n';
+            size_t lineLength = stampLength + length + 1;
+            if (cap > 0 && size + (long long)(lineLength + closingLength) > cap) {
+                std::memcpy(g_lineBuffer + stampLength, logDayFullText, sizeof logDayFullText - 1);
+                lineLength = closingLength;
+                closed = true;
+            } else {
+                std::memcpy(g_lineBuffer + stampLength, report.text + at, length);
+            }
+            g_lineBuffer[lineLength - 1] = '\n';
             // One write per line, so a line never interleaves with another
             // writer's.
-            writeAll(log, g_lineBuffer, stampLength + length + 1);
+            writeAll(log, g_lineBuffer, lineLength);
+            size += (long long)lineLength;
             at += length + 1;
         }
         ::fsync(log);
@@ -453,6 +488,7 @@ void install(const Setup &setup)
 {
     g_appLine.store(keep(setup.appLine));
     g_osLine.store(keep(setup.osLine));
+    g_dayFileBytes.store(setup.dayFileBytes);
     if (!setup.logDirectory.isEmpty()) {
         QDir().mkpath(setup.logDirectory);
         const int dir

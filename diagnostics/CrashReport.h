@@ -28,6 +28,8 @@ struct Setup
     QString logDirectory; // the daily log's folder
     QString appLine; // "应用程序: %@ 版本: %@"
     QString osLine; // "操作系统: %@ 版本: %@"
+    // The day's file stops there, as the log writer's does; 0: no limit.
+    qint64 dayFileBytes = 0;
 };
 
 // Installs std::set_terminate and the handlers of SIGABRT, SIGILL, SIGSEGV,

@@ -38,7 +38,9 @@ namespace Presenter {
 // arguments) does not compile: the error names a function in LogFormatError.
 //
 // A text argument longer than logValueLimit characters is cut after that many
-// and marked "…(N more characters)"; the format itself is never cut.
+// and marked "…(N more characters)"; the format itself is never cut. Control
+// characters in a text argument, other than tab, are written as escapes
+// ("\x07", "\u0085"), so what comes from outside stays one line of text.
 inline constexpr qsizetype logValueLimit = 256;
 
 namespace LogFormatError {

@@ -87,7 +87,8 @@ LogCollect::~LogCollect()
 
 void LogCollect::installUncaughtExceptionHandler()
 {
-    CrashReport::install({Logger::sharedManager().directory(), {}, {}});
+    CrashReport::install(
+        {Logger::sharedManager().directory(), {}, {}, Logger::sharedManager().limits().dayFileBytes});
     updateReportHeader();
 }
 
@@ -98,7 +99,8 @@ void LogCollect::updateReportHeader()
     CrashReport::install({Logger::sharedManager().directory(),
         formatMessage(
             "应用程序: %@ 版本: %@", localized("AppName", QStringLiteral("Presenter")), runningVersion()),
-        formatMessage("操作系统: %@ 版本: %@", m_systemName, m_systemVersion)});
+        formatMessage("操作系统: %@ 版本: %@", m_systemName, m_systemVersion),
+        Logger::sharedManager().limits().dayFileBytes});
 }
 
 void LogCollect::setEndpoint(const QUrl &collectUrl, const QByteArray &key)

@@ -54,6 +54,34 @@ void appendInteger(
         out.append(digits, std::min<int>(n, sizeof digits - 1));
 }
 
+// Values come from outside (service answers, version files, file names):
+// control characters other than tab are written as escapes ("\x07",
+// "\u0085"), so a value can neither break the line nor drive a terminal.
+void appendEscaped(QByteArray &out, QByteArrayView utf8)
+{
+    static const char hex[] = "0123456789abcdef";
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const uchar c = uchar(utf8[i]);
+        const bool c0 = (c < 0x20 && c != '\t') || c == 0x7F;
+        const bool c1
+            = c == 0xC2 && i + 1 < utf8.size() && uchar(utf8[i + 1]) >= 0x80 && uchar(utf8[i + 1]) <= 0x9F;
+        if (!c0 && !c1)
+            continue;
+        out.append(utf8.sliced(plain, i - plain));
+        if (c0) {
+            const char escape[] = {'\\', 'x', hex[c >> 4], hex[c & 15]};
+            out.append(escape, sizeof escape);
+        } else {
+            const uchar code = uchar(utf8[++i]);
+            const char escape[] = {'\\', 'u', '0', '0', hex[code >> 4], hex[code & 15]};
+            out.append(escape, sizeof escape);
+        }
+        plain = i + 1;
+    }
+    out.append(utf8.sliced(plain));
+}
+
 // A value longer than this many characters is cut, so one huge text (a
 // damaged setting, a flood of input) cannot make every line that names it huge.
 void appendCut(QByteArray &out, QByteArrayView utf8)
@@ -68,10 +96,10 @@ void appendCut(QByteArray &out, QByteArrayView utf8)
         ++characters;
     }
     if (cut < 0) {
-        out.append(utf8);
+        appendEscaped(out, utf8);
         return;
     }
-    out.append(utf8.first(cut));
+    appendEscaped(out, utf8.first(cut));
     out.append("…(");
     out.append(QByteArray::number(characters - logValueLimit));
     out.append(" more characters)");

@@ -48,7 +48,7 @@ QString dayOf(const QDateTime &when)
 // Distinct messages counted within one second; more pass uncounted.
 constexpr std::size_t repeatSlots = 32;
 
-const char dayFullText[] = "日志文件已达到今天的上限，今天的其余日志不再写入";
+const char (&dayFullText)[sizeof logDayFullText] = logDayFullText;
 
 ssize_t systemWrite(int fd, const void *data, size_t size)
 {
@@ -219,15 +219,35 @@ void Logger::removeOldFiles(const QDate &today)
     if (m_limits.keepDays < 0 || !today.isValid())
         return;
     const QDir dir(m_directory);
-    const QStringList names = dir.entryList({QStringLiteral("Presenter-*.log")}, QDir::Files);
+    const QStringList names = dir.entryList(
+        {QStringLiteral("Presenter-*.log")}, QDir::Files | QDir::NoSymLinks | QDir::CaseSensitive);
     for (const QString &name : names) {
-        // Only "Presenter-yyyyMMdd.log": other files are not ours to remove.
-        if (name.size() != 22)
+        const std::optional<QDate> date = dayOfLogName(name);
+        if (!date || date->daysTo(today) <= m_limits.keepDays)
             continue;
-        const QDate date = QDate::fromString(name.mid(10, 8), QStringLiteral("yyyyMMdd"));
-        if (date.isValid() && date.daysTo(today) > m_limits.keepDays)
-            QFile::remove(dir.filePath(name));
+        // Judged again right before: only a regular file, never a link or
+        // whatever took its place.
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat info;
+        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(path.constData());
     }
+}
+
+std::optional<QDate> Logger::dayOfLogName(const QString &name)
+{
+    // Exactly "Presenter-" + eight ASCII digits + ".log", case included.
+    if (name.size() != 22 || !name.startsWith(QLatin1String("Presenter-"))
+        || !name.endsWith(QLatin1String(".log")))
+        return std::nullopt;
+    for (qsizetype i = 10; i < 18; ++i) {
+        if (name.at(i) < u'0' || name.at(i) > u'9')
+            return std::nullopt;
+    }
+    const QDate date = QDate::fromString(name.mid(10, 8), QStringLiteral("yyyyMMdd"));
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
 }
 
 void Logger::complain(const QString &what, const QString &reason)

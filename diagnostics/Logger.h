@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <sys/types.h>
@@ -25,10 +26,14 @@ namespace Presenter {
 // - a day's file stops growing at Limits::dayFileBytes, with one closing
 //   line "日志文件已达到今天的上限，今天的其余日志不再写入";
 // - daily files older than Limits::keepDays days are removed when the
-//   writer starts and at each change of day;
+//   writer starts and at each change of day: regular files named exactly
+//   "Presenter-yyyyMMdd.log", nothing else;
 // - a line that cannot be written whole (a full disk) is cut off the file
 //   again, so every line in it stays whole.
 // When the log cannot be opened or written, standard error says so once.
+// The closing line of a day's file that reached its limit.
+inline constexpr char logDayFullText[] = "日志文件已达到今天的上限，今天的其余日志不再写入";
+
 class Logger
 {
 public:
@@ -73,8 +78,13 @@ public:
     void setDailyLogFile() noexcept;
 
     const QString &directory() const { return m_directory; }
+    const Limits &limits() const { return m_limits; }
     // The day's file being written, empty before one was opened.
     QString currentFilePath() const;
+
+    // The day of a daily file's name, "Presenter-yyyyMMdd.log" exactly;
+    // none for any other name.
+    static std::optional<QDate> dayOfLogName(const QString &name);
 
     void setWriteFunction(WriteFunction write);
 

@@ -76,23 +76,22 @@ int MagnifierLens::sourceOf(int x, qreal c, int k)
     return int(std::floor(c + (x + 0.5 - c) / k));
 }
 
-void MagnifierLens::expandRow(const QRgb *in, int width, int boxLeft, qreal c, int k)
+void MagnifierLens::expandRow(const QRgb *in, int width, int boxLeft, qreal c, int k, int from, int to)
 {
     QRgb *out = m_expanded.data();
-    const int side = int(m_expanded.size());
-    int sx = sourceOf(boxLeft, c, k);
+    int sx = sourceOf(boxLeft + from, c, k);
     // The first column that shows the next picture pixel.
     int blockEnd = int(std::ceil((sx + 1 - c) * k + c - 0.5)) - boxLeft;
-    while (blockEnd > 0 && sourceOf(boxLeft + blockEnd - 1, c, k) > sx)
+    while (blockEnd > from && sourceOf(boxLeft + blockEnd - 1, c, k) > sx)
         --blockEnd;
     while (sourceOf(boxLeft + blockEnd, c, k) == sx)
         ++blockEnd;
-    int x = 0;
-    while (x < side) {
-        const int stop = std::min(side, blockEnd);
+    int x = from;
+    while (x < to) {
+        const int stop = std::min(to, blockEnd);
         const QRgb value = sx >= 0 && sx < width ? (in[sx] | 0xff000000u) : 0u;
-        std::fill(out + x, out + stop, value);
-        x = stop;
+        for (; x < stop; ++x)
+            out[x] = value;
         ++sx;
         blockEnd += k;
     }
@@ -152,6 +151,7 @@ void MagnifierLens::draw(const QImage &picture, int factor, QImage &target, QPoi
     // One enlarged picture row serves the factor's k output rows.
     m_expanded.resize(size_t(side));
     int expandedRow = std::numeric_limits<int>::min();
+    int expandedFrom = 0, expandedTo = 0;
     for (int y = firstRow; y < lastRow; ++y) {
         // Indexed by box column, though only [firstColumn, lastColumn) is
         // the target's.
@@ -163,9 +163,21 @@ void MagnifierLens::draw(const QImage &picture, int factor, QImage &target, QPoi
         int end = std::min(row.contentEnd, lastColumn);
         if (sy < 0 || sy >= ph || begin >= end)
             begin = end = firstColumn;
-        if (begin < end && sy != expandedRow) {
-            expandRow(
-                reinterpret_cast<const QRgb *>(source.constScanLine(sy)), pw, m_topLeft.x(), centre.x(), k);
+        if (begin < end && (sy != expandedRow || begin < expandedFrom || end > expandedTo)) {
+            // Only the columns the rows of this picture row show, all of
+            // them at once: the circle widens or narrows from row to row.
+            expandedFrom = begin;
+            expandedTo = end;
+            for (int next = y + 1; next < lastRow && sourceOf(m_topLeft.y() + next, centre.y(), k) == sy;
+                 ++next) {
+                const Row &more = m_rows[size_t(next)];
+                if (more.contentBegin < more.contentEnd) {
+                    expandedFrom = std::min(expandedFrom, std::max(more.contentBegin, firstColumn));
+                    expandedTo = std::max(expandedTo, std::min(more.contentEnd, lastColumn));
+                }
+            }
+            expandRow(reinterpret_cast<const QRgb *>(source.constScanLine(sy)), pw, m_topLeft.x(), centre.x(),
+                k, expandedFrom, expandedTo);
             expandedRow = sy;
         }
         std::fill(out(firstColumn), out(begin), 0u);

@@ -43,7 +43,8 @@ private:
     void place(QPointF centre, qreal diameter, qreal ringWidth);
     void draw(const QImage &picture, int factor, QImage &target, QPoint origin, const QRect &clip);
     static int sourceOf(int x, qreal c, int k);
-    void expandRow(const QRgb *in, int width, int boxLeft, qreal c, int k);
+    // Enlarges one picture row into box columns [from, to) of m_expanded.
+    void expandRow(const QRgb *in, int width, int boxLeft, qreal c, int k, int from, int to);
 
     int m_diameter = -1;
     qreal m_ringWidth = -1;

@@ -89,8 +89,13 @@ void MagnifierView::sceneRefresh()
         return;
     }
     // Opaque, the picture under the circle that moved away must come back.
-    if (m_captureStatus == 2 && (!m_screenView.isNull() || !composited()))
-        repaintMoved(before, m_circle);
+    if (m_captureStatus == 2 && (!m_screenView.isNull() || !composited())) {
+        // The lens's whole content moves with it; only the corners of its
+        // box stay clear.
+        const QRegion dirty = OverlayGeometry::circleMotionRegion(before, m_circle, rect());
+        if (!dirty.isEmpty())
+            update(dirty);
+    }
 }
 
 void MagnifierView::updateScale(qint64 level)

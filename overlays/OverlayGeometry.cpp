@@ -93,6 +93,30 @@ BandCover bandCover(const QRectF &disc, int top, int bottom)
     cover.innerRight = int(std::floor(cx + narrowest)) - 1;
     return cover;
 }
+
+// Walks the bands of rows of limit that either disc touches; add puts into
+// the region what one band must repaint, given both covers and the columns
+// [left, right) that either touches.
+template <typename Add>
+QRegion motionBands(const QRectF &before, const QRectF &after, const QRect &limit, int band, Add add)
+{
+    QRegion region;
+    for (int top = limit.top(); top <= limit.bottom(); top += band) {
+        const int bottom = std::min(top + band, limit.bottom() + 1);
+        const BandCover a = bandCover(before, top, bottom);
+        const BandCover b = bandCover(after, top, bottom);
+        if (!a.touches() && !b.touches())
+            continue;
+        const int left = !a.touches() ? b.outerLeft
+            : !b.touches()            ? a.outerLeft
+                                      : std::min(a.outerLeft, b.outerLeft);
+        const int right = !a.touches() ? b.outerRight
+            : !b.touches()             ? a.outerRight
+                                       : std::max(a.outerRight, b.outerRight);
+        add(region, a, b, top, bottom, left, right);
+    }
+    return region & limit;
+}
 } // namespace
 
 QRegion discMotionRegion(const QRectF &before, const QRectF &after, const QRect &bounds)
@@ -100,33 +124,30 @@ QRegion discMotionRegion(const QRectF &before, const QRectF &after, const QRect 
     const QRect limit = motionDirtyRect(paintedRect(before), paintedRect(after), bounds);
     if (limit.isEmpty())
         return {};
-    QRegion region;
-    for (int top = limit.top(); top <= limit.bottom(); top += discMotionBand) {
-        const int bottom = std::min(top + discMotionBand, limit.bottom() + 1);
-        const BandCover a = bandCover(before, top, bottom);
-        const BandCover b = bandCover(after, top, bottom);
-        if (!a.touches() && !b.touches())
-            continue;
-        int left, right;
-        if (a.touches() && b.touches()) {
-            left = std::min(a.outerLeft, b.outerLeft);
-            right = std::max(a.outerRight, b.outerRight);
-        } else {
-            const BandCover &c = a.touches() ? a : b;
-            left = c.outerLeft;
-            right = c.outerRight;
-        }
-        const int keepLeft = std::max(a.innerLeft, b.innerLeft);
-        const int keepRight = std::min(a.innerRight, b.innerRight);
-        const bool bothCover = a.touches() && b.touches() && keepLeft < keepRight;
-        if (bothCover) {
-            region += QRect(QPoint(left, top), QPoint(keepLeft - 1, bottom - 1));
-            region += QRect(QPoint(keepRight, top), QPoint(right - 1, bottom - 1));
-        } else {
+    return motionBands(before, after, limit, discMotionBand,
+        [](QRegion &region, const BandCover &a, const BandCover &b, int top, int bottom, int left,
+            int right) {
+            const int keepLeft = std::max(a.innerLeft, b.innerLeft);
+            const int keepRight = std::min(a.innerRight, b.innerRight);
+            if (a.touches() && b.touches() && keepLeft < keepRight) {
+                region += QRect(QPoint(left, top), QPoint(keepLeft - 1, bottom - 1));
+                region += QRect(QPoint(keepRight, top), QPoint(right - 1, bottom - 1));
+            } else {
+                region += QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+            }
+        });
+}
+
+QRegion circleMotionRegion(const QRectF &before, const QRectF &after, const QRect &bounds)
+{
+    const QRect limit = motionDirtyRect(paintedRect(before), paintedRect(after), bounds);
+    if (limit.isEmpty())
+        return {};
+    // A pixel more all round for whole-pixel placement of what is drawn.
+    return motionBands(before.adjusted(-1, -1, 1, 1), after.adjusted(-1, -1, 1, 1), limit, circleMotionBand,
+        [](QRegion &region, const BandCover &, const BandCover &, int top, int bottom, int left, int right) {
             region += QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-        }
-    }
-    return region & limit;
+        });
 }
 
 QString countdownText(quint32 remaining)

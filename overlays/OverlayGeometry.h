@@ -49,6 +49,12 @@ QRect motionDirtyRect(const QRect &before, const QRect &after, const QRect &boun
 // or neither touches it, nothing changes. Always within motionDirtyRect().
 QRegion discMotionRegion(const QRectF &before, const QRectF &after, const QRect &bounds);
 inline constexpr int discMotionBand = 16;
+// The same for a circle whose content changes all over (the magnifier's
+// lens): in bands of rows, the stretch either circle touches, so the
+// corners of the circles' boxes are left alone. Always within
+// motionDirtyRect().
+QRegion circleMotionRegion(const QRectF &before, const QRectF &after, const QRect &bounds);
+inline constexpr int circleMotionBand = 32;
 
 // Screen timer texts.
 QString countdownText(quint32 remaining);

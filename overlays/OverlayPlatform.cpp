@@ -123,6 +123,12 @@ bool QtOverlayPlatform::captureRefused()
     return m_desktopCapture && m_desktopCapture->refused();
 }
 
+std::unique_ptr<RefreshSignal> QtOverlayPlatform::refreshSignal(
+    QWidget &window, std::function<void()> refreshed)
+{
+    return m_refreshSignals ? m_refreshSignals->refreshSignal(window, std::move(refreshed)) : nullptr;
+}
+
 int QtOverlayPlatform::windowsAbove(const QWidget &window)
 {
     return m_stacking ? m_stacking->windowsAbove(window) : 0;

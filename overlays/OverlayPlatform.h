@@ -68,6 +68,26 @@ public:
     virtual void raise() = 0;
 };
 
+// The display's notice that one of its refreshes went by.
+class RefreshSignal
+{
+public:
+    virtual ~RefreshSignal() = default;
+    // Asks for one notice at the next refresh, in place of any earlier one
+    // still due; false when it cannot be asked now.
+    virtual bool request() = 0;
+};
+
+// Refresh notices per window, where the window system gives them.
+class RefreshSignals
+{
+public:
+    virtual ~RefreshSignals() = default;
+    // refreshed runs at each notice asked for; null when none can come.
+    virtual std::unique_ptr<RefreshSignal> refreshSignal(QWidget &window, std::function<void()> refreshed)
+        = 0;
+};
+
 // What the window system offers the overlays when no compositing manager
 // blends translucent windows with the screen below them.
 class WindowShaping
@@ -123,6 +143,8 @@ public:
     {
         return nullptr;
     }
+    // Where null, motion is paced by a timer at the display's refresh rate.
+    virtual std::unique_ptr<RefreshSignal> refreshSignal(QWidget &, std::function<void()>) { return nullptr; }
 };
 
 class ScreenCapture;
@@ -146,6 +168,8 @@ public:
     // The later way: one picture of the whole desktop per opening, shared by
     // the displays that ask for it together.
     void setDesktopCapture(DesktopCapture *capture) { m_desktopCapture = capture; }
+    void setRefreshSignals(RefreshSignals *source) { m_refreshSignals = source; }
+    std::unique_ptr<RefreshSignal> refreshSignal(QWidget &window, std::function<void()> refreshed) override;
     int windowsAbove(const QWidget &window) override;
     void keepAside(QWidget &window) override;
     std::unique_ptr<PlayingSound> playLooping(const QUrl &sound) override;
@@ -160,6 +184,7 @@ private:
     WindowShaping *m_shaping;
     ScreenCapture *m_capture;
     DesktopCapture *m_desktopCapture = nullptr;
+    RefreshSignals *m_refreshSignals = nullptr;
     struct LaterRequest
     {
         SceneDisplay display;

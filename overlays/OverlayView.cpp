@@ -90,14 +90,6 @@ void OverlayView::fillPrimaryDisplay()
         setGeometry(QRect(QPoint(0, 0), primary->geometry().size()));
 }
 
-void OverlayView::repaintMoved(const QRectF &before, const QRectF &after)
-{
-    const QRect dirty = OverlayGeometry::motionDirtyRect(
-        OverlayGeometry::paintedRect(before), OverlayGeometry::paintedRect(after), rect());
-    if (!dirty.isEmpty())
-        update(dirty);
-}
-
 void OverlayView::repaintDiscMoved(const QRectF &before, const QRectF &after)
 {
     const QRegion dirty = OverlayGeometry::discMotionRegion(before, after, rect());

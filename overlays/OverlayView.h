@@ -68,10 +68,8 @@ protected:
     // Frame of the primary display at origin (0, 0), the size a view has before
     // its own display is known.
     void fillPrimaryDisplay();
-    // Asks for a repaint of where a circle or dot was and is now, nothing
-    // when neither touches this view.
-    void repaintMoved(const QRectF &before, const QRectF &after);
-    // The same for a disc that looks alike wherever it lies: only the bands
+    // Asks for a repaint of where a disc that looks alike wherever it lies
+    // was and is now, nothing when neither touches this view: only the bands
     // along the two edges.
     void repaintDiscMoved(const QRectF &before, const QRectF &after);
 

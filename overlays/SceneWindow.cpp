@@ -1,5 +1,6 @@
 #include "overlays/SceneWindow.h"
 
+#include "base/FreedMemory.h"
 #include "base/Localized.h"
 #include "overlays/OverlayView.h"
 #include "overlays/SceneViewController.h"
@@ -116,6 +117,7 @@ void SceneWindow::releaseBuffers()
     for (OverlayView *view : findChildren<OverlayView *>())
         view->releaseCaches();
     m_holdsBuffers = false;
+    returnFreedMemory();
 }
 
 void SceneWindow::resizeEvent(QResizeEvent *event)

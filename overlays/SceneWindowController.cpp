@@ -1,7 +1,10 @@
 #include "overlays/SceneWindowController.h"
 
+#include "overlays/FramePacer.h"
 #include "overlays/OverlaySource.h"
 #include "overlays/SceneWindow.h"
+
+#include <QScreen>
 
 namespace Presenter {
 
@@ -10,6 +13,10 @@ SceneWindowController::SceneWindowController(
     : QObject(parent)
     , m_config(config)
     , m_platform(platform)
+    , m_pacing(std::make_unique<PacedRepaint>([this] {
+        if (m_content)
+            m_content->sceneRefresh();
+    }))
 { }
 
 SceneWindowController::~SceneWindowController() = default;
@@ -30,6 +37,7 @@ SceneWindow *SceneWindowController::window()
     if (!m_winCreated) {
         m_window = std::make_unique<SceneWindow>(m_winScreen.geometry);
         m_winCreated = true;
+        m_pacing->watchRefreshes(m_platform, *m_window);
         setupWindow();
     }
     return m_window.get();
@@ -52,6 +60,7 @@ void SceneWindowController::setContentViewController(SceneViewController *conten
 void SceneWindowController::updateScreen(const SceneDisplay &display)
 {
     m_winScreen = display;
+    m_pacing->setRefreshRate(display.screen ? display.screen->refreshRate() : 0);
     window()->setGeometry(display.geometry);
     if (m_content)
         m_content->updateScreen(display);
@@ -65,6 +74,7 @@ void SceneWindowController::setPolicy(PolicyCall call, qint64 scene, quint32 top
 void SceneWindowController::sceneOpen(qint64 scene, quint32 topApp)
 {
     setPolicy(PolicyCall::SceneOpen, scene, topApp);
+    m_pacing->cancel();
     if (m_content)
         m_content->sceneOpen(scene);
 }
@@ -72,6 +82,7 @@ void SceneWindowController::sceneOpen(qint64 scene, quint32 topApp)
 void SceneWindowController::sceneClose()
 {
     setPolicy(PolicyCall::SceneClose);
+    m_pacing->cancel();
     if (m_content)
         m_content->sceneClose();
 }
@@ -106,8 +117,12 @@ void SceneWindowController::updateCursor(bool show)
 
 void SceneWindowController::sceneRefresh()
 {
-    if (m_content)
-        m_content->sceneRefresh();
+    m_pacing->motion();
+}
+
+void SceneWindowController::setRefreshEveryMotion(bool on)
+{
+    m_pacing->setEveryMotion(on);
 }
 
 void SceneWindowController::updateQrCode(bool force)
@@ -182,6 +197,8 @@ void SceneWindowController::setStillPicture(const QImage &picture)
 void SceneWindowController::close()
 {
     if (m_window) {
+        m_pacing->cancel();
+        m_pacing->stopWatching();
         m_window->hide();
         m_window.reset();
         m_content = nullptr;

@@ -10,6 +10,7 @@
 namespace Presenter {
 
 class OverlaySource;
+class PacedRepaint;
 class SceneWindow;
 
 // The overlay window of one display and its content.
@@ -37,7 +38,11 @@ public:
     void updateScreen(const SceneDisplay &display);
     void sceneOpen(qint64 scene, quint32 topApp);
     void sceneClose();
+    // Motion reaches the content at most once per refresh of the display,
+    // at the newest position; see FramePacer.
     void sceneRefresh();
+    // Every motion straight to the content, as before pacing: to compare.
+    void setRefreshEveryMotion(bool on);
     void blackScreen(bool on, bool screenTimer, bool immediately);
     void updateQrCode(bool force);
     void selfMarkupOpen(quint32 mode, quint32 lParam);
@@ -69,6 +74,7 @@ private:
     bool m_cursorShow = false;
     std::unique_ptr<SceneWindow> m_window;
     SceneViewController *m_content = nullptr; // owned by the window
+    std::unique_ptr<PacedRepaint> m_pacing;
 };
 
 } // namespace Presenter

@@ -1,5 +1,6 @@
 #include "overlays/SpotlightView.h"
 
+#include "overlays/MappedImage.h"
 #include "overlays/OverlayGeometry.h"
 #include "overlays/OverlaySource.h"
 
@@ -85,6 +86,9 @@ void SpotlightView::setBackdrop(const QImage &picture)
     m_shaded = QImage();
     m_shadedGray = -1;
     ++m_backdropGeneration;
+    // A finished future keeps its result, a whole darkened display, for as
+    // long as the watcher holds it: it goes with the picture.
+    m_shadingWatcher.setFuture(QFuture<QImage>());
     OverlayView::setBackdrop(picture);
 }
 
@@ -107,7 +111,8 @@ QImage SpotlightView::shaded(const QImage &picture, qint64 level)
     factor[alphaByte] = 255;
     const QImage source
         = picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
-    QImage out(source.size(), QImage::Format_RGB32);
+    // Made on a worker thread: mapped, so freeing it returns it.
+    QImage out = mappedImage(source.size(), QImage::Format_RGB32);
     out.setDevicePixelRatio(source.devicePixelRatio());
     const int bytes = source.width() * 4;
     for (int y = 0; y < source.height(); ++y) {

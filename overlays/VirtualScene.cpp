@@ -45,6 +45,13 @@ void VirtualScene::setTakesFocus(bool on)
         m_focusWindow.reset();
 }
 
+void VirtualScene::setPaintEveryReport(bool on)
+{
+    m_paintEveryReport = on;
+    for (const auto &w : m_sceneWindows)
+        w->setRefreshEveryMotion(on);
+}
+
 void VirtualScene::comingUp()
 {
     if (m_pointerLearned) {
@@ -82,6 +89,7 @@ void VirtualScene::buildWindows()
     for (const SceneDisplay &display : m_platform.displays()) {
         auto controller = std::make_unique<SceneWindowController>(m_source, m_platform);
         controller->setContentViewController(new SceneViewController(m_views));
+        controller->setRefreshEveryMotion(m_paintEveryReport);
         controller->updateScreen(display);
         m_sceneWindows.push_back(std::move(controller));
     }

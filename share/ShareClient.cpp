@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "diagnostics/Log.h"
 #include "net/HttpClient.h"
+#include "share/ShareFile.h"
 #include "share/ShareProtocol.h"
 
 #include <QFile>
@@ -108,20 +109,34 @@ void ShareClient::shareLocal(const QString &path, bool securityCode)
         return;
     // Read once: the size signed in the token and the bytes sent are the
     // same even when the file changes meanwhile.
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    ShareFile file = ShareFile::inspect(path, maxFileBytes, true);
+    switch (file.status) {
+    case ShareFile::Status::Ok:
+        break;
+    case ShareFile::Status::Missing:
         emit shareFailed(Failure::FileNotExist);
+        return;
+    case ShareFile::Status::Unreadable:
+        logWrite("文件无法读取: %@", path);
+        emit shareFailed(Failure::FileUnreadable);
+        return;
+    case ShareFile::Status::NotRegular:
+        logWrite("不是普通文件: %@", path);
+        emit shareFailed(Failure::FileNotRegular);
+        return;
+    case ShareFile::Status::Empty:
+        logWrite("文件内容为空: %@", path);
+        emit shareFailed(Failure::FileEmpty);
+        return;
+    case ShareFile::Status::TooLarge:
+        logWrite("文件超过允许大小: %@", path);
+        emit shareFailed(Failure::FileTooLarge);
         return;
     }
     Upload upload;
     upload.path = path;
     upload.name = QFileInfo(path).fileName();
-    upload.content = file.read(maxFileBytes);
-    if (upload.content.size() >= maxFileBytes) {
-        logWrite("文件超过允许大小: %@", path);
-        emit shareFailed(Failure::FileTooLarge);
-        return;
-    }
+    upload.content = std::move(file.content);
     const quint64 hash = ShareProtocol::hashOf(upload.content, m_env.deviceId());
     upload.token
         = token(upload.name, quint32(upload.content.size()), hash, ShareProtocol::shareExpires, securityCode);

@@ -35,7 +35,10 @@ class ShareClient : public QObject
 
 public:
     enum class Failure {
-        FileNotExist, // the file cannot be read
+        FileNotExist, // there is no file at the path
+        FileUnreadable, // it is there but may not be read
+        FileNotRegular, // a folder, FIFO or device stands at the path
+        FileEmpty, // it was emptied since it was chosen
         FileTooLarge, // it grew past the limit since it was chosen
         MimeUnknown, // it is gone when the upload starts
         RequestFailed, // the upload could not be started

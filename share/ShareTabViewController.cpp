@@ -3,6 +3,7 @@
 #include "base/Localized.h"
 #include "diagnostics/Log.h"
 #include "settings/LocalConfig.h"
+#include "share/ShareFile.h"
 #include "share/ShareTabBackgroundView.h"
 #include "ui/controls/GradientButton.h"
 #include "ui/controls/UiImages.h"
@@ -25,6 +26,16 @@ constexpr int boxHeight = 84;
 // Origins of the shown and the hidden source box, measured from the bottom.
 constexpr int shownBoxY = 246;
 constexpr int hiddenBoxY = 156;
+
+QString unreadableText()
+{
+    return localized("ShareFileUnreadable", QStringLiteral("无法读取该文件，请检查文件的读取权限"));
+}
+
+QString notRegularText()
+{
+    return localized("ShareFileNotRegular", QStringLiteral("只能分享普通文件，不能分享文件夹、管道或设备"));
+}
 
 QString checkImage(bool on)
 {
@@ -291,6 +302,15 @@ void ShareTabViewController::shareFailed(ShareClient::Failure failure)
     case ShareClient::Failure::FileNotExist:
         alertAndReset(localized("ShareFileNotExist", QStringLiteral("共享文件不存在")));
         return;
+    case ShareClient::Failure::FileUnreadable:
+        alertAndReset(unreadableText());
+        return;
+    case ShareClient::Failure::FileNotRegular:
+        alertAndReset(notRegularText());
+        return;
+    case ShareClient::Failure::FileEmpty:
+        alertAndReset(localized("ShareFileEmpty", QStringLiteral("文件内容不能为空")));
+        return;
     case ShareClient::Failure::FileTooLarge:
         alertAndReset(localized("ShareFileTooLarge", QStringLiteral("文件太大")));
         return;
@@ -361,16 +381,27 @@ void ShareTabViewController::buttonLocalFileAction()
         return;
     }
     logWrite("选择分享文件：%@", path);
-    const qint64 size = QFileInfo(path).size();
-    if (size == 0) {
-        alert(localized("Warning", QStringLiteral("警告")),
-            localized("ShareFileEmpty", QStringLiteral("文件内容不能为空")));
+    const QString warning = localized("Warning", QStringLiteral("警告"));
+    switch (ShareFile::inspect(path, maxFileBytes, false).status) {
+    case ShareFile::Status::Ok:
+        break;
+    case ShareFile::Status::Missing:
+        alert(warning, localized("ShareFileNotExist", QStringLiteral("共享文件不存在")));
+        return;
+    case ShareFile::Status::Unreadable:
+        alert(warning, unreadableText());
+        logWrite("文件无法读取: %@", path);
+        return;
+    case ShareFile::Status::NotRegular:
+        alert(warning, notRegularText());
+        logWrite("不是普通文件: %@", path);
+        return;
+    case ShareFile::Status::Empty:
+        alert(warning, localized("ShareFileEmpty", QStringLiteral("文件内容不能为空")));
         logWrite("文件内容为空: %@", path);
         return;
-    }
-    if (size >= maxFileBytes) {
-        alert(localized("Warning", QStringLiteral("警告")),
-            localized("ShareFileTooLarge", QStringLiteral("文件太大")));
+    case ShareFile::Status::TooLarge:
+        alert(warning, localized("ShareFileTooLarge", QStringLiteral("文件太大")));
         logWrite("文件超过允许大小: %@", path);
         return;
     }

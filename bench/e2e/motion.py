@@ -4,20 +4,33 @@
 Starts a private X display (Xvfb, openbox, picom with xrender, trayer) per
 screen size, runs the application on the simulated receiver, feeds it a laser
 press that circles the spot at a fixed report rate, and prints per case:
-frames/s and the longest gap between frames (damage on our overlay windows),
-how far the spot trails the pointer (screen and pointer read under a server
-grab, the disc located in the picture), CPU of the application, X server and
-compositor, RSS idle / during / 5 s after, and for the fast rate the backlog
-left when the last report was written.
+frames/s, counted as the display's refreshes (RandR's mode rate, 60 Hz when
+unknown) in which the server reported damage on our overlay windows, the
+damage events per second, the longest time without damage and how many such
+times exceed 20 ms; how far the spot trails the pointer (screen and pointer
+read under a server grab, the disc located in the picture); CPU of the
+application, X server and compositor, and the application's CPU time per
+report; RSS before the receiver attaches, idle once the clicker identified
+itself, during and after the scene (10 s after it ended, by default); for
+the fast rate the backlog left when the last report was written.
+--compositor off runs the same cases without picom, where scenes are drawn
+over still pictures of the screen; --repeat plays more scenes in the same
+run before RSS after is read, as a long session does.
 
 Run on demand:  /usr/bin/python3 bench/e2e/motion.py [--build build]
                 [--sizes 1920x1080,3840x2160] [--rates 125,1000]
                 [--scenes spotlight,magnifier,laser] [--seconds 10]
-                [--presenter PATH]
+                [--presenter PATH] [--every-report] [--profile DIR]
+                [--compositor on,off] [--after SECONDS] [--repeat SCENES]
+--every-report paints once per report instead of once per refresh, to
+compare; --profile records the application with `perf record --call-graph dwarf` while
+frames are counted, one DIR/SIZE-SCENE-RATE.data per case.
 Needs what `tools/deps.sh bench` installs.
 """
 import argparse
+import glob
 import os
+import re
 import signal
 import statistics
 import subprocess
@@ -54,7 +67,7 @@ def rss_mib(pid):
 class Stack:
     """Xvfb + openbox + picom + trayer, each stopped by its PID."""
 
-    def __init__(self, width, height, work):
+    def __init__(self, width, height, work, compositor=True):
         self.procs = []
         self.work = work
         r, w = os.pipe()
@@ -74,11 +87,16 @@ class Stack:
         self.xserver = xvfb.pid
         self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), QT_QPA_PLATFORM="xcb")
         self.env.pop("WAYLAND_DISPLAY", None)
+        # No bus at all rather than the desktop's, or one that libdbus would
+        # start with the machine's services on this display.
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(work, "no-bus")
         self.run(["xsetroot", "-solid", "#808080"])
         self.spawn(["openbox"])
         self.wait_for(lambda: self.prop_set("_NET_SUPPORTING_WM_CHECK"), "window manager")
-        self.compositor = self.spawn(["picom", "--backend", "xrender"]).pid
-        self.wait_for(lambda: self.selection_owned("_NET_WM_CM_S0"), "compositor")
+        self.compositor = None
+        if compositor:
+            self.compositor = self.spawn(["picom", "--backend", "xrender"]).pid
+            self.wait_for(lambda: self.selection_owned("_NET_WM_CM_S0"), "compositor")
         self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
                     "--width", "64", "--height", "24"])
         self.wait_for(lambda: self.selection_owned("_NET_SYSTEM_TRAY_S0"), "tray host")
@@ -128,15 +146,58 @@ class Stack:
                     p.wait()
 
 
+def refresh_rate(env):
+    """The display's refresh rate from RandR's current mode, 60 when unknown."""
+    try:
+        out = subprocess.run(["xrandr", "--current"], env=env, capture_output=True, text=True,
+                             timeout=10).stdout
+    except (OSError, subprocess.SubprocessError):
+        return 60.0
+    m = re.search(r"\s([0-9.]+)\*", out)
+    rate = float(m.group(1)) if m else 0.0
+    return rate if rate >= 1 else 60.0
+
+
+def log_has(home, text):
+    for path in glob.glob(f"{home}/cache/presenter/Presenter-*.log"):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            if text in f.read():
+                return True
+    return False
+
+
+def settled_rss(pid, seconds=10):
+    """RSS once it stops changing by more than 0.1 MiB in half a second."""
+    end = time.monotonic() + seconds
+    last = rss_mib(pid)
+    while time.monotonic() < end:
+        time.sleep(0.5)
+        now = rss_mib(pid)
+        if abs(now - last) <= 0.1:
+            return now
+        last = now
+    return last
+
+
+def frame_figures(events, refresh, span):
+    """Frames: refreshes with damage in them, the slots laid from the first event."""
+    if not events:
+        return 0.0, float("nan"), 0
+    period = 1.0 / refresh
+    slots = {int((t - events[0]) / period) for t in events}
+    gaps = [b - a for a, b in zip(events, events[1:])]
+    return len(slots) / span, 1000.0 * max(gaps, default=0.0), sum(1 for g in gaps if g > 0.020)
+
+
 class DamageCounter(threading.Thread):
-    """Times every new frame of the application's overlay windows."""
+    """Times every damage event on the application's overlay windows."""
 
     def __init__(self, env, pid):
         super().__init__(daemon=True)
         self.d = xdisplay.Display(env["DISPLAY"])
         self.d.damage_query_version()
         self.pid = pid
-        self.frames = []
+        self.events = []
         self.counting = False
         self.done = False
         self.watched = set()
@@ -163,7 +224,6 @@ class DamageCounter(threading.Thread):
         self.d.flush()
 
     def run(self):
-        last = 0.0
         while not self.done:
             if not self.d.pending_events():
                 time.sleep(0.0005)
@@ -173,10 +233,8 @@ class DamageCounter(threading.Thread):
                 now = time.monotonic()
                 self.d.damage_subtract(ev.damage)
                 self.d.flush()
-                # Several uploads of one frame land within a millisecond.
-                if self.counting and now - last > 0.002:
-                    self.frames.append(now)
-                last = now
+                if self.counting:
+                    self.events.append(now)
 
 
 def locate(picture, scene):
@@ -216,7 +274,8 @@ def sample_lag(d, scene, box):
     return ((centre[0] + x0 - pointer.root_x) ** 2 + (centre[1] + y0 - pointer.root_y) ** 2) ** 0.5
 
 
-def run_case(stack, build, presenter, scene, rate, seconds, width, height, work):
+def run_case(stack, build, presenter, scene, rate, seconds, width, height, work, every_report=False,
+             profile=None, after=10, repeat=1):
     home = tempfile.mkdtemp(dir=work)
     env = dict(stack.env, HOME=home, XDG_CACHE_HOME=f"{home}/cache",
                XDG_CONFIG_HOME=f"{home}/config", XDG_DATA_HOME=f"{home}/data",
@@ -225,13 +284,14 @@ def run_case(stack, build, presenter, scene, rate, seconds, width, height, work)
     os.makedirs(f"{home}/runtime", mode=0o700)
     for name in ("presenter", "0", CLICKER_ID):
         with open(f"{home}/config/presenter/{name}.conf", "w") as f:
-            f.write(f"[General]\nLastScene={SCENES[scene]}\nFirstLaunch=false\n")
+            f.write(f"[General]\nLastScene={SCENES[scene]}\n")
     # One turn per 2 s at 125 reports/s; four per 2 s at 1000, so each report still moves.
     per_turn = 250 if rate <= 125 else rate // 2
     turns = max(1, round(seconds * rate / per_turn))
     lines = subprocess.run([f"{build}/bench/e2e/bench_motion_stream", str(RADIUS), str(per_turn),
                             str(turns)], check=True, capture_output=True, text=True).stdout.splitlines()
-    head = lines[:lines.index("# motion")]
+    handshake = lines[:lines.index("# press")]
+    head = lines[lines.index("# press") + 1:lines.index("# motion")]
     motion = lines[lines.index("# motion") + 1:lines.index("# release")]
     tail = lines[lines.index("# release") + 1:]
 
@@ -239,13 +299,22 @@ def run_case(stack, build, presenter, scene, rate, seconds, width, height, work)
     os.mkfifo(fifo)
     start = (width // 2, height // 2 - RADIUS)
     stack.run(["xdotool", "mousemove", str(start[0]), str(start[1])])
+    if every_report:
+        env["PRESENTER_PAINT_EVERY_REPORT"] = "1"
     app = stack.spawn([presenter, "--receiver", f"sim:{fifo}"], env=env)
     feed = open(fifo, "w", buffering=1)
     d = xdisplay.Display(stack.env["DISPLAY"])
     counter = DamageCounter(stack.env, app.pid)
+    perf = None
     try:
         time.sleep(4)  # start-up: the splash (3 s) has gone; its end resets the windows
-        rss_idle = rss_mib(app.pid)
+        rss_start = rss_mib(app.pid)
+        for line in handshake:
+            feed.write(line + "\n")
+        # Idle is what a clicker that identified itself costs before any
+        # scene: it counts as on once its identity came.
+        Stack.wait_for(lambda: log_has(home, "设备电源开启"), "the clicker's handshake")
+        rss_idle = settled_rss(app.pid)
         for line in head:
             feed.write(line + "\n")
         # The windows exist hidden from start-up; watch them before the
@@ -254,7 +323,11 @@ def run_case(stack, build, presenter, scene, rate, seconds, width, height, work)
         counter.watch()
         counter.start()
         time.sleep(0.5)  # the scene opens; the magnifier takes its picture
-        cpu0 = {p: cpu_ticks(p) for p in (app.pid, stack.xserver, stack.compositor)}
+        if profile:
+            perf = subprocess.Popen(["perf", "record", "--call-graph", "dwarf,16384", "-F", "2000", "-q", "-p", str(app.pid), "-o",
+                                     f"{profile}/{width}x{height}-{scene}-{rate}.data"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cpu0 = {p: cpu_ticks(p) for p in (app.pid, stack.xserver, stack.compositor) if p}
         t0 = time.monotonic()
         counter.counting = True
         lags = []
@@ -274,6 +347,8 @@ def run_case(stack, build, presenter, scene, rate, seconds, width, height, work)
             if i == split:
                 t_split = time.monotonic()
                 counter.counting = False
+                if perf:
+                    perf.send_signal(signal.SIGINT)
                 cpu = {p: 100.0 * (cpu_ticks(p) - cpu0[p]) / CLK_TCK / (t_split - t0) for p in cpu0}
             if i >= split and now >= next_sample:
                 lag = sample_lag(d, scene, box)
@@ -295,9 +370,20 @@ def run_case(stack, build, presenter, scene, rate, seconds, width, height, work)
         rss_during = rss_mib(app.pid)
         for line in tail:
             feed.write(line + "\n")
-        time.sleep(5)
+        # More scenes of the same kind, unmeasured, as a long session has.
+        for _ in range(repeat - 1):
+            time.sleep(0.5)
+            for i, line in enumerate(motion):
+                feed.write(line + "\n")
+                if i % 50 == 0:
+                    time.sleep(0.05)
+            for line in tail:
+                feed.write(line + "\n")
+        time.sleep(after)
         rss_after = rss_mib(app.pid)
     finally:
+        if perf:
+            perf.wait()
         counter.done = True
         feed.close()
         app.send_signal(signal.SIGTERM)
@@ -307,18 +393,19 @@ def run_case(stack, build, presenter, scene, rate, seconds, width, height, work)
             app.kill()
             app.wait()
 
-    frames = list(counter.frames)
-    gaps = [b - a for a, b in zip(frames, frames[1:])]
+    span = t_split - t0
+    fps, gap, long_gaps = frame_figures(list(counter.events), stack.refresh, span)
     speed = 2 * 3.141592653589793 * RADIUS / (per_turn / rate)  # px per second
     lag_ms = sorted(1000.0 * lag / speed for lag in lags)
     p90 = lag_ms[int(0.9 * (len(lag_ms) - 1))] if lag_ms else float("nan")
     return {
-        "fps": len(frames) / (t_split - t0) if frames else 0.0,
-        "gap": 1000.0 * max(gaps) if gaps else float("nan"),
+        "fps": fps, "damage": len(counter.events) / span,
+        "gap": gap, "gaps20": long_gaps,
+        "ms_per_report": 10.0 * cpu[app.pid] / rate,
         "lag": statistics.median(lag_ms) if lag_ms else float("nan"),
         "lag90": p90,
-        "cpu_app": cpu[app.pid], "cpu_x": cpu[stack.xserver], "cpu_comp": cpu[stack.compositor],
-        "rss": (rss_idle, rss_during, rss_after),
+        "cpu_app": cpu[app.pid], "cpu_x": cpu[stack.xserver], "cpu_comp": cpu.get(stack.compositor, float("nan")),
+        "rss": (rss_start, rss_idle, rss_during, rss_after),
         "backlog": 1000.0 * backlog if backlog is not None else float("inf"),
     }
 
@@ -332,25 +419,39 @@ def main():
     ap.add_argument("--rates", default="125,1000")
     ap.add_argument("--scenes", default="spotlight,magnifier,laser")
     ap.add_argument("--seconds", type=float, default=10)
+    ap.add_argument("--every-report", action="store_true", help="paint once per report, to compare")
+    ap.add_argument("--profile", metavar="DIR", help="perf record the application into DIR")
+    ap.add_argument("--compositor", default="on", help="on, off or on,off")
+    ap.add_argument("--after", type=float, default=10, help="seconds after the scene ends for RSS after")
+    ap.add_argument("--repeat", type=int, default=1, help="scenes per run before RSS after (the first is measured)")
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     presenter = os.path.abspath(a.presenter or os.path.join(build, "presenter"))
-    print(f"{'size':>9} {'scene':>9} {'rate':>5} {'fps':>6} {'gap ms':>7} {'lag ms':>7} {'p90':>6}"
-          f" {'app %':>6} {'X %':>6} {'comp %':>6} {'RSS idle/during/after MiB':>26} {'backlog ms':>10}")
+    if a.profile:
+        os.makedirs(a.profile, exist_ok=True)
+    print(f"{'size':>9} {'comp':>4} {'scene':>9} {'rate':>5} {'fps':>5} {'dmg/s':>6} {'gap ms':>7} {'>20':>4}"
+          f" {'lag ms':>6} {'p90':>5} {'app %':>6} {'X %':>6} {'app+X':>6} {'comp %':>6} {'ms/rep':>6}"
+          f" {'RSS start/idle/during/after MiB':>32} {'backlog ms':>10}")
     with tempfile.TemporaryDirectory(prefix="presenter-motion-") as work:
-        for size in a.sizes.split(","):
-            width, height = (int(v) for v in size.split("x"))
-            stack = Stack(width, height, work)
-            try:
-                for scene in a.scenes.split(","):
-                    for rate in (int(r) for r in a.rates.split(",")):
-                        r = run_case(stack, build, presenter, scene, rate, a.seconds, width, height, work)
-                        rss = "/".join(f"{v:.1f}" for v in r["rss"])
-                        print(f"{size:>9} {scene:>9} {rate:>5} {r['fps']:6.1f} {r['gap']:7.1f}"
-                              f" {r['lag']:7.1f} {r['lag90']:6.1f} {r['cpu_app']:6.1f} {r['cpu_x']:6.1f}"
-                              f" {r['cpu_comp']:6.1f} {rss:>26} {r['backlog']:10.0f}", flush=True)
-            finally:
-                stack.stop()
+        for compositor in a.compositor.split(","):
+            for size in a.sizes.split(","):
+                width, height = (int(v) for v in size.split("x"))
+                stack = Stack(width, height, work, compositor == "on")
+                stack.refresh = refresh_rate(stack.env)
+                try:
+                    for scene in a.scenes.split(","):
+                        for rate in (int(r) for r in a.rates.split(",")):
+                            r = run_case(stack, build, presenter, scene, rate, a.seconds, width, height, work,
+                                         a.every_report, a.profile and os.path.abspath(a.profile),
+                                         a.after, a.repeat)
+                            rss = "/".join(f"{v:.1f}" for v in r["rss"])
+                            print(f"{size:>9} {compositor:>4} {scene:>9} {rate:>5} {r['fps']:5.1f}"
+                                  f" {r['damage']:6.0f} {r['gap']:7.1f} {r['gaps20']:4d} {r['lag']:6.1f}"
+                                  f" {r['lag90']:5.1f} {r['cpu_app']:6.1f} {r['cpu_x']:6.1f}"
+                                  f" {r['cpu_app'] + r['cpu_x']:6.1f} {r['cpu_comp']:6.1f}"
+                                  f" {r['ms_per_report']:6.3f} {rss:>32} {r['backlog']:10.0f}", flush=True)
+                finally:
+                    stack.stop()
 
 
 if __name__ == "__main__":

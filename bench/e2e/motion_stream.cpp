@@ -1,8 +1,12 @@
 // Writes the simulated-receiver lines of one laser press that moves the spot
-// round a circle: "attach", a status report, the press, one line per motion
-// report, the release. Sections start with "# motion" and "# release" so the
-// driver can pace the motion lines itself.
+// round a circle: "attach", a status report, the clicker's answer to the
+// desktop's first request (its identity and bindings), another status
+// report, the press, one line per motion
+// report, the release. Sections start with "# press", "# motion" and
+// "# release" so the driver can wait for the handshake and pace the motion
+// lines itself.
 // Usage: bench_motion_stream RADIUS REPORTS_PER_TURN TURNS
+#include "device/ReportProtocol.h"
 #include "device/VirtualClicker.h"
 
 #include <QCoreApplication>
@@ -12,7 +16,7 @@
 #include <cstdio>
 #include <numbers>
 
-using Presenter::VirtualClicker;
+using namespace Presenter;
 
 int main(int argc, char *argv[])
 {
@@ -36,6 +40,14 @@ int main(int argc, char *argv[])
     });
     std::printf("attach\n");
     clicker.advance(VirtualClicker::StatusIntervalMs);
+    // What the desktop asks of a clicker it does not know yet; the script
+    // cannot wait for the request, so the answer follows the status report.
+    std::vector<quint8> request = statusRequestBuild({.notGotId = true, .unGetPresenterKeys = true}, 8);
+    outputReportEncode(request, 0x5A);
+    clicker.receiveOutput(request.data(), request.size());
+    clicker.flush();
+    clicker.advance(VirtualClicker::StatusIntervalMs);
+    std::printf("# press\n");
     clicker.pressLaser();
     std::printf("# motion\n");
     // Whole steps between rounded points of the circle, so whole turns end

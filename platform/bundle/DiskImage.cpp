@@ -1,5 +1,6 @@
 #include "platform/bundle/DiskImage.h"
 
+#include "base/RuntimeFolder.h"
 #include "platform/bundle/Leftovers.h"
 
 #include <QDir>
@@ -44,18 +45,21 @@ QString entryName(archive_entry *entry)
 
 QString DiskImage::defaultMountParent()
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+    return RuntimeFolder::path();
 }
 
 QString DiskImage::freshMountPoint(const QString &parent)
 {
+    if (parent.isEmpty())
+        return {};
     return Leftovers::ownedName(parent, QLatin1String(folderPrefix));
 }
 
 QStringList DiskImage::removeLeftovers(const QString &parent)
 {
     QStringList removed;
+    if (parent.isEmpty())
+        return removed;
     for (const QString &folder : Leftovers::stale(parent, QLatin1String(folderPrefix))) {
         if (detach(folder))
             removed << folder;
@@ -109,6 +113,13 @@ bool DiskImage::attach(const QString &image, const QString &mountPoint, QString 
         QDir(mountPoint).removeRecursively();
         return false;
     };
+    if (mountPoint.isEmpty()) {
+        // No private folder to extract into; a relative empty path would
+        // name the working folder.
+        if (error)
+            *error = QStringLiteral("no private folder to extract into");
+        return false;
+    }
     if (QFileInfo::exists(mountPoint) || QFileInfo(mountPoint).isSymLink()) {
         // Someone else's: left as it is.
         if (error)
@@ -205,6 +216,8 @@ bool DiskImage::attach(const QString &image, const QString &mountPoint, QString 
 
 bool DiskImage::detach(const QString &mountPoint)
 {
+    if (mountPoint.isEmpty())
+        return false;
     return QDir(mountPoint).removeRecursively();
 }
 

@@ -28,11 +28,13 @@ public:
     // random part.
     static constexpr char folderPrefix[] = "presenter-image-";
 
-    // A new folder name under `parent` that does not exist yet.
+    // A new folder name under `parent` that does not exist yet; empty for
+    // an empty parent.
     static QString freshMountPoint(const QString &parent);
     // Removes the extraction folders under `parent` whose owner has ended.
     static QStringList removeLeftovers(const QString &parent);
-    // The user's runtime folder, else the temporary one.
+    // The user's private runtime folder (RuntimeFolder::path()); empty when
+    // there is none, and then nothing is extracted.
     static QString defaultMountParent();
 
     // Extracts `image` into `mountPoint`, which must not exist. On failure

@@ -533,6 +533,14 @@
         <translation>The shared file does not exist.</translation>
     </message>
     <message>
+        <source>ShareFileUnreadable</source>
+        <translation>The file cannot be read. Check that you may read it.</translation>
+    </message>
+    <message>
+        <source>ShareFileNotRegular</source>
+        <translation>Only a regular file can be shared, not a folder, a pipe or a device.</translation>
+    </message>
+    <message>
         <source>ShareFileMimeUnknow</source>
         <translation>This type of file is not supported.</translation>
     </message>

@@ -1,6 +1,7 @@
 #include "../support/LocalHttpServer.h"
 #include "base/Version.h"
 #include "diagnostics/CollectProtocol.h"
+#include "diagnostics/Logger.h"
 #include "tests/support/Gunzip.h"
 #include "tests/support/TestMain.h"
 
@@ -98,6 +99,9 @@ private slots:
     void helperGivesUpOnASilentCollector();
     void normalEndSendsNothing();
     void withoutCollectorTheLogStillHoldsTheReport();
+    void crashLoopLeavesOneSendingHelper();
+    void reportCountsTowardTheDayLimit_data();
+    void reportCountsTowardTheDayLimit();
 
 private:
     struct Child
@@ -142,6 +146,11 @@ TestCrash::Child TestCrash::run(
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CACHE_HOME"), result.cacheHome);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    // Helpers of one home share its runtime folder, and only they.
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("COLLECT_URL"), collectUrl);
     env.insert(QStringLiteral("COLLECT_KEY"), QString::fromLatin1(TestKey));
     if (timeoutMs > 0)
@@ -346,6 +355,90 @@ void TestCrash::withoutCollectorTheLogStillHoldsTheReport()
     const QList<LoggedReport> reports = reportsIn(log);
     QCOMPARE(reports.size(), 1);
     QCOMPARE(reports[0].lines.value(3), QStringLiteral("异常信号: segv"));
+}
+
+// An application that crashes at every start: while one helper is still
+// sending (to a collector that does not answer), the helpers of the next
+// crashes hand their reports over and end, and the sender posts them once
+// its own request is over.
+void TestCrash::crashLoopLeavesOneSendingHelper()
+{
+    auto silent = std::make_unique<LocalHttpServer>();
+    LocalHttpServer::Answer hang;
+    hang.hang = true;
+    silent->route("/public/collect/exception", hang);
+    LocalHttpServer answering;
+    answering.route("/public/collect/exception", LocalHttpServer::Answer::ok("{}"));
+
+    QTemporaryDir home;
+    const Child first
+        = run(QStringLiteral("segv"), silent->url(QStringLiteral("/public/collect/")), home, 60000);
+    QCOMPARE(first.exitCode, 255);
+    QTRY_COMPARE_WITH_TIMEOUT(silent->requests.size(), 1, 20000);
+    QList<pid_t> later;
+    for (int i = 0; i < 2; ++i) {
+        const Child next
+            = run(QStringLiteral("segv"), answering.url(QStringLiteral("/public/collect/")), home);
+        QCOMPARE(next.exitCode, 255);
+        QVERIFY(next.helper > 0);
+        later << next.helper;
+        QTRY_VERIFY_WITH_TIMEOUT(ended(next.helper), 20000);
+    }
+    QVERIFY(!ended(first.helper));
+    QCOMPARE(answering.requests.size(), 0);
+    // The silent collector goes: the sender's request ends, and it posts
+    // what was handed over, each report to its own collector.
+    silent.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(answering.requests.size(), 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(first.helper), 20000);
+    QVERIFY(QDir(home.filePath(QStringLiteral("runtime/presenter-crash-reports")))
+                .entryList({QStringLiteral("*.report")}, QDir::Files)
+                .isEmpty());
+}
+
+// A report written when the day's file is nearly full stops at its limit
+// with the log writer's closing line; a closed day gets nothing more.
+void TestCrash::reportCountsTowardTheDayLimit_data()
+{
+    QTest::addColumn<qint64>("room"); // bytes left under the limit before the run
+    QTest::addColumn<bool>("closedBefore");
+    QTest::newRow("room for a few lines") << qint64(600) << false;
+    QTest::newRow("day already closed") << qint64(300) << true;
+}
+
+void TestCrash::reportCountsTowardTheDayLimit()
+{
+    QFETCH(qint64, room);
+    QFETCH(bool, closedBefore);
+    const qint64 limit = Logger::Limits().dayFileBytes;
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("cache/presenter"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder
+        + QStringLiteral("/Presenter-%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    QByteArray end
+        = closedBefore ? QByteArray("2024-03-05 08:00:00 ") + logDayFullText + '\n' : QByteArray("filler\n");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(limit - room - end.size()));
+        QVERIFY(file.seek(limit - room - end.size()));
+        file.write(end);
+    }
+    const Child child = run(QStringLiteral("segv"), QString(), home);
+    QCOMPARE(child.exitCode, 255);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.size() <= limit, qPrintable(QString::number(file.size() - limit)));
+    QVERIFY(file.seek(limit - room - end.size()));
+    const QByteArray tail = file.readAll();
+    if (closedBefore) {
+        QCOMPARE(tail, end);
+    } else {
+        QVERIFY2(tail.endsWith(QByteArray(logDayFullText) + '\n'), tail.constData());
+        QCOMPARE(tail.count(logDayFullText), 1);
+        QVERIFY(tail.contains("应用程序异常(Signal)"));
+    }
 }
 
 PRESENTER_TEST_GUILESS_MAIN(TestCrash)

@@ -93,6 +93,36 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(formatted, expected);
     }
+
+    // A value stays on its line and cannot drive a terminal; the format's
+    // own line breaks and a tab stay as they are.
+    void controlCharactersEscaped_data()
+    {
+        QTest::addColumn<QString>("formatted");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bell") << formatMessage("answer: %@", QStringLiteral("ding\x07"))
+                              << "answer: ding\\x07";
+        QTest::newRow("line breaks") << formatMessage("%@", QStringLiteral("a\r\nforged line"))
+                                     << "a\\x0d\\x0aforged line";
+        QTest::newRow("terminal escape")
+            << formatMessage("%s", QByteArray("\x1b[2Jclear")) << "\\x1b[2Jclear";
+        QTest::newRow("NUL and DEL") << formatMessage("%@", QByteArray("a\0b\x7f", 4)) << "a\\x00b\\x7f";
+        QTest::newRow("C1 next line") << formatMessage("%@", QStringLiteral("x\u0085y")) << "x\\u0085y";
+        QTest::newRow("tab stays") << formatMessage("%@", QStringLiteral("a\tb")) << "a\tb";
+        QTest::newRow("Chinese untouched")
+            << formatMessage("%@", QStringLiteral("版本\x01")) << QString::fromUtf8("版本\\x01");
+        QTest::newRow("the format's own line break stays")
+            << formatMessage("first\nsecond %@", QStringLiteral("v")) << "first\nsecond v";
+        QTest::newRow("a cut value escapes what it keeps")
+            << formatMessage("%@", QString(255, u'a') + QStringLiteral("\x07\x07"))
+            << QString(255, u'a') + QStringLiteral("\\x07…(1 more characters)");
+    }
+    void controlCharactersEscaped()
+    {
+        QFETCH(QString, formatted);
+        QFETCH(QString, expected);
+        QCOMPARE(formatted, expected);
+    }
 };
 
 PRESENTER_TEST_GUILESS_MAIN(TestLogFormat)

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Presenter;
@@ -270,6 +271,65 @@ private slots:
         QCOMPARE(kept,
             QStringList({"Presenter-2024021.log", "Presenter-20240304.log", "Presenter-20240305.log",
                 "Presenter-20240306.log"}));
+    }
+
+    // Old enough by its name, but only a regular file named exactly like
+    // our daily logs goes; a link goes neither itself nor its target.
+    void retentionTouchesOnlyOwnLogs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind"); // file, link, folder, fifo
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("own daily log") << "Presenter-20200101.log"
+                                       << "file" << true;
+        QTest::newRow("lower case") << "presenter-20200101.log"
+                                    << "file" << false;
+        QTest::newRow("upper case") << "PRESENTER-20200101.LOG"
+                                    << "file" << false;
+        QTest::newRow("upper-case extension") << "Presenter-20200101.LOG"
+                                              << "file" << false;
+        QTest::newRow("sign among the digits") << "Presenter-+2020101.log"
+                                               << "file" << false;
+        QTest::newRow("blank among the digits") << "Presenter- 2020101.log"
+                                                << "file" << false;
+        QTest::newRow("longer name") << "Presenter-20200101.log.1"
+                                     << "file" << false;
+        QTest::newRow("symbolic link named like a log") << "Presenter-20200102.log"
+                                                        << "link" << false;
+        QTest::newRow("folder named like a log") << "Presenter-20200103.log"
+                                                 << "folder" << false;
+        QTest::newRow("FIFO named like a log") << "Presenter-20200104.log"
+                                               << "fifo" << false;
+    }
+
+    void retentionTouchesOnlyOwnLogs()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        QVERIFY(QDir().mkpath(m_dir));
+        const QString path = m_dir + u'/' + name;
+        const QString target = m_temp->path() + QStringLiteral("/elsewhere.txt");
+        QFile other(target);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("not ours");
+        other.close();
+        if (kind == u"file") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (kind == u"link") {
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == u"folder") {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        ManualClock clock(at(2024, 3, 5, 8, 0, 0));
+        Logger logger(m_dir, clock);
+        struct stat info;
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info) != 0, removed);
+        QCOMPARE(contents(target), QByteArray("not ours"));
+        QVERIFY(QFileInfo::exists(file("20240305")));
     }
 
     void failedWriteLeavesWholeLines_data()

@@ -6,6 +6,7 @@
 #include "overlays/SceneWindow.h"
 #include "overlays/SceneWindowController.h"
 #include "overlays/VirtualScene.h"
+#include "platform/x11/X11RefreshSignals.h"
 #include "platform/x11/X11Stacking.h"
 #include "tests/support/TestMain.h"
 
@@ -207,6 +208,33 @@ private slots:
             scene.orderOut();
             QTRY_VERIFY(!focus->isVisible());
         }
+    }
+
+    // The server tells each refresh asked for, only the latest of several,
+    // and still after the window's native window was made anew.
+    void refreshNoticesFromTheServer()
+    {
+        std::unique_ptr<X11RefreshSignals> source = X11RefreshSignals::create();
+        if (!source)
+            QSKIP("this X server lacks the Present extension");
+        SceneWindow window(QGuiApplication::primaryScreen()->geometry());
+        int notices = 0;
+        std::unique_ptr<RefreshSignal> refresh = source->refreshSignal(window, [&notices] { ++notices; });
+        QVERIFY(refresh->request());
+        QTRY_COMPARE(notices, 1);
+        QVERIFY(refresh->request());
+        QVERIFY(refresh->request());
+        QTRY_COMPARE(notices, 2);
+        QVERIFY(refresh->request());
+        QTRY_COMPARE(notices, 3);
+
+        window.setReleaseDelay(10);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.hide();
+        QTRY_VERIFY(!window.holdsBuffers());
+        QVERIFY(refresh->request());
+        QTRY_COMPARE(notices, 4);
     }
 
     void cleanupTestCase() { m_slide.reset(); }

@@ -233,6 +233,58 @@ private slots:
         QCOMPARE(platform.captures, 1);
     }
 
+    // A move repaints only bands along the lens, yet every pixel that
+    // changes lies in them, and the repainted frame is the full one.
+    void magnifierMoveRepaintsWhatChanges_data()
+    {
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("a step") << QPointF(200, 150) << QPointF(203.5, 148) << 40;
+        QTest::newRow("far") << QPointF(100, 100) << QPointF(300, 200) << 20;
+        QTest::newRow("off the edge") << QPointF(20, 150) << QPointF(-30, 160) << 40;
+        QTest::newRow("the whole height") << QPointF(200, 150) << QPointF(207, 150) << 100;
+    }
+    void magnifierMoveRepaintsWhatChanges()
+    {
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        QFETCH(int, scale);
+        FakeSource source;
+        source.magnifierScale = scale;
+        source.zoom = 2;
+        source.position = from;
+        FakePlatform platform;
+        platform.picture = QImage(400, 300, QImage::Format_RGB32);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                platform.picture.setPixel(x, y, qRgb(x % 256, y % 256, 200));
+        MagnifierView view(source, platform);
+        openOn(view, display400x300, 2);
+        QTRY_COMPARE(view.captureStatus(), 2);
+        QImage frame = transparentRender(view);
+        const QImage old = frame;
+        const QRectF before = view.circle();
+        source.position = to;
+        view.sceneRefresh();
+        const QRegion dirty = OverlayGeometry::circleMotionRegion(before, view.circle(), view.rect());
+        const QRect boxes = OverlayGeometry::motionDirtyRect(
+            OverlayGeometry::paintedRect(before), OverlayGeometry::paintedRect(view.circle()), view.rect());
+        QVERIFY(boxes.contains(dirty.boundingRect()));
+        qint64 area = 0;
+        for (const QRect &r : dirty)
+            area += qint64(r.width()) * r.height();
+        QVERIFY(area < qint64(boxes.width()) * boxes.height());
+        const QImage full = transparentRender(view);
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x)
+                if (full.pixel(x, y) != old.pixel(x, y))
+                    QVERIFY2(
+                        dirty.contains(QPoint(x, y)), qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+        repaintDirty(view, frame, dirty);
+        QCOMPARE(frame, full);
+    }
+
     void magnifierKeepsAnOldPictureWhenCaptureFails()
     {
         FakeSource source;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QWindow>
 
@@ -384,11 +385,13 @@ private slots:
         VirtualScene scene(source, platform, recordingViews());
         scene.makeKeyAndOrderFront();
         scene.sceneOpen(1, 0);
-        const SceneWindowController *old = scene.sceneWindows()[0].get();
+        // A freed controller's address may be handed out again: its life
+        // tells whether it was replaced.
+        const QPointer<SceneWindowController> old = scene.sceneWindows()[0].get();
         platform.screens = threeDisplays().mid(0, 2);
         scene.updateScreen();
         QCOMPARE(scene.sceneWindows().size(), size_t(2));
-        QVERIFY(scene.sceneWindows()[0].get() != old);
+        QVERIFY(old.isNull());
         for (const auto &w : scene.sceneWindows()) {
             QVERIFY(!w->window()->isVisible());
             QCOMPARE(w->contentViewController()->scene(), 0);

@@ -34,6 +34,7 @@ private slots:
     void linkTargets_data();
     void linkTargets();
     void attach();
+    void attachWithoutPrivateFolder();
     void attachRefuses_data();
     void attachRefuses();
     void sizeLimit();
@@ -70,6 +71,10 @@ void BundleTest::init()
     QVERIFY(m_dir->isValid());
     qputenv("HOME", m_dir->path().toUtf8());
     qputenv("XDG_DATA_HOME", path(QStringLiteral("data")).toUtf8());
+    // A session's runtime folder: there, and private.
+    QVERIFY(QDir().mkpath(path(QStringLiteral("runtime"))));
+    QVERIFY(QFile::setPermissions(
+        path(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", path(QStringLiteral("runtime")).toUtf8());
 }
 
@@ -128,6 +133,30 @@ void BundleTest::linkTargets()
     QFETCH(QString, target);
     QFETCH(bool, safe);
     QCOMPARE(DiskImage::isSafeLinkTarget(name, target), safe);
+}
+
+// With no private folder there is no mount point; an empty one must not
+// name the working folder, which a failed attach would remove.
+void BundleTest::attachWithoutPrivateFolder()
+{
+    const QString image = path(QStringLiteral("image.tar.gz"));
+    QVERIFY(writeArchive(image, bundleEntries(QStringLiteral("Presenter"), "#!/bin/sh\necho new\n")));
+    QCOMPARE(DiskImage::freshMountPoint(QString()), QString());
+    const QString kept = path(QStringLiteral("work/kept.txt"));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("work"))));
+    QFile file(kept);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(path(QStringLiteral("work"))));
+    QString error;
+    const bool attached = DiskImage::attach(image, QString(), &error);
+    const bool detached = DiskImage::detach(QString());
+    QDir::setCurrent(before);
+    QVERIFY(!attached);
+    QVERIFY(!detached);
+    QCOMPARE(error, QStringLiteral("no private folder to extract into"));
+    QVERIFY(QFileInfo::exists(kept));
 }
 
 void BundleTest::attach()
@@ -589,6 +618,8 @@ void BundleTest::leftoversCleared()
         QStringLiteral(".Presenter.keep"), QStringLiteral(".Presenter.new-%1-0000000c").arg(ours),
         QStringLiteral(".Presenter.new-%1-0000000f").arg(ended), QStringLiteral(".Presenter.new-x-0000000d"),
         QStringLiteral("Presenter")};
+    // Sorted as the listing is, whatever digits the two process numbers have.
+    expected.sort(Qt::CaseInsensitive);
     QCOMPARE(leftovers(apps), expected);
     QFile exe(target + QStringLiteral("/bin/presenter"));
     QVERIFY(exe.open(QIODevice::ReadOnly));

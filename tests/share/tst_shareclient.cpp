@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace Presenter;
 using namespace Presenter::Testing;
 
@@ -274,7 +276,9 @@ private slots:
         QTest::addColumn<ShareClient::Failure>("failure");
         QTest::addColumn<QString>("logged");
         QTest::newRow("no such file") << "missing" << ShareClient::Failure::FileNotExist << "";
-        QTest::newRow("a folder") << "folder" << ShareClient::Failure::FileNotExist << "";
+        QTest::newRow("a folder") << "folder" << ShareClient::Failure::FileNotRegular << "不是普通文件: ";
+        QTest::newRow("a FIFO") << "fifo" << ShareClient::Failure::FileNotRegular << "不是普通文件: ";
+        QTest::newRow("emptied") << "emptied" << ShareClient::Failure::FileEmpty << "文件内容为空: ";
         QTest::newRow("gone before the upload") << "gone" << ShareClient::Failure::MimeUnknown << "";
         QTest::newRow("grown to 10 MiB")
             << "grown" << ShareClient::Failure::FileTooLarge << "文件超过允许大小: ";
@@ -292,6 +296,14 @@ private slots:
             path = m_files.filePath(QStringLiteral("nothing here.pdf"));
         if (situation == u"folder")
             path = m_files.path();
+        if (situation == u"fifo") {
+            // A name of its own: the next rows write their files.
+            path = m_files.filePath(QStringLiteral("pipe.pdf"));
+            QFile::remove(path);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        if (situation == u"emptied")
+            QVERIFY(QFile(path).resize(0));
         if (situation == u"grown")
             path = file(QStringLiteral("big.pdf"), QByteArray(10485760, 'b'));
         if (situation == u"gone")

@@ -303,6 +303,17 @@ private slots:
         }
     }
 
+    // A service answer with control bytes is logged as one line of text.
+    void answerWithControlBytesLoggedEscaped()
+    {
+        const ManualClock clock(QDateTime::fromSecsSinceEpoch(1'700'000'000));
+        const QStringList lines = messagesLoggedBy([&] {
+            UploadResponse::initWithString(QStringLiteral("<html>\x07\x1b[31mred\x08\x00</html>"), clock);
+        });
+        QCOMPARE(
+            lines, QStringList{QStringLiteral("节点状态内容错误: <html>\\x07\\x1b[31mred\\x08\\x00</html>")});
+    }
+
     // "Expired": a fraction rounds down; any time before 1970 has passed
     // already (1, as 0 means never). The largest values are in responses.
     void expiry_data()

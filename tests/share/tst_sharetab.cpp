@@ -17,12 +17,26 @@
 #include "tests/support/TestMain.h"
 #include "ui_ShareTabViewController.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace Presenter;
 using namespace Presenter::Testing;
@@ -127,6 +141,42 @@ struct TabFixture
         }
         return path;
     }
+};
+
+// Makes the file modes bind this thread even as root, by dropping from its
+// effective capabilities the two that bypass them; restore() (or the end of
+// the scope) takes them back.
+class FileModesApply
+{
+public:
+    explicit FileModesApply(bool wanted)
+    {
+        if (!wanted || ::geteuid() != 0) {
+            m_applies = wanted;
+            return;
+        }
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2];
+        std::memcpy(reduced, m_saved, sizeof reduced);
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_dropped = ::syscall(SYS_capset, &m_header, reduced) == 0;
+        m_applies = m_dropped;
+    }
+    ~FileModesApply() { restore(); }
+    bool apply() const { return m_applies; }
+    void restore()
+    {
+        if (m_dropped)
+            ::syscall(SYS_capset, &m_header, m_saved);
+        m_dropped = false;
+    }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_applies = false;
+    bool m_dropped = false;
 };
 
 QString decodeQr(const QImage &image, bool &available)
@@ -305,7 +355,7 @@ private slots:
 
     void fileChoice_data()
     {
-        QTest::addColumn<qint64>("size"); // -1: the chooser is cancelled
+        QTest::addColumn<qint64>("size"); // -1: the chooser is cancelled; -2 a FIFO, -3 a folder is chosen
         QTest::addColumn<QString>("alert");
         QTest::addColumn<QString>("logged");
         QTest::newRow("cancelled") << qint64(-1) << ""
@@ -318,6 +368,10 @@ private slots:
                                                << "";
         QTest::newRow("exactly 10 MiB") << qint64(10485760) << "文件太大"
                                         << "文件超过允许大小: ";
+        QTest::newRow("a FIFO") << qint64(-2) << "只能分享普通文件，不能分享文件夹、管道或设备"
+                                << "不是普通文件: ";
+        QTest::newRow("a folder") << qint64(-3) << "只能分享普通文件，不能分享文件夹、管道或设备"
+                                  << "不是普通文件: ";
     }
     void fileChoice()
     {
@@ -327,17 +381,24 @@ private slots:
         TabFixture f;
         f.config().setQrLocalPath(QStringLiteral("/earlier/talk.pdf"));
         f.tab->updateDevice();
-        f.chosen = size < 0 ? QString() : f.file(QStringLiteral("chosen.pdf"), size);
+        f.chosen = size == -1 ? QString() : f.file(QStringLiteral("chosen.pdf"), std::max<qint64>(size, 0));
+        if (size < -1) {
+            QVERIFY(QFile::remove(f.chosen));
+            if (size == -2)
+                QCOMPARE(::mkfifo(QFile::encodeName(f.chosen).constData(), 0600), 0);
+            else
+                QVERIFY(QDir().mkdir(f.chosen));
+        }
         LogTail log;
         QTest::mouseClick(f.ui().buttonLocalFile, Qt::LeftButton);
         const QStringList lines = log.take();
         const bool accepted = size > 0 && alert.isEmpty();
         QCOMPARE(f.config().qrLocalPath(), accepted ? f.chosen : QStringLiteral("/earlier/talk.pdf"));
         QCOMPARE(f.ui().textLocalPath->text(), f.config().qrLocalPath());
-        if (size >= 0)
+        if (size != -1)
             QCOMPARE(lines.value(0), "选择分享文件：" + f.chosen);
         if (!logged.isEmpty())
-            QCOMPARE(lines.last(), logged + (size < 0 ? QString() : f.chosen));
+            QCOMPARE(lines.last(), logged + (size == -1 ? QString() : f.chosen));
         QCOMPARE(f.alerts.size(), alert.isEmpty() ? 0 : 1);
         if (!alert.isEmpty()) {
             QCOMPARE(f.alerts.first().message, QStringLiteral("警告"));
@@ -509,6 +570,20 @@ private slots:
         QTest::newRow("upload answer too large") << "" << Kind::Upload << Mode::Huge << error << failed;
         QTest::newRow("upload refused by the service")
             << "wrong key" << Kind::Invalid << Mode::Normal << error << failed;
+        // Whatever took the chosen file's place before Share was pressed is
+        // judged then, without waiting on it.
+        const QString notRegular = QStringLiteral("只能分享普通文件，不能分享文件夹、管道或设备");
+        QTest::newRow("swapped for a FIFO") << "fifo" << Kind::Invalid << Mode::Normal << notRegular
+                                            << QStringList{QStringLiteral("不是普通文件: ")};
+        QTest::newRow("swapped for a folder") << "folder" << Kind::Invalid << Mode::Normal << notRegular
+                                              << QStringList{QStringLiteral("不是普通文件: ")};
+        QTest::newRow("emptied") << "emptied" << Kind::Invalid << Mode::Normal << "文件内容不能为空"
+                                 << QStringList{QStringLiteral("文件内容为空: ")};
+        QTest::newRow("grown to 10 MiB") << "grown" << Kind::Invalid << Mode::Normal << "文件太大"
+                                         << QStringList{QStringLiteral("文件超过允许大小: ")};
+        QTest::newRow("not readable")
+            << "unreadable" << Kind::Invalid << Mode::Normal << "无法读取该文件，请检查文件的读取权限"
+            << QStringList{QStringLiteral("文件无法读取: ")};
     }
     void localShareFailures()
     {
@@ -529,7 +604,45 @@ private slots:
         const QString path = f.file(QStringLiteral("talk.pdf"), 2000);
         config.setQrLocalPath(situation == u"stored name only" ? QStringLiteral("talk.pdf") : path);
         f.tab->updateDevice();
+        const QByteArray name = QFile::encodeName(path);
+        if (situation == u"fifo") {
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else if (situation == u"folder") {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkdir(path));
+        } else if (situation == u"emptied") {
+            QCOMPARE(::truncate(name.constData(), 0), 0);
+        } else if (situation == u"grown") {
+            QCOMPARE(::truncate(name.constData(), 10485760), 0);
+        } else if (situation == u"unreadable") {
+            QCOMPARE(::chmod(name.constData(), 0), 0);
+        }
+        // Root reads a file whatever its mode unless it gives up that right,
+        // on this thread, for the click.
+        FileModesApply modes(situation == u"unreadable");
+        if (situation == u"unreadable" && !modes.apply())
+            QSKIP("root cannot give up reading files whatever their mode here");
 
+        // The main thread answers throughout: were it stuck opening the
+        // FIFO, a writer opening it after 2 s sets it free, and counts. A
+        // blocking open never returns by itself, so the bound only needs to
+        // outlast a loaded machine, not to time the click.
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool done = false;
+        std::atomic<bool> stuck = false;
+        std::thread rescuer([&] {
+            std::unique_lock lock(mutex);
+            if (answered.wait_for(lock, std::chrono::milliseconds(2000), [&] { return done; }))
+                return;
+            stuck = true;
+            if (situation == u"fifo") {
+                const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+        });
         LogTail log;
         if (situation == u"no service") {
             // The button is off then (noShareService); the action itself
@@ -539,6 +652,14 @@ private slots:
         } else {
             QTest::mouseClick(f.ui().buttonShareLocal, Qt::LeftButton);
         }
+        modes.restore();
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        answered.notify_all();
+        rescuer.join();
+        QVERIFY2(!stuck, "the click did not return within 2 s");
         if (situation == u"gone") {
             QVERIFY(!f.ui().buttonShareLocal->isEnabled());
             QTRY_COMPARE(f.service.seen.size(), 1);
@@ -563,8 +684,11 @@ private slots:
         const QStringList lines = log.take();
         qsizetype at = 0;
         for (const QString &line : logged) {
-            at = lines.indexOf(line, at);
-            QVERIFY2(at >= 0, qPrintable(line + QStringLiteral(" not in: ") + lines.join(" | ")));
+            // A line ending in ": " is followed by the path.
+            const bool prefix = line.endsWith(QStringLiteral(": "));
+            while (at < lines.size() && !(prefix ? lines.at(at) == line + path : lines.at(at) == line))
+                ++at;
+            QVERIFY2(at < lines.size(), qPrintable(line + QStringLiteral(" not in: ") + lines.join(" | ")));
         }
         if (logged.isEmpty())
             QCOMPARE(lines, QStringList());

@@ -1,0 +1,112 @@
+#include "overlays/FramePacer.h"
+
+#include "overlays/OverlayPlatform.h"
+
+#include <cmath>
+
+namespace Presenter {
+
+qint64 FramePacer::intervalOf(qreal hz)
+{
+    if (!(hz >= 1 && hz <= 1000))
+        return DefaultIntervalUs;
+    return qint64(std::lround(1e6 / hz));
+}
+
+FramePacer::FramePacer(qint64 intervalUs)
+{
+    setInterval(intervalUs);
+}
+
+FramePacer::Step FramePacer::painted(qint64 nowUs)
+{
+    m_awaits = true;
+    m_waiting = false;
+    m_paintedUs = nowUs;
+    return {true, nowUs + m_interval};
+}
+
+FramePacer::Step FramePacer::motion(qint64 nowUs)
+{
+    if (m_awaits && nowUs - m_paintedUs < m_interval) {
+        m_waiting = true;
+        return {};
+    }
+    return painted(nowUs);
+}
+
+FramePacer::Step FramePacer::refreshed(qint64 nowUs)
+{
+    if (!m_awaits)
+        return {};
+    m_awaits = false;
+    // Nothing moved: the next motion paints as it comes, and no refresh is
+    // asked for until then.
+    if (!m_waiting)
+        return {};
+    return painted(nowUs);
+}
+
+void FramePacer::cancel()
+{
+    m_awaits = false;
+    m_waiting = false;
+}
+
+PacedRepaint::PacedRepaint(std::function<void()> paint, QObject *parent)
+    : QObject(parent)
+    , m_paint(std::move(paint))
+{
+    m_clock.start();
+    m_due.setSingleShot(true);
+    m_due.setTimerType(Qt::PreciseTimer);
+    connect(&m_due, &QTimer::timeout, this, &PacedRepaint::refreshed);
+}
+
+PacedRepaint::~PacedRepaint() = default;
+
+void PacedRepaint::watchRefreshes(OverlayPlatform &platform, QWidget &window)
+{
+    m_signal = platform.refreshSignal(window, [this] { refreshed(); });
+}
+
+void PacedRepaint::stopWatching()
+{
+    m_signal.reset();
+}
+
+void PacedRepaint::motion()
+{
+    if (m_everyMotion) {
+        m_paint();
+        return;
+    }
+    act(m_pacer.motion(nowUs()));
+}
+
+void PacedRepaint::cancel()
+{
+    m_pacer.cancel();
+    m_due.stop();
+}
+
+void PacedRepaint::refreshed()
+{
+    m_due.stop();
+    act(m_pacer.refreshed(nowUs()));
+}
+
+void PacedRepaint::act(const FramePacer::Step &step)
+{
+    if (step.refreshDueUs >= 0) {
+        // The display's signal, where it comes, is the refresh; the timer
+        // stands in when it cannot be asked for or does not come.
+        const bool signalled = m_signal && m_signal->request();
+        const qint64 waitUs = step.refreshDueUs - nowUs() + (signalled ? m_pacer.interval() / 4 : 0);
+        m_due.start(int(std::max<qint64>(0, (waitUs + 999) / 1000)));
+    }
+    if (step.paint)
+        m_paint();
+}
+
+} // namespace Presenter
