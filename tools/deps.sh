@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Presenter needs, when any is missing.
-# Usage: tools/deps.sh build|test|kernel|bench
+# Usage: tools/deps.sh build|test|kernel|bench|desktops
 # As root it runs apt-get (with one 'apt-get update' first); as anyone else
 # it prints the exact install line and fails, so nothing half-works.
 set -euo pipefail
@@ -39,6 +39,23 @@ test_packages=(
 # modprobe and getfacl inside it, python for the receiver player.
 kernel_packages=(qemu-system-x86 linux-image-amd64 busybox-static acl udev kmod cpio python3-minimal)
 
+# The real desktops of tests/desktops (tools/test --desktops): KWin with
+# plasmashell, GNOME Shell, Xfce and sway, their portals, screenshot tools and
+# PipeWire; the protocol files and wayland-scanner for the test programs;
+# dbus-monitor, gdbus and Python's D-Bus for injecting input into GNOME; the
+# X tools and ImageMagick the checks read windows and screenshots with.
+desktops_packages=(
+    kwin-wayland kwin-x11 plasma-workspace plasma-desktop kded5 libkf5service-bin qtwayland5 kde-spectacle
+    gnome-shell gjs gnome-screenshot
+    xfwm4 xfce4-panel xfdesktop4
+    sway grim wtype xdg-desktop-portal-wlr
+    pipewire wireplumber
+    xdg-desktop-portal xdg-desktop-portal-kde xdg-desktop-portal-gnome xdg-desktop-portal-gtk
+    libwayland-dev wayland-protocols plasma-wayland-protocols
+    dbus-daemon dbus-bin libglib2.0-bin procps python3-dbus
+    xdotool x11-utils imagemagick
+)
+
 # The end-to-end motion benchmark reads the screen and damage from Python.
 bench_packages=(python3-xlib python3-numpy)
 
@@ -47,7 +64,8 @@ case "${1:-build}" in
     test) wanted=("${build_packages[@]}" "${test_packages[@]}" "${kernel_packages[@]}") ;;
     kernel) wanted=("${build_packages[@]}" "${kernel_packages[@]}") ;;
     bench) wanted=("${build_packages[@]}" "${test_packages[@]}" "${kernel_packages[@]}" "${bench_packages[@]}") ;;
-    *) echo "usage: $0 build|test|kernel|bench" >&2; exit 2 ;;
+    desktops) wanted=("${build_packages[@]}" "${desktops_packages[@]}") ;;
+    *) echo "usage: $0 build|test|kernel|bench|desktops" >&2; exit 2 ;;
 esac
 
 missing=()
