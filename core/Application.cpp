@@ -85,6 +85,19 @@ namespace {
 
 // How long a restarted release waits for the old one to end.
 constexpr int awaitInstanceMs = 10000;
+constexpr int pointerNudgeTries = 5;
+constexpr int pointerNudgeIntervalMs = 150;
+
+// The compositor tells a window that comes up under the pointer nothing
+// until the pointer moves: a nudge makes it tell, tried again while the
+// windows may still be mapping.
+void nudgeUntilLearned(WaylandPointer &pointer, VirtualScene &scene, int tries)
+{
+    QTimer::singleShot(pointerNudgeIntervalMs, &scene, [&pointer, &scene, tries] {
+        if (tries > 0 && scene.learnsPointer() && pointer.nudge())
+            nudgeUntilLearned(pointer, scene, tries - 1);
+    });
+}
 
 void showMultiInstanceWarning()
 {
@@ -559,7 +572,8 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
         // pointer event of ours tells, or the clicker's last move.
         pointerWatch = std::make_unique<PointerWatch>();
         virtualScene.setPointerLearning(
-            [&desktop, &waylandPointer, centred = false]() mutable {
+            [&desktop, &waylandPointer, &virtualScene, centred = false]() mutable {
+                nudgeUntilLearned(waylandPointer, virtualScene, pointerNudgeTries);
                 // The X server's place only while nothing better is known: it
                 // goes stale as the pointer leaves X windows, and some
                 // compositors keep an X window of their own under it.

@@ -17,4 +17,13 @@ bool WaylandPointer::warpPointer(const QPoint &position)
     return true;
 }
 
+bool WaylandPointer::nudge()
+{
+    if (!m_mover || !m_mover->isReady())
+        return false;
+    m_mover->moveBy(QPointF(1, 0));
+    m_mover->moveBy(QPointF(-1, 0));
+    return true;
+}
+
 } // namespace Presenter

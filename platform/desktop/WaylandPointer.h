@@ -28,6 +28,11 @@ public:
     void showPointer() override { m_x11.showPointer(); }
     // Never the slow way either: true in any case.
     bool warpPointer(const QPoint &position) override;
+    // One pixel there and back through the compositor: a window of ours that
+    // just came up under the pointer then hears where it is, which the X
+    // server alone does not know while the pointer was over Wayland windows.
+    // False when nothing can move the pointer.
+    bool nudge();
 
 private:
     PointerHider &m_x11;
