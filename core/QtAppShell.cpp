@@ -4,6 +4,7 @@
 #include "core/AppDelegate.h"
 #include "diagnostics/Log.h"
 #include "platform/desktop/NotificationService.h"
+#include "platform/desktop/WaylandSession.h"
 #include "ui/settings/SettingWindowController.h"
 #include "ui/windows/FlyWindowController.h"
 #include "ui/windows/LoadingWindowController.h"
@@ -397,6 +398,11 @@ void QtAppShell::showNotice(const QString &title, const QString &text, const QSt
     box->setObjectName(name);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    // sway shows no managed window over a full-screen one, as the slides
+    // are; a window it does not manage it shows above everything, and the
+    // button still closes it.
+    if (WaylandSession::current() && qEnvironmentVariableIsSet("SWAYSOCK"))
+        box->setWindowFlags(box->windowFlags() | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
     box->show();
 }
 

@@ -67,6 +67,7 @@ keep_all() { # keep_all FOLDER: screenshots and logs so far, into keep/FOLDER
     cp ./*.out ./*.err "$keep/" 2>/dev/null
     log >"$keep/presenter.log"
     xwininfo -root -tree >"$keep/x-windows.txt" 2>&1
+    [[ $desk == sway ]] && swaymsg -t get_tree >"$keep/sway-tree.json" 2>&1
 }
 # PRESENTER_DESK_KEEP=1 keeps everything of a run that passed too.
 trap '[[ ${PRESENTER_DESK_KEEP:-} == 1 ]] && keep_all all; cleanup' EXIT
@@ -661,12 +662,14 @@ else
     pass
 fi
 
-row taskbar "our windows stay out of the task bar$([[ $desk == sway ]] && echo ' and the tiling')"
+# sway has no task bar, and its X window manager keeps only the window
+# states it acts on (no skip-taskbar): there the tiling is what matters.
+row taskbar "$([[ $desk == sway ]] && echo 'our windows stay out of the tiling' || echo 'our windows stay out of the task bar')"
 n=$(count "打开场景")
 clk press
 wait_more "$n" "打开场景"
 offenders=()
-for window in $(xdotool search --onlyvisible --classname presenter 2>/dev/null); do
+[[ $desk == sway ]] || for window in $(xdotool search --onlyvisible --classname presenter 2>/dev/null); do
     xwininfo -id "$window" | grep -q 'Override Redirect State: yes' && continue
     # A notice the user has to read and close may be a task.
     [[ $window == "$(notice_window)" ]] && continue
@@ -681,7 +684,9 @@ import json, sys
 def walk(node, floating):
     props = node.get("window_properties") or {}
     if node.get("type") == "con" and not floating and props.get("class") == "presenter":
-        print(repr(node.get("name")))
+        rect = node.get("rect") or {}
+        print(repr(node.get("name")) + " (window %s, %sx%s, type %s)" % (node.get("window"),
+            rect.get("width"), rect.get("height"), props.get("window_type")))
     for child in node.get("nodes", []):
         walk(child, floating)
     for child in node.get("floating_nodes", []):
