@@ -38,7 +38,7 @@ finish() {
     ((made_user)) && userdel "$user" 2>/dev/null
 }
 trap finish EXIT
-fails=0
+fails=0 passed=0 failed=0 skipped=0
 for desk in "${desktops[@]}"; do
     work=$(mktemp -d /tmp/presenter-desk-XXXXXX) || exit 1
     chmod 755 "$work"
@@ -71,6 +71,9 @@ for desk in "${desktops[@]}"; do
     grep -qE '^(END|FAIL) ' "$work/session.out" ||
         echo "FAIL $desk: the run ended early (its output is in $out/$desk)" >>"$work/session.out"
     grep -E '^(PASS|FAIL|SKIP) ' "$work/session.out"
+    passed=$((passed + $(grep -c '^PASS ' "$work/session.out")))
+    failed=$((failed + $(grep -c '^FAIL ' "$work/session.out")))
+    skipped=$((skipped + $(grep -c '^SKIP ' "$work/session.out")))
     grep -q '^FAIL ' "$work/session.out" && fails=$((fails + 1))
     if grep -q '^FAIL ' "$work/session.out" || [[ -n $(ls -A "$work/keep" 2>/dev/null) ]]; then
         mkdir -p "$out/$desk"
@@ -82,4 +85,5 @@ for desk in "${desktops[@]}"; do
     rm -rf "$work"
     work=''
 done
+echo "desktops: $passed passed, $failed failed, $skipped skipped"
 ((fails == 0)) || { echo "real desktops: failures on $fails desktop(s); screenshots and logs in $out" >&2; exit 1; }
