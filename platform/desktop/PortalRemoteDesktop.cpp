@@ -1,5 +1,7 @@
 #include "platform/desktop/PortalRemoteDesktop.h"
 
+#include "platform/desktop/PortalRequest.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -8,10 +10,7 @@ namespace Presenter {
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString remoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
-const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 
 constexpr uint pointerDevice = 2;
 // The answers of a request: 1 when the user cancelled the dialog.
@@ -79,10 +78,11 @@ void PortalRemoteDesktop::request(
     QString sender = m_bus.baseService().mid(1);
     sender.replace(u'.', u'_');
     m_then = std::move(then);
-    listen(QStringLiteral("%1/request/%2/%3").arg(portalPath, sender, token));
+    listen(QStringLiteral("%1/request/%2/%3").arg(PortalRequest::path, sender, token));
     options.insert(QStringLiteral("handle_token"), token);
 
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, remoteDesktop, method);
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(PortalRequest::service, PortalRequest::path, remoteDesktop, method);
     args << options;
     call.setArguments(args);
     if (timeoutMs > 0)
@@ -107,13 +107,7 @@ void PortalRemoteDesktop::request(
 
 void PortalRemoteDesktop::listen(const QString &path)
 {
-    if (!m_requestPath.isEmpty())
-        m_bus.disconnect(portalService, m_requestPath, requestInterface, QStringLiteral("Response"), this,
-            SLOT(onResponse(uint, QVariantMap)));
-    m_requestPath = path;
-    if (!path.isEmpty())
-        m_bus.connect(portalService, path, requestInterface, QStringLiteral("Response"), this,
-            SLOT(onResponse(uint, QVariantMap)));
+    PortalRequest::listen(m_bus, m_requestPath, path, this);
 }
 
 void PortalRemoteDesktop::onResponse(uint response, const QVariantMap &results)
@@ -144,7 +138,7 @@ void PortalRemoteDesktop::moveBy(const QPointF &delta)
     if (m_state != State::Running || delta.isNull())
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(
-        portalService, portalPath, remoteDesktop, QStringLiteral("NotifyPointerMotion"));
+        PortalRequest::service, PortalRequest::path, remoteDesktop, QStringLiteral("NotifyPointerMotion"));
     call << QVariant::fromValue(m_session) << QVariantMap() << delta.x() << delta.y();
     // Fire and forget: the pointer follows at the rate of the reports.
     call.setAutoStartService(false);

@@ -1,5 +1,7 @@
 #include "platform/desktop/PortalScreenshot.h"
 
+#include "platform/desktop/PortalRequest.h"
+
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -13,9 +15,6 @@ namespace Presenter {
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString permissionStore = QStringLiteral("org.freedesktop.impl.portal.PermissionStore");
 
 using Permissions = QMap<QString, QStringList>;
@@ -47,9 +46,9 @@ void PortalScreenshot::take(Done done)
     const QString token = QStringLiteral("presenter%1").arg(++m_requests);
     QString sender = m_bus.baseService().mid(1);
     sender.replace(u'.', u'_');
-    listen(QStringLiteral("%1/request/%2/%3").arg(portalPath, sender, token));
+    listen(QStringLiteral("%1/request/%2/%3").arg(PortalRequest::path, sender, token));
 
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath,
+    QDBusMessage call = QDBusMessage::createMethodCall(PortalRequest::service, PortalRequest::path,
         QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"));
     const QVariantMap options{{QStringLiteral("handle_token"), token}, {QStringLiteral("interactive"), false},
         {QStringLiteral("modal"), false}};
@@ -71,12 +70,7 @@ void PortalScreenshot::take(Done done)
 
 void PortalScreenshot::listen(const QString &path)
 {
-    if (!m_requestPath.isEmpty())
-        m_bus.disconnect(portalService, m_requestPath, requestInterface, QStringLiteral("Response"), this,
-            SLOT(onResponse(uint, QVariantMap)));
-    m_requestPath = path;
-    m_bus.connect(portalService, path, requestInterface, QStringLiteral("Response"), this,
-        SLOT(onResponse(uint, QVariantMap)));
+    PortalRequest::listen(m_bus, m_requestPath, path, this);
 }
 
 void PortalScreenshot::onResponse(uint response, const QVariantMap &results)
@@ -124,11 +118,7 @@ void PortalScreenshot::lookUpRefusal()
 void PortalScreenshot::finish(const QImage &picture)
 {
     m_timeout.stop();
-    if (!m_requestPath.isEmpty()) {
-        m_bus.disconnect(portalService, m_requestPath, requestInterface, QStringLiteral("Response"), this,
-            SLOT(onResponse(uint, QVariantMap)));
-        m_requestPath.clear();
-    }
+    PortalRequest::listen(m_bus, m_requestPath, {}, this);
     std::vector<Done> waiting;
     waiting.swap(m_waiting);
     for (const Done &done : waiting)
