@@ -7,6 +7,7 @@
 #include <xcb/xinput.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace Presenter {
@@ -40,29 +41,35 @@ void selectXInput(xcb_connection_t *c, xcb_window_t window, bool hears)
         = xcb_input_xi_get_selected_events_reply(c, xcb_input_xi_get_selected_events(c, window), nullptr);
     if (!selected)
         return;
-    struct Mask
-    {
-        xcb_input_event_mask_t head;
-        quint32 bits;
-    };
-    std::vector<Mask> masks;
+    // Each changed mask as the request carries it: its head, then its words.
+    std::vector<quint32> changed;
+    quint16 count = 0;
     for (auto it = xcb_input_xi_get_selected_events_masks_iterator(selected); it.rem;
          xcb_input_event_mask_next(&it)) {
+        const quint16 words = it.data->mask_len;
+        if (words < 1)
+            continue;
+        const quint32 *mask = xcb_input_event_mask_mask(it.data);
         // The first word holds every pointer event.
-        if (it.data->mask_len < 1)
+        quint32 first = mask[0] & ~quint32(XCB_INPUT_XI_EVENT_MASK_MOTION);
+        if (hears && (mask[0] & XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS))
+            first |= XCB_INPUT_XI_EVENT_MASK_MOTION;
+        if (first == mask[0])
             continue;
-        const quint32 was = xcb_input_event_mask_mask(it.data)[0];
-        quint32 bits = was & ~quint32(XCB_INPUT_XI_EVENT_MASK_MOTION);
-        if (hears && (was & XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS))
-            bits |= XCB_INPUT_XI_EVENT_MASK_MOTION;
-        if (bits == was || it.data->mask_len != 1)
-            continue;
-        masks.push_back({{it.data->deviceid, 1}, bits});
+        xcb_input_event_mask_t head{it.data->deviceid, words};
+        quint32 headWord = 0;
+        static_assert(sizeof head == sizeof headWord);
+        std::memcpy(&headWord, &head, sizeof head);
+        changed.push_back(headWord);
+        changed.push_back(first);
+        changed.insert(changed.end(), mask + 1, mask + words);
+        ++count;
     }
     std::free(selected);
-    // Selecting replaces the mask of each device named, and only of those.
-    for (const Mask &m : masks)
-        xcb_input_xi_select_events(c, window, 1, &m.head);
+    // Selecting replaces the masks of the devices named, and only those.
+    if (count)
+        xcb_input_xi_select_events(
+            c, window, count, reinterpret_cast<const xcb_input_event_mask_t *>(changed.data()));
 }
 
 } // namespace

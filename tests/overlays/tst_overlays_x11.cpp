@@ -223,11 +223,15 @@ private slots:
             QVERIFY(!(window->windowHandle()->flags() & Qt::WindowTransparentForInput));
             window->windowHandle()->installEventFilter(&events);
             events.clear();
-            // The click comes after the moves: once it is here they would be.
+            QVERIFY(xdotool({"mousemove", "300", "200", "click", "1"}));
+            QTRY_COMPARE(events.presses, 1);
+            events.clear();
+            // Away and back: heard, the moves would come before the click,
+            // which, where the toolkit last saw the pointer, brings no move
+            // of its own.
             QVERIFY(xdotool({"mousemove", "100", "100", "mousemove", "300", "200", "click", "1"}));
             QTRY_COMPARE(events.presses, 1);
-            // The toolkit makes one move of its own where the click is.
-            QCOMPARE(events.moves, QList<QPoint>({QPoint(300, 200)}));
+            QCOMPARE(events.moves, QList<QPoint>());
 
             events.clear();
             QPoint learned;
@@ -235,6 +239,7 @@ private slots:
             QVERIFY(xdotool({"mousemove", "310", "210"}));
             QTRY_COMPARE(learned, QPoint(310, 210));
             QVERIFY(!window->learnsPointer());
+            // Unheard again; the click's own move tells where it is.
             QVERIFY(xdotool({"mousemove", "320", "220", "mousemove", "330", "230", "click", "1"}));
             QTRY_COMPARE(events.presses, 1);
             QCOMPARE(events.moves, QList<QPoint>({QPoint(310, 210), QPoint(330, 230)}));
