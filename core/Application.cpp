@@ -369,6 +369,8 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
     UsbHid &usbHid = UsbHid::instance();
 
     std::unique_ptr<X11Stacking> stacking = X11Stacking::create();
+    if (stacking)
+        stacking->setAsideOffOutputs(WaylandSession::current());
     std::unique_ptr<X11WindowShaping> shaping = X11WindowShaping::create();
     std::unique_ptr<X11ScreenCapture> capture = X11ScreenCapture::create();
     QtOverlayPlatform overlayPlatform(stacking.get(), shaping.get(), capture.get());
@@ -568,6 +570,7 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
         // The overlay learns where the pointer is as it comes up, and holds
         // the keyboard, which XWayland gets only for a window it activates.
         virtualScene.setTakesFocus(true);
+        virtualScene.setFocusWindowUnmanaged(WaylandSession::sway());
         // Each opening starts where the pointer was last seen: the last
         // pointer event of ours tells, or the clicker's last move.
         pointerWatch = std::make_unique<PointerWatch>();

@@ -63,7 +63,9 @@ class FocusWindow : public QWidget
 {
     Q_OBJECT
 public:
-    FocusWindow();
+    // An unmanaged one takes the keyboard itself, for compositors that
+    // give it to no managed window over a full-screen one.
+    explicit FocusWindow(bool unmanaged = false);
     // Shows it and asks for the keyboard.
     void takeFocus();
 

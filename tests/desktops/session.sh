@@ -545,7 +545,7 @@ done
 
 focus_slides
 
-row focus "after a scene, the black screen and markup the keyboard goes back to the slides"
+row focus "a key in a scene ends it; after a scene, the black screen and markup the keyboard goes back to the slides"
 failed=()
 typed() { # typed: the slides get the keyboard back (5 s), and a page key pressed then reaches them
     local before
@@ -562,9 +562,31 @@ typed() { # typed: the slides get the keyboard back (5 s), and a page key presse
     done
     return 1
 }
-for mode in scene black markup; do
+# A key pressed in a scene ends it. On X it is seen wherever it goes; on
+# Wayland a window of ours that no one sees holds the keyboard for it, from
+# the moment the slides lose it, and the key is ours alone.
+key_in_scene() {
+    local n keys
+    step press "打开场景" || return 1
+    if ((wayland)) && ! eventually 50 eval '! slides_have_keyboard'; then
+        failed+=("a key in the scene (the slides kept the keyboard)")
+        clk release
+        return
+    fi
+    n=$(count "任意键键退出场景")
+    keys=$(grep -c '^key ' $slides.out)
+    inject key 109
+    if wait_more "$n" "任意键键退出场景"; then
+        ((!wayland || $(grep -c '^key ' $slides.out) == keys)) || failed+=("a key in the scene (the slides got it too)")
+    else
+        failed+=("a key in the scene (it stayed open)")
+    fi
+    clk release
+}
+for mode in scene key black markup; do
     case $mode in
         scene) step press "打开场景" && step release "关闭场景" ;;
+        key) key_in_scene ;;
         black) step black "开启黑屏模式" && step black "退出黑屏模式" ;;
         markup) step markup:on "开启全时标注模式" && step markup:off "退出全时标注模式" ;;
     esac
@@ -695,19 +717,26 @@ walk(json.load(sys.stdin), False)')
     [[ -n $tiled ]] && offenders+=("tiled: $tiled")
 fi
 close_scene
-# Nothing of the panel rises over the slides once the scene is gone.
+# Nothing of the panel rises over the slides while markup holds the keyboard
+# (its window lets the slides show through) nor once it is gone.
+step markup:on "开启全时标注模式"
+shoot markup
+step markup:off "退出全时标注模式"
 shoot after
 risen=''
-for y in 12 1068; do
-    for x in 300 960 1600; do
-        a=$(mean_at before $x $y) b=$(mean_at after $x $y)
-        below "$(awk -v a="$a" -v b="$b" 'BEGIN { d = a - b; print d < 0 ? -d : d }')" 0.1 || risen="$x,$y"
+for shot in markup after; do
+    for y in 12 1068; do
+        for x in 300 960 1600; do
+            a=$(mean_at before $x $y) b=$(mean_at $shot $x $y)
+            below "$(awk -v a="$a" -v b="$b" 'BEGIN { d = a - b; print d < 0 ? -d : d }')" 0.1 ||
+                risen="$x,$y ($shot)"
+        done
     done
 done
 if ((${#offenders[@]})); then
     fail "in the task bar or tiled: ${offenders[*]}"
 elif [[ -n $risen ]]; then
-    fail "the screen changed over the slides at $risen after the scene"
+    fail "the screen changed over the slides at $risen"
 else
     pass
 fi
