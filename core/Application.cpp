@@ -570,7 +570,6 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
         // The overlay learns where the pointer is as it comes up, and holds
         // the keyboard, which XWayland gets only for a window it activates.
         virtualScene.setTakesFocus(true);
-        virtualScene.setFocusWindowUnmanaged(WaylandSession::sway());
         // Each opening starts where the pointer was last seen: the last
         // pointer event of ours tells, or the clicker's last move.
         pointerWatch = std::make_unique<PointerWatch>();

@@ -127,13 +127,12 @@ void SceneWindow::resizeEvent(QResizeEvent *event)
         m_content->setGeometry(rect());
 }
 
-FocusWindow::FocusWindow(bool unmanaged)
+FocusWindow::FocusWindow()
     // An ordinary window: some compositors never give the keyboard to a
     // utility or transient X window. Its fixed size has tiling window
     // managers float it instead of making room for it.
-    : QWidget(nullptr,
-        Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint
-            | (unmanaged ? Qt::X11BypassWindowManagerHint : Qt::WindowFlags()))
+    : QWidget(
+        nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_QuitOnClose, false);

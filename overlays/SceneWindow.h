@@ -63,9 +63,7 @@ class FocusWindow : public QWidget
 {
     Q_OBJECT
 public:
-    // An unmanaged one takes the keyboard itself, for compositors that
-    // give it to no managed window over a full-screen one.
-    explicit FocusWindow(bool unmanaged = false);
+    FocusWindow();
     // Shows it and asks for the keyboard.
     void takeFocus();
 

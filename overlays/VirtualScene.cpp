@@ -45,13 +45,6 @@ void VirtualScene::setTakesFocus(bool on)
         m_focusWindow.reset();
 }
 
-void VirtualScene::setFocusWindowUnmanaged(bool on)
-{
-    if (on != m_focusUnmanaged)
-        m_focusWindow.reset();
-    m_focusUnmanaged = on;
-}
-
 void VirtualScene::setPaintEveryReport(bool on)
 {
     m_paintEveryReport = on;
@@ -72,7 +65,7 @@ void VirtualScene::comingUp()
     const QWindow *focused = QGuiApplication::focusWindow();
     if (m_takesFocus && !(focused && focused->isVisible())) {
         if (!m_focusWindow)
-            m_focusWindow = std::make_unique<FocusWindow>(m_focusUnmanaged);
+            m_focusWindow = std::make_unique<FocusWindow>();
         const bool shown = m_focusWindow->isVisible();
         if (!shown)
             m_platform.keepAside(*m_focusWindow);

@@ -71,8 +71,6 @@ public:
     // Where the compositor gives keys only to a window it activates: while
     // the windows are up, a window of our own holds the keyboard.
     void setTakesFocus(bool on);
-    // That window one the window manager does not manage (see FocusWindow).
-    void setFocusWindowUnmanaged(bool on);
     // Paints every motion report instead of once per refresh: to compare.
     void setPaintEveryReport(bool on);
     FocusWindow *focusWindow() const { return m_focusWindow.get(); }
@@ -97,7 +95,6 @@ private:
     std::function<void()> m_pointerOpening;
     std::function<void(QPoint)> m_pointerLearned;
     bool m_takesFocus = false;
-    bool m_focusUnmanaged = false;
     bool m_paintEveryReport = false;
     std::unique_ptr<FocusWindow> m_focusWindow;
 };

@@ -545,7 +545,7 @@ done
 
 focus_slides
 
-row focus "a key in a scene ends it; after a scene, the black screen and markup the keyboard goes back to the slides"
+row focus "after a scene, the black screen and markup the keyboard goes back to the slides"
 failed=()
 typed() { # typed: the slides get the keyboard back (5 s), and a page key pressed then reaches them
     local before
@@ -562,31 +562,9 @@ typed() { # typed: the slides get the keyboard back (5 s), and a page key presse
     done
     return 1
 }
-# A key pressed in a scene ends it. On X it is seen wherever it goes; on
-# Wayland a window of ours that no one sees holds the keyboard for it, from
-# the moment the slides lose it, and the key is ours alone.
-key_in_scene() {
-    local n keys
-    step press "打开场景" || return 1
-    if ((wayland)) && ! eventually 50 eval '! slides_have_keyboard'; then
-        failed+=("a key in the scene (the slides kept the keyboard)")
-        clk release
-        return
-    fi
-    n=$(count "任意键键退出场景")
-    keys=$(grep -c '^key ' $slides.out)
-    inject key 109
-    if wait_more "$n" "任意键键退出场景"; then
-        ((!wayland || $(grep -c '^key ' $slides.out) == keys)) || failed+=("a key in the scene (the slides got it too)")
-    else
-        failed+=("a key in the scene (it stayed open)")
-    fi
-    clk release
-}
-for mode in scene key black markup; do
+for mode in scene black markup; do
     case $mode in
         scene) step press "打开场景" && step release "关闭场景" ;;
-        key) key_in_scene ;;
         black) step black "开启黑屏模式" && step black "退出黑屏模式" ;;
         markup) step markup:on "开启全时标注模式" && step markup:off "退出全时标注模式" ;;
     esac
@@ -602,6 +580,30 @@ if ((${#failed[@]})); then
 else
     pass
 fi
+
+row key "a key pressed in a scene ends it"
+# On X the key is seen wherever it goes. On Wayland a window of ours that no
+# one sees holds the keyboard for it, from the moment the slides lose it,
+# and the key is ours alone.
+if [[ $desk == sway ]]; then
+    skip "sway gives the keyboard to no other window over a full-screen one: the key goes to the slides"
+elif step press "打开场景" && { ((!wayland)) || eventually 50 eval '! slides_have_keyboard'; }; then
+    n=$(count "任意键键退出场景")
+    keys=$(grep -c '^key ' $slides.out)
+    inject key 109
+    if ! wait_more "$n" "任意键键退出场景"; then
+        fail "the scene stayed open"
+    elif ((wayland && $(grep -c '^key ' $slides.out) != keys)); then
+        fail "the slides got the key too"
+    else
+        pass
+    fi
+    clk release
+else
+    fail "the slides kept the keyboard in the scene"
+    clk release
+fi
+focus_slides
 
 row pointer "a scene opened by the clicker alone opens at the pointer (twice, moved between)"
 shoot before
