@@ -53,9 +53,10 @@ void FramePacer::cancel()
     m_waiting = false;
 }
 
-PacedRepaint::PacedRepaint(std::function<void()> paint, QObject *parent)
+PacedRepaint::PacedRepaint(std::function<void()> paint, std::function<qint64()> clockUs, QObject *parent)
     : QObject(parent)
     , m_paint(std::move(paint))
+    , m_clockUs(std::move(clockUs))
 {
     m_clock.start();
     m_due.setSingleShot(true);
@@ -100,9 +101,12 @@ void PacedRepaint::act(const FramePacer::Step &step)
 {
     if (step.refreshDueUs >= 0) {
         // The display's signal, where it comes, is the refresh; the timer
-        // stands in when it cannot be asked for or does not come.
-        const bool signalled = m_signal && m_signal->request();
-        const qint64 waitUs = step.refreshDueUs - nowUs() + (signalled ? m_pacer.interval() / 4 : 0);
+        // stands in when it cannot be asked for or comes late. One interval
+        // after a paint the next refresh has gone by whatever the signal
+        // says, so waiting longer only leaves a refresh without a frame.
+        if (m_signal)
+            m_signal->request();
+        const qint64 waitUs = step.refreshDueUs - nowUs();
         m_due.start(int(std::max<qint64>(0, (waitUs + 999) / 1000)));
     }
     if (step.paint)

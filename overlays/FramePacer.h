@@ -64,7 +64,9 @@ class PacedRepaint : public QObject
 {
     Q_OBJECT
 public:
-    explicit PacedRepaint(std::function<void()> paint, QObject *parent = nullptr);
+    // clockUs gives the time in microseconds; the monotonic clock when empty.
+    explicit PacedRepaint(
+        std::function<void()> paint, std::function<qint64()> clockUs = {}, QObject *parent = nullptr);
     ~PacedRepaint() override;
 
     // Follows the refreshes of window's display where platform can tell them.
@@ -76,16 +78,20 @@ public:
 
     void motion();
     void cancel();
+    // In how many ms the timer counts a refresh should no notice come first;
+    // -1 when none is awaited.
+    int standInDueMs() const { return m_due.isActive() ? m_due.interval() : -1; }
 
 private:
     void act(const FramePacer::Step &step);
     void refreshed();
-    qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
+    qint64 nowUs() const { return m_clockUs ? m_clockUs() : m_clock.nsecsElapsed() / 1000; }
 
     std::function<void()> m_paint;
     FramePacer m_pacer;
     std::unique_ptr<RefreshSignal> m_signal;
     bool m_everyMotion = false;
+    std::function<qint64()> m_clockUs;
     QElapsedTimer m_clock;
     QTimer m_due; // the refresh when the signal does not come
 };

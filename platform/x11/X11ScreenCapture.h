@@ -27,7 +27,9 @@ public:
 private:
     struct Segment;
     X11ScreenCapture();
-    void release();
+    // Gives the segment back; its pages are unmapped on a worker thread when
+    // inBackground.
+    void release(bool inBackground);
 
     std::unique_ptr<Segment> m_segment;
     QTimer m_idle;

@@ -234,6 +234,52 @@ private slots:
         QCOMPARE(FramePacer::intervalOf(hz), interval);
     }
 
+    // The timer that stands in for a notice is due one refresh after a
+    // paint, notice asked for or not: by then the next refresh has gone by,
+    // and a notice that comes later would leave that refresh without the
+    // waiting motion.
+    void standInDueOneIntervalAfterPaint_data()
+    {
+        QTest::addColumn<qreal>("hz");
+        QTest::addColumn<bool>("notices");
+        QTest::addColumn<int>("dueMs");
+        QTest::newRow("60 Hz, notices asked for") << qreal(60) << true << 17;
+        QTest::newRow("60 Hz, no notices") << qreal(60) << false << 17;
+        QTest::newRow("144 Hz, notices asked for") << qreal(144) << true << 7;
+        QTest::newRow("unknown rate, notices asked for") << qreal(0) << true << 17;
+    }
+    void standInDueOneIntervalAfterPaint()
+    {
+        QFETCH(qreal, hz);
+        QFETCH(bool, notices);
+        QFETCH(int, dueMs);
+        SignalPlatform platform;
+        QWidget window;
+        qint64 now = 5000;
+        int paints = 0;
+        PacedRepaint paced([&paints] { ++paints; }, [&now] { return now; });
+        if (notices)
+            paced.watchRefreshes(platform, window);
+        paced.setRefreshRate(hz);
+        QCOMPARE(paced.standInDueMs(), -1);
+
+        paced.motion();
+        QCOMPARE(paints, 1);
+        QCOMPARE(platform.requests, notices ? 1 : 0);
+        QCOMPARE(paced.standInDueMs(), dueMs);
+        // Within the refresh the motion waits; the stand-in stays as it was.
+        now += 1000;
+        paced.motion();
+        QCOMPARE(paints, 1);
+        QCOMPARE(paced.standInDueMs(), dueMs);
+        // One interval after the paint, with no notice yet, motion paints.
+        now = 5000 + FramePacer::intervalOf(hz);
+        paced.motion();
+        QCOMPARE(paints, 2);
+        paced.cancel();
+        QCOMPARE(paced.standInDueMs(), -1);
+    }
+
     // On the real clock: the display's own notice drives the paints, one
     // asked for per painted refresh and none while nothing moves.
     void displaySignalDrivesPaints()
