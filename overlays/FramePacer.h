@@ -58,8 +58,9 @@ private:
     bool m_waiting = false; // motion came since
 };
 
-// The pacer at work on the real clock for one window: the display's own
-// refresh signal where there is one, a timer at its refresh rate otherwise.
+// The pacer at work with timers for one window: the display's own refresh
+// signal where there is one, and a timer one refresh after each paint that
+// counts the refresh when no signal came by then.
 class PacedRepaint : public QObject
 {
     Q_OBJECT
