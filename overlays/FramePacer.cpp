@@ -2,7 +2,11 @@
 
 #include "overlays/OverlayPlatform.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <cmath>
+#include <utility>
 
 namespace Presenter {
 
@@ -89,6 +93,30 @@ void PacedRepaint::cancel()
 {
     m_pacer.cancel();
     m_due.stop();
+    m_afterPaint = nullptr;
+}
+
+namespace {
+const QEvent::Type AfterPaint = QEvent::Type(QEvent::registerEventType());
+}
+
+void PacedRepaint::afterDuePaint(std::function<void()> check)
+{
+    if (!m_pacer.motionWaits() || m_everyMotion) {
+        m_afterPaint = nullptr;
+        check();
+        return;
+    }
+    m_afterPaint = std::move(check);
+}
+
+bool PacedRepaint::event(QEvent *event)
+{
+    if (event->type() != AfterPaint)
+        return QObject::event(event);
+    if (auto check = std::exchange(m_afterPaint, nullptr))
+        check();
+    return true;
 }
 
 void PacedRepaint::refreshed()
@@ -109,8 +137,13 @@ void PacedRepaint::act(const FramePacer::Step &step)
         const qint64 waitUs = step.refreshDueUs - nowUs();
         m_due.start(int(std::max<qint64>(0, (waitUs + 999) / 1000)));
     }
-    if (step.paint)
+    if (step.paint) {
         m_paint();
+        // The paint itself comes with the toolkit's update request, posted
+        // at low priority: behind it.
+        if (m_afterPaint)
+            QCoreApplication::postEvent(this, new QEvent(AfterPaint), Qt::LowEventPriority);
+    }
 }
 
 } // namespace Presenter

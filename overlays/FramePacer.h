@@ -79,9 +79,16 @@ public:
 
     void motion();
     void cancel();
+    // Runs check right after the paint that motion waits for, so that a check
+    // which waits on the window system does not hold that paint back; at
+    // once when no paint is due. A later check replaces one still waiting.
+    void afterDuePaint(std::function<void()> check);
     // In how many ms the timer counts a refresh should no notice come first;
     // -1 when none is awaited.
     int standInDueMs() const { return m_due.isActive() ? m_due.interval() : -1; }
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
     void act(const FramePacer::Step &step);
@@ -95,6 +102,7 @@ private:
     std::function<qint64()> m_clockUs;
     QElapsedTimer m_clock;
     QTimer m_due; // the refresh when the signal does not come
+    std::function<void()> m_afterPaint;
 };
 
 } // namespace Presenter

@@ -2,6 +2,8 @@
 #include "overlays/OverlayPlatform.h"
 #include "tests/support/TestMain.h"
 
+#include <QCoreApplication>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -95,6 +97,21 @@ public:
     }
     std::function<void()> refreshed;
     int requests = 0;
+};
+
+// Records its paints beside what else happens.
+class Recorder : public QWidget
+{
+public:
+    explicit Recorder(QStringList &log)
+        : m_log(log)
+    { }
+
+protected:
+    void paintEvent(QPaintEvent *) override { m_log << QStringLiteral("painted"); }
+
+private:
+    QStringList &m_log;
 };
 
 } // namespace
@@ -278,6 +295,55 @@ private slots:
         QCOMPARE(paints, 2);
         paced.cancel();
         QCOMPARE(paced.standInDueMs(), -1);
+    }
+
+    // A check that waits on the window system runs after the paint that
+    // motion waits for, behind the toolkit's own repaint of the window; with
+    // no paint due it runs at once, and ending the scene drops it.
+    void checkRunsAfterDuePaint()
+    {
+        SignalPlatform platform;
+        QStringList log;
+        Recorder window(log);
+        window.resize(40, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::sendPostedEvents();
+        log.clear();
+        qint64 now = 0;
+        PacedRepaint paced(
+            [&] {
+                log << QStringLiteral("paint");
+                window.update();
+            },
+            [&now] { return now; });
+        paced.watchRefreshes(platform, window);
+        const auto check = [&log](const QString &name) { return [&log, name] { log << name; }; };
+
+        paced.afterDuePaint(check(QStringLiteral("idle check")));
+        QCOMPARE(log, QStringList({"idle check"}));
+        log.clear();
+
+        paced.motion();
+        QCoreApplication::sendPostedEvents();
+        now = 4000;
+        paced.motion();
+        paced.afterDuePaint(check(QStringLiteral("first check")));
+        paced.afterDuePaint(check(QStringLiteral("check")));
+        QCOMPARE(log, QStringList({"paint", "painted"}));
+        platform.refreshed();
+        QCOMPARE(log, QStringList({"paint", "painted", "paint"}));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(log, QStringList({"paint", "painted", "paint", "painted", "check"}));
+        log.clear();
+
+        now = 8000;
+        paced.motion();
+        paced.afterDuePaint(check(QStringLiteral("dropped check")));
+        paced.cancel();
+        platform.refreshed();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(log, QStringList());
     }
 
     // On the real clock: the display's own notice drives the paints, one
