@@ -369,6 +369,8 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
     UsbHid &usbHid = UsbHid::instance();
 
     std::unique_ptr<X11Stacking> stacking = X11Stacking::create();
+    if (stacking)
+        stacking->setAsideOffOutputs(WaylandSession::current());
     std::unique_ptr<X11WindowShaping> shaping = X11WindowShaping::create();
     std::unique_ptr<X11ScreenCapture> capture = X11ScreenCapture::create();
     QtOverlayPlatform overlayPlatform(stacking.get(), shaping.get(), capture.get());

@@ -401,7 +401,7 @@ void QtAppShell::showNotice(const QString &title, const QString &text, const QSt
     // sway shows no managed window over a full-screen one, as the slides
     // are; a window it does not manage it shows above everything, and the
     // button still closes it.
-    if (WaylandSession::current() && qEnvironmentVariableIsSet("SWAYSOCK"))
+    if (WaylandSession::sway())
         box->setWindowFlags(box->windowFlags() | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
     box->show();
 }

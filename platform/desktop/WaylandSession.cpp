@@ -19,6 +19,11 @@ bool WaylandSession::current()
     return wayland;
 }
 
+bool WaylandSession::sway()
+{
+    return current() && qEnvironmentVariableIsSet("SWAYSOCK");
+}
+
 QString WaylandSession::limitsLogLine()
 {
     return QStringLiteral(

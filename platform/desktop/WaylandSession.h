@@ -18,6 +18,9 @@ public:
     static bool detect(QByteArrayView sessionType, QByteArrayView waylandDisplay, QStringView platformName);
     // This process's session, decided on the first call.
     static bool current();
+    // A sway session: it shows and focuses no managed window over a
+    // full-screen one, but does both for windows it does not manage.
+    static bool sway();
 
     // What XWayland withholds, for the log: one line.
     static QString limitsLogLine();

@@ -111,8 +111,36 @@ void X11Stacking::keepAside(QWidget &window)
         xcb_send_event(c, 0, m_x->root,
             XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
             reinterpret_cast<const char *>(&event));
+        if (m_asideOffOutputs)
+            moveOffOutputs(id);
     }
     xcb_flush(c);
+}
+
+void X11Stacking::moveOffOutputs(quint32 window)
+{
+    // KWin keeps a full-screen window above its panel only while the active
+    // window is that one or lies on another output; ours, active for the
+    // keyboard, then lies on none. Asked as a pager would ask, as a window
+    // manager pulls an application's own move back into the work area.
+    xcb_connection_t *c = m_x->connection;
+    const QByteArray name = QByteArrayLiteral("_NET_MOVERESIZE_WINDOW");
+    Reply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr));
+    if (!atom)
+        return;
+    constexpr uint32_t staticGravity = 10, xGiven = 1 << 8, yGiven = 1 << 9, fromPager = 2 << 12;
+    constexpr int32_t outside = -16; // every output lies at or right of and below the root's origin
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom->atom;
+    event.data.data32[0] = staticGravity | xGiven | yGiven | fromPager;
+    event.data.data32[1] = uint32_t(outside);
+    event.data.data32[2] = uint32_t(outside);
+    xcb_send_event(c, 0, m_x->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char *>(&event));
 }
 
 bool X11Stacking::compositorRunning() const

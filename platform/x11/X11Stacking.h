@@ -36,14 +36,20 @@ public:
 
     int windowsAbove(const QWidget &window) override;
     void keepAside(QWidget &window) override;
+    // Under XWayland a window kept aside is also moved off every output
+    // once shown (see moveOffOutputs).
+    void setAsideOffOutputs(bool on) { m_asideOffOutputs = on; }
     // Translucent windows need a compositing manager; without one the
     // spotlight paints its whole display black.
     bool compositorRunning() const;
 
 private:
+    void moveOffOutputs(quint32 window);
+
     struct Connection;
     explicit X11Stacking(std::unique_ptr<Connection> connection);
     std::unique_ptr<Connection> m_x;
+    bool m_asideOffOutputs = false;
 };
 
 } // namespace Presenter

@@ -581,6 +581,30 @@ else
     pass
 fi
 
+row key "a key pressed in a scene ends it"
+# On X the key is seen wherever it goes. On Wayland a window of ours that no
+# one sees holds the keyboard for it, from the moment the slides lose it,
+# and the key is ours alone.
+if [[ $desk == sway ]]; then
+    skip "sway gives the keyboard to no other window over a full-screen one: the key goes to the slides"
+elif step press "打开场景" && { ((!wayland)) || eventually 50 eval '! slides_have_keyboard'; }; then
+    n=$(count "任意键键退出场景")
+    keys=$(grep -c '^key ' $slides.out)
+    inject key 109
+    if ! wait_more "$n" "任意键键退出场景"; then
+        fail "the scene stayed open"
+    elif ((wayland && $(grep -c '^key ' $slides.out) != keys)); then
+        fail "the slides got the key too"
+    else
+        pass
+    fi
+    clk release
+else
+    fail "the slides kept the keyboard in the scene"
+    clk release
+fi
+focus_slides
+
 row pointer "a scene opened by the clicker alone opens at the pointer (twice, moved between)"
 shoot before
 spot_at() { # spot_at NAME X Y FX FY: the spotlight lights X Y and darkens FX FY
@@ -695,19 +719,26 @@ walk(json.load(sys.stdin), False)')
     [[ -n $tiled ]] && offenders+=("tiled: $tiled")
 fi
 close_scene
-# Nothing of the panel rises over the slides once the scene is gone.
+# Nothing of the panel rises over the slides while markup holds the keyboard
+# (its window lets the slides show through) nor once it is gone.
+step markup:on "开启全时标注模式"
+shoot markup
+step markup:off "退出全时标注模式"
 shoot after
 risen=''
-for y in 12 1068; do
-    for x in 300 960 1600; do
-        a=$(mean_at before $x $y) b=$(mean_at after $x $y)
-        below "$(awk -v a="$a" -v b="$b" 'BEGIN { d = a - b; print d < 0 ? -d : d }')" 0.1 || risen="$x,$y"
+for shot in markup after; do
+    for y in 12 1068; do
+        for x in 300 960 1600; do
+            a=$(mean_at before $x $y) b=$(mean_at $shot $x $y)
+            below "$(awk -v a="$a" -v b="$b" 'BEGIN { d = a - b; print d < 0 ? -d : d }')" 0.1 ||
+                risen="$x,$y ($shot)"
+        done
     done
 done
 if ((${#offenders[@]})); then
     fail "in the task bar or tiled: ${offenders[*]}"
 elif [[ -n $risen ]]; then
-    fail "the screen changed over the slides at $risen after the scene"
+    fail "the screen changed over the slides at $risen"
 else
     pass
 fi

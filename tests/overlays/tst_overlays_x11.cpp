@@ -15,6 +15,10 @@
 #include <QScreen>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 using namespace Presenter;
 
 using namespace X11TestDisplay;
@@ -25,6 +29,54 @@ QPoint cornerOf(const QRect &r)
 {
     return r.topLeft() + QPoint(20, 20);
 }
+
+// What our windows ask the window manager: client messages to the root, seen
+// on a connection of our own.
+class RootMessages
+{
+public:
+    RootMessages()
+        : m_c(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_c);
+    }
+    ~RootMessages() { xcb_disconnect(m_c); }
+    xcb_atom_t atom(const char *name)
+    {
+        auto *reply
+            = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return a;
+    }
+    // The messages of that type about the window that arrived since the last
+    // take of them.
+    QList<xcb_client_message_event_t> take(xcb_window_t window, xcb_atom_t type)
+    {
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_c)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
+                m_seen << *reinterpret_cast<xcb_client_message_event_t *>(event);
+            std::free(event);
+        }
+        QList<xcb_client_message_event_t> found;
+        m_seen.removeIf([&](const xcb_client_message_event_t &m) {
+            if (m.window != window || m.type != type)
+                return false;
+            found << m;
+            return true;
+        });
+        return found;
+    }
+
+private:
+    xcb_connection_t *m_c;
+    xcb_window_t m_root = 0;
+    QList<xcb_client_message_event_t> m_seen;
+};
 
 } // namespace
 
@@ -186,7 +238,14 @@ private slots:
         QtOverlayPlatform platform(m_stacking.get());
         VirtualScene scene(source, platform);
         scene.setTakesFocus(true);
-        for (int round = 0; round < 2; ++round) {
+        RootMessages messages;
+        const xcb_atom_t state = messages.atom("_NET_WM_STATE");
+        const xcb_atom_t moveResize = messages.atom("_NET_MOVERESIZE_WINDOW");
+        // Rounds 2 and 3 as under XWayland: asked off every output once
+        // shown, as a pager asks (openbox here keeps it on screen all the same).
+        for (int round = 0; round < 4; ++round) {
+            const bool offOutputs = round >= 2;
+            m_stacking->setAsideOffOutputs(offOutputs);
             scene.makeKeyAndOrderFront();
             scene.blackScreen(true, false, true);
             QWidget *focus = scene.focusWindow();
@@ -204,10 +263,28 @@ private slots:
             QVERIFY2(property("_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_PAGER"),
                 qPrintable(property("_NET_WM_STATE")));
             QCOMPARE(focus->minimumSize(), focus->maximumSize());
+            const auto id = xcb_window_t(focus->winId());
+            QList<xcb_client_message_event_t> states;
+            QTRY_VERIFY((states += messages.take(id, state), !states.isEmpty()));
+            QList<xcb_client_message_event_t> moves;
+            if (offOutputs)
+                QTRY_VERIFY((moves += messages.take(id, moveResize), !moves.isEmpty()));
+            else
+                moves = messages.take(id, moveResize);
+            QCOMPARE(moves.size(), offOutputs ? 1 : 0);
+            for (const auto &move : moves) {
+                QCOMPARE(move.data.data32[0] >> 12, 2u); // a pager's request
+                QVERIFY(move.data.data32[0] & (1 << 8) && move.data.data32[0] & (1 << 9));
+                const QRect at(int32_t(move.data.data32[1]), int32_t(move.data.data32[2]), 1, 1);
+                for (const QScreen *screen : QGuiApplication::screens())
+                    QVERIFY2(!screen->geometry().intersects(at),
+                        qPrintable(QStringLiteral("round %1").arg(round)));
+            }
             scene.blackScreen(false, false, false);
             scene.orderOut();
             QTRY_VERIFY(!focus->isVisible());
         }
+        m_stacking->setAsideOffOutputs(false);
     }
 
     // The server tells each refresh asked for, only the latest of several,
