@@ -23,6 +23,8 @@ public:
     QImage capture(QScreen &screen) override;
 
     static constexpr int KeepSegmentMs = 3000;
+    // Whether a segment is kept for the next capture.
+    bool holdsSegment() const { return bool(m_segment); }
 
 private:
     struct Segment;
