@@ -185,13 +185,16 @@ def settled_rss(pid, seconds=10):
 
 
 def frame_figures(events, refresh, span):
-    """Frames: refreshes with damage in them, the slots laid from the first event."""
+    """Frames: refreshes with damage in them. The refreshes' phase is not
+    known, so slots are laid at a few phases and the best is taken: slots
+    laid from the first event split a steady frame a refresh into pairs and
+    holes whenever the paints fall near a slot's edge."""
     if not events:
         return 0.0, float("nan"), 0
     period = 1.0 / refresh
-    slots = {int((t - events[0]) / period) for t in events}
+    frames = max(len({int((t - events[0]) / period + phase / 8) for t in events}) for phase in range(8))
     gaps = [b - a for a, b in zip(events, events[1:])]
-    return len(slots) / span, 1000.0 * max(gaps, default=0.0), sum(1 for g in gaps if g > 0.020)
+    return frames / span, 1000.0 * max(gaps, default=0.0), sum(1 for g in gaps if g > 0.020)
 
 
 class DamageCounter(threading.Thread):
