@@ -2,7 +2,11 @@
 
 #include "overlays/OverlayPlatform.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <cmath>
+#include <utility>
 
 namespace Presenter {
 
@@ -53,9 +57,10 @@ void FramePacer::cancel()
     m_waiting = false;
 }
 
-PacedRepaint::PacedRepaint(std::function<void()> paint, QObject *parent)
+PacedRepaint::PacedRepaint(std::function<void()> paint, std::function<qint64()> clockUs, QObject *parent)
     : QObject(parent)
     , m_paint(std::move(paint))
+    , m_clockUs(std::move(clockUs))
 {
     m_clock.start();
     m_due.setSingleShot(true);
@@ -88,6 +93,30 @@ void PacedRepaint::cancel()
 {
     m_pacer.cancel();
     m_due.stop();
+    m_afterPaint = nullptr;
+}
+
+namespace {
+const QEvent::Type AfterPaint = QEvent::Type(QEvent::registerEventType());
+}
+
+void PacedRepaint::afterDuePaint(std::function<void()> check)
+{
+    if (!m_pacer.motionWaits() || m_everyMotion) {
+        m_afterPaint = nullptr;
+        check();
+        return;
+    }
+    m_afterPaint = std::move(check);
+}
+
+bool PacedRepaint::event(QEvent *event)
+{
+    if (event->type() != AfterPaint)
+        return QObject::event(event);
+    if (auto check = std::exchange(m_afterPaint, nullptr))
+        check();
+    return true;
 }
 
 void PacedRepaint::refreshed()
@@ -100,13 +129,21 @@ void PacedRepaint::act(const FramePacer::Step &step)
 {
     if (step.refreshDueUs >= 0) {
         // The display's signal, where it comes, is the refresh; the timer
-        // stands in when it cannot be asked for or does not come.
-        const bool signalled = m_signal && m_signal->request();
-        const qint64 waitUs = step.refreshDueUs - nowUs() + (signalled ? m_pacer.interval() / 4 : 0);
+        // stands in when it cannot be asked for or comes late. One interval
+        // after a paint the next refresh has gone by whatever the signal
+        // says, so waiting longer only leaves a refresh without a frame.
+        if (m_signal)
+            m_signal->request();
+        const qint64 waitUs = step.refreshDueUs - nowUs();
         m_due.start(int(std::max<qint64>(0, (waitUs + 999) / 1000)));
     }
-    if (step.paint)
+    if (step.paint) {
         m_paint();
+        // The paint itself comes with the toolkit's update request, posted
+        // at low priority: behind it.
+        if (m_afterPaint)
+            QCoreApplication::postEvent(this, new QEvent(AfterPaint), Qt::LowEventPriority);
+    }
 }
 
 } // namespace Presenter

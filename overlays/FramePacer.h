@@ -58,13 +58,16 @@ private:
     bool m_waiting = false; // motion came since
 };
 
-// The pacer at work on the real clock for one window: the display's own
-// refresh signal where there is one, a timer at its refresh rate otherwise.
+// The pacer at work with timers for one window: the display's own refresh
+// signal where there is one, and a timer one refresh after each paint that
+// counts the refresh when no signal came by then.
 class PacedRepaint : public QObject
 {
     Q_OBJECT
 public:
-    explicit PacedRepaint(std::function<void()> paint, QObject *parent = nullptr);
+    // clockUs gives the time in microseconds; the monotonic clock when empty.
+    explicit PacedRepaint(
+        std::function<void()> paint, std::function<qint64()> clockUs = {}, QObject *parent = nullptr);
     ~PacedRepaint() override;
 
     // Follows the refreshes of window's display where platform can tell them.
@@ -76,18 +79,30 @@ public:
 
     void motion();
     void cancel();
+    // Runs check right after the paint that motion waits for, so that a check
+    // which waits on the window system does not hold that paint back; at
+    // once when no paint is due. A later check replaces one still waiting.
+    void afterDuePaint(std::function<void()> check);
+    // In how many ms the timer counts a refresh should no notice come first;
+    // -1 when none is awaited.
+    int standInDueMs() const { return m_due.isActive() ? m_due.interval() : -1; }
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
     void act(const FramePacer::Step &step);
     void refreshed();
-    qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
+    qint64 nowUs() const { return m_clockUs ? m_clockUs() : m_clock.nsecsElapsed() / 1000; }
 
     std::function<void()> m_paint;
     FramePacer m_pacer;
     std::unique_ptr<RefreshSignal> m_signal;
     bool m_everyMotion = false;
+    std::function<qint64()> m_clockUs;
     QElapsedTimer m_clock;
     QTimer m_due; // the refresh when the signal does not come
+    std::function<void()> m_afterPaint;
 };
 
 } // namespace Presenter

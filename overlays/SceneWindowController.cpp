@@ -177,15 +177,19 @@ void SceneWindowController::makeKeyAndOrderFront(QObject *)
 
 void SceneWindowController::topmostCheck(QObject *)
 {
-    SceneWindow *w = window();
-    // One window above is tolerated; two or more mean ours was covered.
-    // Raising alone puts it back on top without unmapping it, which would
-    // flash the desktop through the overlay.
-    if (w->isVisible() && m_platform.windowsAbove(*w) >= 2) {
-        w->raise();
-        if (m_content)
-            m_content->windowRaised();
-    }
+    // Asking the window server about the stacking waits for its answers,
+    // which a busy server gives late: a frame due meanwhile goes first.
+    m_pacing->afterDuePaint([this] {
+        SceneWindow *w = window();
+        // One window above is tolerated; two or more mean ours was covered.
+        // Raising alone puts it back on top without unmapping it, which
+        // would flash the desktop through the overlay.
+        if (w->isVisible() && m_platform.windowsAbove(*w) >= 2) {
+            w->raise();
+            if (m_content)
+                m_content->windowRaised();
+        }
+    });
 }
 
 void SceneWindowController::setComposited(bool composited)

@@ -7,21 +7,25 @@ press that circles the spot at a fixed report rate, and prints per case:
 frames/s, counted as the display's refreshes (RandR's mode rate, 60 Hz when
 unknown) in which the server reported damage on our overlay windows, the
 damage events per second, the longest time without damage and how many such
-times exceed 20 ms; how far the spot trails the pointer (screen and pointer
-read under a server grab, the disc located in the picture); CPU of the
+times exceed 20 ms; how far the effect trails the pointer, in whole reports
+times the report period (screen and pointer read under a server grab at
+random moments, the effect located in the picture, both matched to the
+points the reports lead through), with the number of samples; CPU of the
 application, X server and compositor, and the application's CPU time per
 report; RSS before the receiver attaches, idle once the clicker identified
 itself, during and after the scene (10 s after it ended, by default); for
 the fast rate the backlog left when the last report was written.
 --compositor off runs the same cases without picom, where scenes are drawn
 over still pictures of the screen; --repeat plays more scenes in the same
-run before RSS after is read, as a long session does.
+run before RSS after is read, as a long session does; --runs measures each
+case that often and adds a row of the medians.
 
 Run on demand:  /usr/bin/python3 bench/e2e/motion.py [--build build]
                 [--sizes 1920x1080,3840x2160] [--rates 125,1000]
                 [--scenes spotlight,magnifier,laser] [--seconds 10]
                 [--presenter PATH] [--every-report] [--profile DIR]
                 [--compositor on,off] [--after SECONDS] [--repeat SCENES]
+                [--runs N]
 --every-report paints once per report instead of once per refresh, to
 compare; --profile records the application with `perf record --call-graph dwarf` while
 frames are counted, one DIR/SIZE-SCENE-RATE.data per case.
@@ -30,6 +34,7 @@ Needs what `tools/deps.sh bench` installs.
 import argparse
 import glob
 import os
+import random
 import re
 import signal
 import statistics
@@ -180,13 +185,16 @@ def settled_rss(pid, seconds=10):
 
 
 def frame_figures(events, refresh, span):
-    """Frames: refreshes with damage in them, the slots laid from the first event."""
+    """Frames: refreshes with damage in them. The refreshes' phase is not
+    known, so slots are laid at a few phases and the best is taken: slots
+    laid from the first event split a steady frame a refresh into pairs and
+    holes whenever the paints fall near a slot's edge."""
     if not events:
         return 0.0, float("nan"), 0
     period = 1.0 / refresh
-    slots = {int((t - events[0]) / period) for t in events}
+    frames = max(len({int((t - events[0]) / period + phase / 8) for t in events}) for phase in range(8))
     gaps = [b - a for a, b in zip(events, events[1:])]
-    return len(slots) / span, 1000.0 * max(gaps, default=0.0), sum(1 for g in gaps if g > 0.020)
+    return frames / span, 1000.0 * max(gaps, default=0.0), sum(1 for g in gaps if g > 0.020)
 
 
 class DamageCounter(threading.Thread):
@@ -253,25 +261,82 @@ def locate(picture, scene):
     return (xs.mean(), ys.mean())
 
 
-def sample_lag(d, scene, box):
+def chord_centre(d, root, pointer, box, width, height):
+    """Centre of the magnifier's ring from two thin strips through the pointer.
+
+    A chord's midpoint lies on the circle's axis, so a row through the pointer
+    gives the centre's x and a column its y: a few kilobytes per sample
+    instead of the whole box, so samples can be taken often.
+    """
+    def run(x0, y0, w, h, along):
+        image = root.get_image(x0, y0, w, h, X.ZPixmap, 0xFFFFFFFF)
+        data = numpy.frombuffer(image.data, dtype=numpy.uint8).reshape(h, w, 4)[:, :, 2::-1]
+        ring = numpy.nonzero(data.mean(axis=2) < 24)[along]  # the black ring
+        return ring + (x0 if along == 1 else y0)
+
+    half = box // 2
+    x0, y0 = max(0, pointer.root_x - half), max(0, pointer.root_y - half)
+    xs = run(x0, max(0, pointer.root_y - 1), min(box, width - x0), 3, 1)
+    ys = run(max(0, pointer.root_x - 1), y0, 3, min(box, height - y0), 0)
+    # Both crossings of each strip, or the ring is not all in the box.
+    if not (len(xs) and xs.min() < pointer.root_x < xs.max() and len(ys) and ys.min() < pointer.root_y < ys.max()):
+        return None
+    return (xs.mean(), ys.mean())
+
+
+def sample_effect(d, scene, box):
+    """The pointer and the effect's centre on the screen, read under a grab."""
     root = d.screen().root
     d.grab_server()
     try:
         pointer = root.query_pointer()
         width, height = d.screen().width_in_pixels, d.screen().height_in_pixels
-        x0 = max(0, pointer.root_x - box // 2)
-        y0 = max(0, pointer.root_y - box // 2)
-        w = min(box, width - x0)
-        h = min(box, height - y0)
-        image = root.get_image(x0, y0, w, h, X.ZPixmap, 0xFFFFFFFF)
+        if scene == "magnifier":
+            centre = chord_centre(d, root, pointer, box, width, height)
+        else:
+            x0 = max(0, pointer.root_x - box // 2)
+            y0 = max(0, pointer.root_y - box // 2)
+            w = min(box, width - x0)
+            h = min(box, height - y0)
+            image = root.get_image(x0, y0, w, h, X.ZPixmap, 0xFFFFFFFF)
+            data = numpy.frombuffer(image.data, dtype=numpy.uint8).reshape(h, w, 4)[:, :, 2::-1]
+            centre = locate(data, scene)
+            if centre is not None:
+                centre = (centre[0] + x0, centre[1] + y0)
     finally:
         d.ungrab_server()
         d.flush()
-    data = numpy.frombuffer(image.data, dtype=numpy.uint8).reshape(h, w, 4)[:, :, 2::-1]
-    centre = locate(data, scene)
     if centre is None:
         return None
-    return ((centre[0] + x0 - pointer.root_x) ** 2 + (centre[1] + y0 - pointer.root_y) ** 2) ** 0.5
+    return (pointer.root_x, pointer.root_y), centre
+
+
+def c_round(v):
+    """C's lround: halves away from zero."""
+    return int(v + 0.5) if v >= 0 else -int(-v + 0.5)
+
+
+def spot_path(start, per_turn, count, down):
+    """Where each motion report leaves the pointer, as bench_motion_stream moves it."""
+    points = [start]
+    for i in range(1, count + 1):
+        angle = 2 * 3.141592653589793 * i / per_turn
+        x = c_round(RADIUS * numpy.sin(angle))
+        y = c_round(RADIUS * (1 - numpy.cos(angle)))
+        points.append((start[0] + x, start[1] + (y if down else -y)))
+    return numpy.array(points, dtype=float)
+
+
+def reports_behind(path, written, pointer, centre, window):
+    """How many reports the effect trails the pointer, each matched to the
+    nearest point of the path among the last window reports written; None
+    when the pointer is on none of them."""
+    lo = max(0, written - window)
+    near = path[lo:written + 1]
+    at_pointer = numpy.hypot(*(near - pointer).T)
+    if at_pointer.min() > 1.5:
+        return None
+    return int(numpy.argmin(at_pointer)) - int(numpy.argmin(numpy.hypot(*(near - centre).T)))
 
 
 def run_case(stack, build, presenter, scene, rate, seconds, width, height, work, every_report=False,
@@ -330,8 +395,11 @@ def run_case(stack, build, presenter, scene, rate, seconds, width, height, work,
         cpu0 = {p: cpu_ticks(p) for p in (app.pid, stack.xserver, stack.compositor) if p}
         t0 = time.monotonic()
         counter.counting = True
-        lags = []
+        seen_at = []
         interval = 1.0 / rate
+        # The magnifier's two strips are read in a millisecond or so, a
+        # whole box takes tens of them.
+        spacing = (0.02, 0.06) if scene == "magnifier" else (0.15, 0.25)
         # Reading the screen grabs the server and stalls every client, so
         # frames and CPU are counted first and the trail measured after.
         split = int(0.7 * len(motion))
@@ -351,10 +419,14 @@ def run_case(stack, build, presenter, scene, rate, seconds, width, height, work,
                     perf.send_signal(signal.SIGINT)
                 cpu = {p: 100.0 * (cpu_ticks(p) - cpu0[p]) / CLK_TCK / (t_split - t0) for p in cpu0}
             if i >= split and now >= next_sample:
-                lag = sample_lag(d, scene, box)
-                if lag is not None:
-                    lags.append(lag)
-                next_sample = time.monotonic() + 0.2
+                # At a random moment between two reports and at random
+                # spacing: a fixed spacing beats with the refreshes and sees
+                # one phase of them only.
+                time.sleep(random.uniform(0, interval))
+                seen = sample_effect(d, scene, box)
+                if seen is not None:
+                    seen_at.append((i + 1, *seen))
+                next_sample = time.monotonic() + random.uniform(*spacing)
         t_end = time.monotonic()
         # Whole turns end where they began: the backlog is the time the
         # pointer needs to get back there.
@@ -395,19 +467,47 @@ def run_case(stack, build, presenter, scene, rate, seconds, width, height, work,
 
     span = t_split - t0
     fps, gap, long_gaps = frame_figures(list(counter.events), stack.refresh, span)
-    speed = 2 * 3.141592653589793 * RADIUS / (per_turn / rate)  # px per second
-    lag_ms = sorted(1000.0 * lag / speed for lag in lags)
+    # The trail in whole reports: at 125 reports/s one is 8 ms and 3.8 px,
+    # so the rounding of positions to pixels does not blur it.
+    window = max(16, rate // 8)
+    lag_ms = []
+    for down in (True, False):
+        path = spot_path(start, per_turn, len(motion), down)
+        behind = [reports_behind(path, n, numpy.array(p), numpy.array(c), window) for n, p, c in seen_at]
+        behind = [b for b in behind if b is not None]
+        if len(behind) > len(lag_ms):
+            lag_ms = sorted(1000.0 * b / rate for b in behind)
     p90 = lag_ms[int(0.9 * (len(lag_ms) - 1))] if lag_ms else float("nan")
     return {
         "fps": fps, "damage": len(counter.events) / span,
         "gap": gap, "gaps20": long_gaps,
         "ms_per_report": 10.0 * cpu[app.pid] / rate,
         "lag": statistics.median(lag_ms) if lag_ms else float("nan"),
-        "lag90": p90,
+        "lag90": p90, "samples": len(lag_ms),
         "cpu_app": cpu[app.pid], "cpu_x": cpu[stack.xserver], "cpu_comp": cpu.get(stack.compositor, float("nan")),
         "rss": (rss_start, rss_idle, rss_during, rss_after),
         "backlog": 1000.0 * backlog if backlog is not None else float("inf"),
     }
+
+
+def median_of(runs):
+    """Each figure's median over runs; RSS per column."""
+    out = {}
+    for key, value in runs[0].items():
+        if key == "rss":
+            out[key] = tuple(statistics.median(r[key][i] for r in runs) for i in range(len(value)))
+        else:
+            out[key] = statistics.median(r[key] for r in runs)
+    return out
+
+
+def print_row(size, compositor, scene, rate, r, label=""):
+    rss = "/".join(f"{v:.1f}" for v in r["rss"])
+    print(f"{size:>9} {compositor:>4} {scene:>9} {rate:>5} {r['fps']:5.1f}"
+          f" {r['damage']:6.0f} {r['gap']:7.1f} {r['gaps20']:4.0f} {r['lag']:6.1f}"
+          f" {r['lag90']:5.1f} {r['samples']:4.0f} {r['cpu_app']:6.1f} {r['cpu_x']:6.1f}"
+          f" {r['cpu_app'] + r['cpu_x']:6.1f} {r['cpu_comp']:6.1f}"
+          f" {r['ms_per_report']:6.3f} {rss:>32} {r['backlog']:10.0f} {label}", flush=True)
 
 
 def main():
@@ -423,6 +523,7 @@ def main():
     ap.add_argument("--profile", metavar="DIR", help="perf record the application into DIR")
     ap.add_argument("--compositor", default="on", help="on, off or on,off")
     ap.add_argument("--after", type=float, default=10, help="seconds after the scene ends for RSS after")
+    ap.add_argument("--runs", type=int, default=1, help="measure each case this often, then print the medians")
     ap.add_argument("--repeat", type=int, default=1, help="scenes per run before RSS after (the first is measured)")
     a = ap.parse_args()
     build = os.path.abspath(a.build)
@@ -430,7 +531,7 @@ def main():
     if a.profile:
         os.makedirs(a.profile, exist_ok=True)
     print(f"{'size':>9} {'comp':>4} {'scene':>9} {'rate':>5} {'fps':>5} {'dmg/s':>6} {'gap ms':>7} {'>20':>4}"
-          f" {'lag ms':>6} {'p90':>5} {'app %':>6} {'X %':>6} {'app+X':>6} {'comp %':>6} {'ms/rep':>6}"
+          f" {'lag ms':>6} {'p90':>5} {'n':>4} {'app %':>6} {'X %':>6} {'app+X':>6} {'comp %':>6} {'ms/rep':>6}"
           f" {'RSS start/idle/during/after MiB':>32} {'backlog ms':>10}")
     with tempfile.TemporaryDirectory(prefix="presenter-motion-") as work:
         for compositor in a.compositor.split(","):
@@ -441,15 +542,14 @@ def main():
                 try:
                     for scene in a.scenes.split(","):
                         for rate in (int(r) for r in a.rates.split(",")):
-                            r = run_case(stack, build, presenter, scene, rate, a.seconds, width, height, work,
-                                         a.every_report, a.profile and os.path.abspath(a.profile),
-                                         a.after, a.repeat)
-                            rss = "/".join(f"{v:.1f}" for v in r["rss"])
-                            print(f"{size:>9} {compositor:>4} {scene:>9} {rate:>5} {r['fps']:5.1f}"
-                                  f" {r['damage']:6.0f} {r['gap']:7.1f} {r['gaps20']:4d} {r['lag']:6.1f}"
-                                  f" {r['lag90']:5.1f} {r['cpu_app']:6.1f} {r['cpu_x']:6.1f}"
-                                  f" {r['cpu_app'] + r['cpu_x']:6.1f} {r['cpu_comp']:6.1f}"
-                                  f" {r['ms_per_report']:6.3f} {rss:>32} {r['backlog']:10.0f}", flush=True)
+                            runs = []
+                            for _ in range(a.runs):
+                                runs.append(run_case(stack, build, presenter, scene, rate, a.seconds, width, height,
+                                                     work, a.every_report, a.profile and os.path.abspath(a.profile),
+                                                     a.after, a.repeat))
+                                print_row(size, compositor, scene, rate, runs[-1])
+                            if a.runs > 1:
+                                print_row(size, compositor, scene, rate, median_of(runs), "median")
                 finally:
                     stack.stop()
 

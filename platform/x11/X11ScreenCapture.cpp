@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThreadPool>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -26,7 +27,7 @@ X11ScreenCapture::X11ScreenCapture()
 {
     m_idle.setSingleShot(true);
     m_idle.setInterval(KeepSegmentMs);
-    QObject::connect(&m_idle, &QTimer::timeout, &m_idle, [this] { release(); });
+    QObject::connect(&m_idle, &QTimer::timeout, &m_idle, [this] { release(true); });
 }
 
 std::unique_ptr<X11ScreenCapture> X11ScreenCapture::create()
@@ -45,18 +46,28 @@ std::unique_ptr<X11ScreenCapture> X11ScreenCapture::create()
 
 X11ScreenCapture::~X11ScreenCapture()
 {
-    release();
+    release(false);
 }
 
-void X11ScreenCapture::release()
+void X11ScreenCapture::release(bool inBackground)
 {
     if (!m_segment)
         return;
     XShmDetach(m_segment->display, &m_segment->info);
-    XSync(m_segment->display, False);
+    XFlush(m_segment->display);
+    // The image's data is the segment, not the heap's.
+    m_segment->image->data = nullptr;
     XDestroyImage(m_segment->image);
-    shmdt(m_segment->info.shmaddr);
+    // Unmapping a display of pixels takes the thread some 10 ms at
+    // 3840x2160: on the main thread that is a lost frame of a scene still
+    // showing. Either side may let go first; the segment was marked for
+    // removal when it was made.
+    void *pixels = m_segment->info.shmaddr;
     m_segment.reset();
+    if (inBackground)
+        QThreadPool::globalInstance()->start([pixels] { shmdt(pixels); });
+    else
+        shmdt(pixels);
 }
 
 QImage X11ScreenCapture::capture(QScreen &screen)
@@ -69,7 +80,7 @@ QImage X11ScreenCapture::capture(QScreen &screen)
     const QRect area(QPoint(qRound(screen.geometry().x() * ratio), qRound(screen.geometry().y() * ratio)),
         screen.geometry().size() * ratio);
     if (!m_segment || m_segment->width != area.width() || m_segment->height != area.height()) {
-        release();
+        release(false);
         auto s = std::make_unique<Segment>();
         s->display = d;
         const int scr = DefaultScreen(d);
@@ -105,7 +116,7 @@ QImage X11ScreenCapture::capture(QScreen &screen)
         m_segment = std::move(s);
     }
     if (!XShmGetImage(d, DefaultRootWindow(d), m_segment->image, area.x(), area.y(), AllPlanes)) {
-        release();
+        release(false);
         return {};
     }
     // The server leaves the unused byte as it likes; the picture is opaque.

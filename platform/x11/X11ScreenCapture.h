@@ -23,11 +23,15 @@ public:
     QImage capture(QScreen &screen) override;
 
     static constexpr int KeepSegmentMs = 3000;
+    // Whether a segment is kept for the next capture.
+    bool holdsSegment() const { return bool(m_segment); }
 
 private:
     struct Segment;
     X11ScreenCapture();
-    void release();
+    // Gives the segment back; its pages are unmapped on a worker thread when
+    // inBackground.
+    void release(bool inBackground);
 
     std::unique_ptr<Segment> m_segment;
     QTimer m_idle;

@@ -2,6 +2,8 @@
 #include "overlays/OverlayPlatform.h"
 #include "tests/support/TestMain.h"
 
+#include <QCoreApplication>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -95,6 +97,21 @@ public:
     }
     std::function<void()> refreshed;
     int requests = 0;
+};
+
+// Records its paints beside what else happens.
+class Recorder : public QWidget
+{
+public:
+    explicit Recorder(QStringList &log)
+        : m_log(log)
+    { }
+
+protected:
+    void paintEvent(QPaintEvent *) override { m_log << QStringLiteral("painted"); }
+
+private:
+    QStringList &m_log;
 };
 
 } // namespace
@@ -232,6 +249,101 @@ private slots:
         QFETCH(qreal, hz);
         QFETCH(qint64, interval);
         QCOMPARE(FramePacer::intervalOf(hz), interval);
+    }
+
+    // The timer that stands in for a notice is due one refresh after a
+    // paint, notice asked for or not: by then the next refresh has gone by,
+    // and a notice that comes later would leave that refresh without the
+    // waiting motion.
+    void standInDueOneIntervalAfterPaint_data()
+    {
+        QTest::addColumn<qreal>("hz");
+        QTest::addColumn<bool>("notices");
+        QTest::addColumn<int>("dueMs");
+        QTest::newRow("60 Hz, notices asked for") << qreal(60) << true << 17;
+        QTest::newRow("60 Hz, no notices") << qreal(60) << false << 17;
+        QTest::newRow("144 Hz, notices asked for") << qreal(144) << true << 7;
+        QTest::newRow("unknown rate, notices asked for") << qreal(0) << true << 17;
+    }
+    void standInDueOneIntervalAfterPaint()
+    {
+        QFETCH(qreal, hz);
+        QFETCH(bool, notices);
+        QFETCH(int, dueMs);
+        SignalPlatform platform;
+        QWidget window;
+        qint64 now = 5000;
+        int paints = 0;
+        PacedRepaint paced([&paints] { ++paints; }, [&now] { return now; });
+        if (notices)
+            paced.watchRefreshes(platform, window);
+        paced.setRefreshRate(hz);
+        QCOMPARE(paced.standInDueMs(), -1);
+
+        paced.motion();
+        QCOMPARE(paints, 1);
+        QCOMPARE(platform.requests, notices ? 1 : 0);
+        QCOMPARE(paced.standInDueMs(), dueMs);
+        // Within the refresh the motion waits; the stand-in stays as it was.
+        now += 1000;
+        paced.motion();
+        QCOMPARE(paints, 1);
+        QCOMPARE(paced.standInDueMs(), dueMs);
+        // One interval after the paint, with no notice yet, motion paints.
+        now = 5000 + FramePacer::intervalOf(hz);
+        paced.motion();
+        QCOMPARE(paints, 2);
+        paced.cancel();
+        QCOMPARE(paced.standInDueMs(), -1);
+    }
+
+    // A check that waits on the window system runs after the paint that
+    // motion waits for, behind the toolkit's own repaint of the window; with
+    // no paint due it runs at once, and ending the scene drops it.
+    void checkRunsAfterDuePaint()
+    {
+        SignalPlatform platform;
+        QStringList log;
+        Recorder window(log);
+        window.resize(40, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::sendPostedEvents();
+        log.clear();
+        qint64 now = 0;
+        PacedRepaint paced(
+            [&] {
+                log << QStringLiteral("paint");
+                window.update();
+            },
+            [&now] { return now; });
+        paced.watchRefreshes(platform, window);
+        const auto check = [&log](const QString &name) { return [&log, name] { log << name; }; };
+
+        paced.afterDuePaint(check(QStringLiteral("idle check")));
+        QCOMPARE(log, QStringList({"idle check"}));
+        log.clear();
+
+        paced.motion();
+        QCoreApplication::sendPostedEvents();
+        now = 4000;
+        paced.motion();
+        paced.afterDuePaint(check(QStringLiteral("first check")));
+        paced.afterDuePaint(check(QStringLiteral("check")));
+        QCOMPARE(log, QStringList({"paint", "painted"}));
+        platform.refreshed();
+        QCOMPARE(log, QStringList({"paint", "painted", "paint"}));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(log, QStringList({"paint", "painted", "paint", "painted", "check"}));
+        log.clear();
+
+        now = 8000;
+        paced.motion();
+        paced.afterDuePaint(check(QStringLiteral("dropped check")));
+        paced.cancel();
+        platform.refreshed();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(log, QStringList());
     }
 
     // On the real clock: the display's own notice drives the paints, one

@@ -148,6 +148,22 @@ private slots:
             QCOMPARE(describe(picture.pixel(p)), describe(slideAt(p)));
     }
 
+    // An idle segment is given back while the main thread goes on; the
+    // next capture makes a new one and shows the screen as it is then.
+    void captureAfterTheSegmentWasGivenBack()
+    {
+        QScreen &screen = *QGuiApplication::primaryScreen();
+        QVERIFY(!m_capture->capture(screen).isNull());
+        QVERIFY(m_capture->holdsSegment());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_capture->holdsSegment(), X11ScreenCapture::KeepSegmentMs + 5000);
+        retint(90);
+        const QPoint p(333, 222);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            describe(m_capture->capture(screen).pixel(p)) == describe(slideAt(p)), 10000);
+        QVERIFY(m_capture->holdsSegment());
+        retint(0);
+    }
+
     void spotlightOverAStillPicture()
     {
         FakeSource source;
