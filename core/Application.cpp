@@ -40,6 +40,7 @@
 #include "platform/desktop/WlrVirtualPointer.h"
 #include "platform/desktop/X11Session.h"
 #include "platform/x11/X11KeyGrab.h"
+#include "platform/x11/X11PointerMotion.h"
 #include "platform/x11/X11RefreshSignals.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11Stacking.h"
@@ -376,6 +377,9 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
     QtOverlayPlatform overlayPlatform(stacking.get(), shaping.get(), capture.get());
     std::unique_ptr<X11RefreshSignals> refreshSignals = X11RefreshSignals::create();
     overlayPlatform.setRefreshSignals(refreshSignals.get());
+    // Under XWayland the overlays learn where the pointer is from its motion.
+    std::unique_ptr<X11PointerMotion> pointerMotion = wayland ? nullptr : X11PointerMotion::create();
+    overlayPlatform.setPointerMotion(pointerMotion.get());
     // The X server of a Wayland session holds no picture of the screen.
     std::unique_ptr<PortalScreenshot> portal;
     if (WaylandSession::current()) {

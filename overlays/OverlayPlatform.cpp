@@ -129,6 +129,12 @@ std::unique_ptr<RefreshSignal> QtOverlayPlatform::refreshSignal(
     return m_refreshSignals ? m_refreshSignals->refreshSignal(window, std::move(refreshed)) : nullptr;
 }
 
+void QtOverlayPlatform::setHearsPointerMotion(QWidget &window, bool hears)
+{
+    if (m_pointerMotion)
+        m_pointerMotion->setHearsPointerMotion(window, hears);
+}
+
 int QtOverlayPlatform::windowsAbove(const QWidget &window)
 {
     return m_stacking ? m_stacking->windowsAbove(window) : 0;

@@ -88,6 +88,15 @@ public:
         = 0;
 };
 
+// Whether a window hears the pointer move over it, where the window system
+// lets that be chosen apart from its clicks.
+class PointerMotionSelection
+{
+public:
+    virtual ~PointerMotionSelection() = default;
+    virtual void setHearsPointerMotion(QWidget &window, bool hears) = 0;
+};
+
 // What the window system offers the overlays when no compositing manager
 // blends translucent windows with the screen below them.
 class WindowShaping
@@ -145,6 +154,9 @@ public:
     }
     // Where null, motion is paced by a timer at the display's refresh rate.
     virtual std::unique_ptr<RefreshSignal> refreshSignal(QWidget &, std::function<void()>) { return nullptr; }
+    // Off, the pointer moving over window, as each warp of ours moves it,
+    // wakes nothing of ours; clicks and crossings still come.
+    virtual void setHearsPointerMotion(QWidget & /*window*/, bool /*hears*/) { }
 };
 
 class ScreenCapture;
@@ -170,6 +182,8 @@ public:
     void setDesktopCapture(DesktopCapture *capture) { m_desktopCapture = capture; }
     void setRefreshSignals(RefreshSignals *source) { m_refreshSignals = source; }
     std::unique_ptr<RefreshSignal> refreshSignal(QWidget &window, std::function<void()> refreshed) override;
+    void setPointerMotion(PointerMotionSelection *selection) { m_pointerMotion = selection; }
+    void setHearsPointerMotion(QWidget &window, bool hears) override;
     int windowsAbove(const QWidget &window) override;
     void keepAside(QWidget &window) override;
     std::unique_ptr<PlayingSound> playLooping(const QUrl &sound) override;
@@ -185,6 +199,7 @@ private:
     ScreenCapture *m_capture;
     DesktopCapture *m_desktopCapture = nullptr;
     RefreshSignals *m_refreshSignals = nullptr;
+    PointerMotionSelection *m_pointerMotion = nullptr;
     struct LaterRequest
     {
         SceneDisplay display;

@@ -40,10 +40,25 @@ void SceneWindow::setIgnoresMouseEvents(bool ignore)
     applyInputFlag();
 }
 
+void SceneWindow::setHearsMotion(bool hears)
+{
+    m_hearsMotion = hears;
+    applyInputFlag();
+}
+
+void SceneWindow::setMotionSelection(std::function<void(QWidget &, bool)> select)
+{
+    m_selectMotion = std::move(select);
+    applyInputFlag();
+}
+
 void SceneWindow::applyInputFlag()
 {
     if (QWindow *handle = windowHandle())
         handle->setFlag(Qt::WindowTransparentForInput, m_ignoresMouseEvents && !m_learned);
+    // The toolkit sets the window's whole event mask anew with that flag.
+    if (m_selectMotion)
+        m_selectMotion(*this, hearsMotion());
 }
 
 void SceneWindow::watchHandle()

@@ -19,6 +19,12 @@ public:
     // without hiding the window.
     void setIgnoresMouseEvents(bool ignore);
     bool ignoresMouseEvents() const { return m_ignoresMouseEvents; }
+    // Whether the pointer's motion over the window is heard, through
+    // select, which runs again whenever the toolkit may have reset it.
+    // Learning the pointer hears it whatever this says.
+    void setHearsMotion(bool hears);
+    bool hearsMotion() const { return m_hearsMotion || m_learned; }
+    void setMotionSelection(std::function<void(QWidget &, bool)> select);
 
     // Takes the mouse, whatever the policy above, until the pointer first
     // moves over the window; then learned gets its place in Qt global
@@ -50,6 +56,8 @@ private:
 
     QWidget *m_content = nullptr;
     bool m_ignoresMouseEvents = false;
+    bool m_hearsMotion = true;
+    std::function<void(QWidget &, bool)> m_selectMotion;
     std::function<void(QPoint)> m_learned;
     bool m_holdsBuffers = false;
     QTimer m_release;

@@ -36,6 +36,8 @@ SceneWindow *SceneWindowController::window()
 {
     if (!m_winCreated) {
         m_window = std::make_unique<SceneWindow>(m_winScreen.geometry);
+        m_window->setMotionSelection(
+            [this](QWidget &window, bool hears) { m_platform.setHearsPointerMotion(window, hears); });
         m_winCreated = true;
         m_pacing->watchRefreshes(m_platform, *m_window);
         setupWindow();
@@ -68,7 +70,11 @@ void SceneWindowController::updateScreen(const SceneDisplay &display)
 
 void SceneWindowController::setPolicy(PolicyCall call, qint64 scene, quint32 topApp)
 {
-    window()->setIgnoresMouseEvents(ignoresMouseEvents(call, scene, topApp, m_cursorShow));
+    SceneWindow *w = window();
+    // In a scene the pointer moves where the clicker sends it, and nothing
+    // listens to that over the overlay; markup draws with it.
+    w->setHearsMotion(call != PolicyCall::SceneOpen);
+    w->setIgnoresMouseEvents(ignoresMouseEvents(call, scene, topApp, m_cursorShow));
 }
 
 void SceneWindowController::sceneOpen(qint64 scene, quint32 topApp)

@@ -6,11 +6,13 @@
 #include "overlays/SceneWindow.h"
 #include "overlays/SceneWindowController.h"
 #include "overlays/VirtualScene.h"
+#include "platform/x11/X11PointerMotion.h"
 #include "platform/x11/X11RefreshSignals.h"
 #include "platform/x11/X11Stacking.h"
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -28,6 +30,32 @@ namespace {
 QPoint cornerOf(const QRect &r)
 {
     return r.topLeft() + QPoint(20, 20);
+}
+
+// The pointer events that reach a window, from the X server.
+struct PointerEvents : QObject
+{
+    QList<QPoint> moves;
+    int presses = 0;
+    void clear()
+    {
+        moves.clear();
+        presses = 0;
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseMove)
+            moves << static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        else if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
+};
+
+// Another client moves and clicks the pointer, as our warps and the user do.
+bool xdotool(const QStringList &args)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
 
 // What our windows ask the window manager: client messages to the root, seen
@@ -222,6 +250,62 @@ private slots:
         scene.sceneOpen(3, 0);
         QVERIFY(!(window->windowHandle()->flags() & Qt::WindowTransparentForInput));
         QVERIFY(window->isVisible());
+        scene.orderOut();
+    }
+
+    // In a scene the pointer moves where the clicker sends it: the window
+    // takes clicks but hears no motion, unless it learns the pointer; markup
+    // hears it again.
+    void pointerMotionUnheardInScenes()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            PRESENTER_MISSING_TOOL("xdotool is not installed (Debian package xdotool)");
+        std::unique_ptr<X11PointerMotion> motion = X11PointerMotion::create();
+        QVERIFY(motion);
+        FakeSource source;
+        QtOverlayPlatform platform(m_stacking.get());
+        platform.setPointerMotion(motion.get());
+        VirtualScene scene(source, platform);
+        SceneWindow *window = scene.sceneWindows()[0]->window();
+        PointerEvents events;
+        for (const qint64 sceneNumber : {1, 3}) {
+            scene.makeKeyAndOrderFront();
+            scene.sceneOpen(sceneNumber, 0);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QVERIFY(!(window->windowHandle()->flags() & Qt::WindowTransparentForInput));
+            window->windowHandle()->installEventFilter(&events);
+            events.clear();
+            QVERIFY(xdotool({"mousemove", "300", "200", "click", "1"}));
+            QTRY_COMPARE(events.presses, 1);
+            events.clear();
+            // Away and back: heard, the moves would come before the click,
+            // which, where the toolkit last saw the pointer, brings no move
+            // of its own.
+            QVERIFY(xdotool({"mousemove", "100", "100", "mousemove", "300", "200", "click", "1"}));
+            QTRY_COMPARE(events.presses, 1);
+            QCOMPARE(events.moves, QList<QPoint>());
+
+            events.clear();
+            QPoint learned;
+            window->learnPointer([&learned](QPoint at) { learned = at; });
+            QVERIFY(xdotool({"mousemove", "310", "210"}));
+            QTRY_COMPARE(learned, QPoint(310, 210));
+            QVERIFY(!window->learnsPointer());
+            // Unheard again; the click's own move tells where it is.
+            QVERIFY(xdotool({"mousemove", "320", "220", "mousemove", "330", "230", "click", "1"}));
+            QTRY_COMPARE(events.presses, 1);
+            QCOMPARE(events.moves, QList<QPoint>({QPoint(310, 210), QPoint(330, 230)}));
+            scene.sceneClose();
+            window->windowHandle()->removeEventFilter(&events);
+        }
+
+        scene.selfMarkupOpen(1, 0);
+        window->windowHandle()->installEventFilter(&events);
+        events.clear();
+        QVERIFY(xdotool({"mousemove", "400", "300"}));
+        QTRY_COMPARE(events.moves, QList<QPoint>({QPoint(400, 300)}));
+        scene.selfMarkupClose();
+        window->windowHandle()->removeEventFilter(&events);
         scene.orderOut();
     }
 
