@@ -570,7 +570,12 @@ for mode in scene black markup; do
     esac
     if ! typed; then
         active=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -oE '0x[0-9a-f]+' | head -1)
-        failed+=("$mode (X's active window: $([[ -n $active && $active != 0x0 ]] && xdotool getwindowname "$active" 2>/dev/null || echo none))")
+        what=none
+        if [[ -n $active && $active != 0x0 ]]; then
+            what="$(xdotool getwindowname "$active" 2>/dev/null), $(xwininfo -id "$active" 2>/dev/null |
+                sed -n 's/^ *Map State: //p') $(xwininfo -id "$active" 2>/dev/null | sed -n 's/^ *-geometry //p')"
+        fi
+        failed+=("$mode (X's active window: $what)")
         shoot "focus-after-$mode"
         focus_slides
     fi
