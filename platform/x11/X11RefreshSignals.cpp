@@ -1,5 +1,7 @@
 #include "platform/x11/X11RefreshSignals.h"
 
+#include "platform/x11/X11Connection.h"
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -7,8 +9,6 @@
 
 #include <xcb/present.h>
 #include <xcb/xcb.h>
-
-#include <X11/Xlib.h>
 
 #include <cstdlib>
 #include <utility>
@@ -30,7 +30,7 @@ public:
             m_owner.m_signals.remove(m_eid);
             // A destroyed window took its event context along.
             if (m_window && m_window->internalWinId() == m_selected) {
-                xcb_present_select_input(m_owner.m_connection, m_eid, m_selected, 0);
+                xcb_present_select_input(m_owner.m_connection.get(), m_eid, m_selected, 0);
                 m_owner.flush();
             }
         }
@@ -41,7 +41,7 @@ public:
         const auto window = m_window ? xcb_window_t(m_window->internalWinId()) : 0;
         if (!window)
             return false;
-        xcb_connection_t *c = m_owner.m_connection;
+        xcb_connection_t *c = m_owner.m_connection.get();
         // The native window is made anew after its buffers were given back.
         if (window != m_selected) {
             if (m_eid)
@@ -81,43 +81,34 @@ private:
 
 std::unique_ptr<X11RefreshSignals> X11RefreshSignals::create()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *toolkit = x11 ? x11->connection() : nullptr;
-    if (!toolkit)
+    XcbConnection c = connectToToolkitDisplay();
+    if (!c)
         return nullptr;
-    // The toolkit's own display, whether from DISPLAY or its -display option.
-    xcb_connection_t *c = xcb_connect(x11->display() ? DisplayString(x11->display()) : nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
+    const xcb_query_extension_reply_t *present = xcb_get_extension_data(c.get(), &xcb_present_id);
+    if (!present || !present->present)
         return nullptr;
-    }
-    const xcb_query_extension_reply_t *present = xcb_get_extension_data(c, &xcb_present_id);
-    xcb_present_query_version_reply_t *version = present && present->present
-        ? xcb_present_query_version_reply(c, xcb_present_query_version(c, 1, 0), nullptr)
-        : nullptr;
-    if (!version) {
-        xcb_disconnect(c);
+    xcb_present_query_version_reply_t *version
+        = xcb_present_query_version_reply(c.get(), xcb_present_query_version(c.get(), 1, 0), nullptr);
+    if (!version)
         return nullptr;
-    }
     std::free(version);
-    return std::unique_ptr<X11RefreshSignals>(new X11RefreshSignals(toolkit, c, present->major_opcode));
+    xcb_connection_t *toolkit = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    return std::unique_ptr<X11RefreshSignals>(
+        new X11RefreshSignals(toolkit, std::move(c), present->major_opcode));
 }
 
-X11RefreshSignals::X11RefreshSignals(xcb_connection_t *toolkit, xcb_connection_t *own, quint8 opcode)
+X11RefreshSignals::X11RefreshSignals(xcb_connection_t *toolkit, XcbConnection own, quint8 opcode)
     : m_toolkit(toolkit)
-    , m_connection(own)
+    , m_connection(std::move(own))
     , m_opcode(opcode)
-    , m_notifier(std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(own), QSocketNotifier::Read))
+    , m_notifier(std::make_unique<QSocketNotifier>(
+          xcb_get_file_descriptor(m_connection.get()), QSocketNotifier::Read))
 {
     QObject::connect(
         m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { readEvents(); });
 }
 
-X11RefreshSignals::~X11RefreshSignals()
-{
-    m_notifier.reset();
-    xcb_disconnect(m_connection);
-}
+X11RefreshSignals::~X11RefreshSignals() = default;
 
 std::unique_ptr<RefreshSignal> X11RefreshSignals::refreshSignal(
     QWidget &window, std::function<void()> refreshed)
@@ -127,12 +118,12 @@ std::unique_ptr<RefreshSignal> X11RefreshSignals::refreshSignal(
 
 void X11RefreshSignals::flush()
 {
-    xcb_flush(m_connection);
+    xcb_flush(m_connection.get());
     if (m_reading)
         return; // the reading goes on through the queue
     // Sending may have read what had come meanwhile into the connection's
     // queue, out of the notifier's sight.
-    while (xcb_generic_event_t *event = xcb_poll_for_queued_event(m_connection))
+    while (xcb_generic_event_t *event = xcb_poll_for_queued_event(m_connection.get()))
         m_queued.emplace_back(event);
     if (!m_queued.empty() && !m_readQueued) {
         m_readQueued = true;
@@ -148,13 +139,13 @@ void X11RefreshSignals::readEvents()
     // A notice may ask for the next refresh, and that may read more.
     for (const EventPointer &event : std::exchange(m_queued, {}))
         handle(event.get());
-    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection.get())) {
         handle(event);
         std::free(event);
     }
     m_reading = false;
     // The server went away: the stand-in timers count the refreshes.
-    if (xcb_connection_has_error(m_connection))
+    if (xcb_connection_has_error(m_connection.get()))
         m_notifier->setEnabled(false);
 }
 

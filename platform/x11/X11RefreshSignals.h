@@ -1,14 +1,13 @@
 #pragma once
 
 #include "overlays/OverlayPlatform.h"
+#include "platform/x11/X11Connection.h"
 
 #include <QHash>
 
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-#include <xcb/xcb.h>
 
 class QSocketNotifier;
 
@@ -29,13 +28,13 @@ public:
 
 private:
     class Signal;
-    X11RefreshSignals(xcb_connection_t *toolkit, xcb_connection_t *own, quint8 opcode);
+    X11RefreshSignals(xcb_connection_t *toolkit, XcbConnection own, quint8 opcode);
     void flush();
     void readEvents();
     void handle(const xcb_generic_event_t *event);
 
     xcb_connection_t *m_toolkit; // where the windows are made
-    xcb_connection_t *m_connection; // ours
+    XcbConnection m_connection; // ours
     quint8 m_opcode;
     std::unique_ptr<QSocketNotifier> m_notifier;
     struct FreeEvent

@@ -1,12 +1,12 @@
 #include "platform/x11/X11Stacking.h"
 
+#include "platform/x11/X11Connection.h"
+
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QWidget>
 
 #include <xcb/xcb.h>
-
-#include <X11/Xlib.h>
 
 #include <cstdlib>
 #include <vector>
@@ -51,15 +51,10 @@ struct X11Stacking::Connection
     xcb_connection_t *connection = nullptr; // the toolkit's
     xcb_window_t root = 0;
     xcb_atom_t compositorSelection = 0;
-    // Where the stacking is asked about: answers on the toolkit's connection
-    // wake its reader thread as well as the main thread, each time.
+    // Where the stacking is asked about, ten times a second in a scene;
+    // the toolkit's connection where no other can be opened.
+    XcbConnection own;
     xcb_connection_t *questions = nullptr;
-
-    ~Connection()
-    {
-        if (questions != connection)
-            xcb_disconnect(questions);
-    }
 };
 
 std::unique_ptr<X11Stacking> X11Stacking::create()
@@ -75,12 +70,8 @@ std::unique_ptr<X11Stacking> X11Stacking::create()
     if (!screens.rem)
         return nullptr;
     c->root = screens.data->root;
-    // The toolkit's own display, whether from DISPLAY or its -display option.
-    c->questions = xcb_connect(x11->display() ? DisplayString(x11->display()) : nullptr, nullptr);
-    if (xcb_connection_has_error(c->questions)) {
-        xcb_disconnect(c->questions);
-        c->questions = c->connection;
-    }
+    c->own = connectToToolkitDisplay();
+    c->questions = c->own ? c->own.get() : c->connection;
     const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
     Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
         c->connection, xcb_intern_atom(c->connection, 0, uint16_t(name.size()), name.constData()), nullptr));
@@ -180,7 +171,7 @@ int X11Stacking::windowsAbove(const QWidget &window)
     // Nothing else reads our connection: errors (a window gone meanwhile)
     // would pile up in its queue.
     const auto discardErrors = qScopeGuard([this, c] {
-        if (c != m_x->connection) {
+        if (m_x->own) {
             while (xcb_generic_event_t *error = xcb_poll_for_queued_event(c))
                 std::free(error);
         }
