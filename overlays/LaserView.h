@@ -34,6 +34,8 @@ public:
 
 private:
     void placeDot();
+    // The dot's colour, translucent.
+    QColor fill() const;
 
     OverlaySource &m_config;
     qint64 m_scale = 0;

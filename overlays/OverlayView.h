@@ -4,10 +4,16 @@
 
 #include <QColor>
 #include <QCursor>
+#include <QPointer>
 #include <QWidget>
+
+#include <memory>
+
+class QWindow;
 
 namespace Presenter {
 
+class DiscSprite;
 class OverlaySource;
 
 // One of the five views stacked in a scene window. Every view takes every
@@ -48,7 +54,7 @@ public:
     // pixels blend with the live screen. Opaque, the window shows its own
     // pixels only: a view either paints the still picture of the display
     // under itself or limits the window to what it draws, through platform.
-    void setWindowSystem(OverlayPlatform *platform) { m_windowSystem = platform; }
+    void setWindowSystem(OverlayPlatform *platform);
     virtual void setComposited(bool composited) { m_composited = composited; }
     bool composited() const { return m_composited; }
     // The still picture of the display painted under an opaque view, in
@@ -61,8 +67,13 @@ public:
     // The blank cursor shown over the scene views.
     static QCursor blankCursor();
 
+    // Whether the last frame of motion was drawn by the window server.
+    bool movedOnServer() const { return m_movedOnServer; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // The tracked pointer in this view; (0, 0) before a display is known.
     QPointF pointerInView(OverlaySource &source) const;
     // Frame of the primary display at origin (0, 0), the size a view has before
@@ -72,6 +83,12 @@ protected:
     // was and is now, nothing when neither touches this view: only the bands
     // along the two edges.
     void repaintDiscMoved(const QRectF &before, const QRectF &after);
+    // The same for a disc that sprite draws in colour: composited, the
+    // window server draws the frame where it can, else the toolkit paints it.
+    void moveDisc(DiscSprite &sprite, const QRectF &before, const QRectF &after, const QColor &colour);
+    // Asks for a repaint of the whole view, as update() does, for a change
+    // of more than the disc's place.
+    void repaintAll();
 
     // Paints the still picture over dirty, hiding what was there.
     void paintBackdrop(QPainter &painter, const QRegion &dirty) const;
@@ -84,7 +101,22 @@ protected:
     std::unique_ptr<MouseCatcher> catchMouse(const QCursor &cursor, MouseHandler handler);
 
 private:
+    bool drawDiscOnServer(
+        DiscSprite &sprite, const QRectF &before, const QRectF &after, const QColor &colour);
+    // Whether a view painted later than this one covers any of area.
+    bool coveredAbove(const QRect &area) const;
+
     OverlayPlatform *m_windowSystem = nullptr;
+    // Frames the window server draws go past the toolkit's copy of the
+    // window, which stays as last painted: the server takes over only from
+    // a whole paint on, and an exposure, which shows that copy, paints it
+    // all again first.
+    std::unique_ptr<ServerSprite> m_serverSprite;
+    bool m_serverSpriteAsked = false;
+    bool m_paintedWhole = false; // since shown or asked to repaint it all
+    bool m_serverAhead = false; // the server drew since the last whole paint
+    bool m_movedOnServer = false;
+    QPointer<QWindow> m_exposures;
     bool m_composited = true;
     QImage m_backdrop;
     SceneDisplay m_display;

@@ -38,6 +38,8 @@ public:
 
 private:
     void placeCircle();
+    // The darkness over everything but the disc.
+    QColor shade() const;
     // Starts darkening the still picture on a worker thread.
     void prepareShaded();
 
