@@ -15,12 +15,30 @@ namespace Presenter {
 
 namespace {
 
-std::vector<xcb_rectangle_t> rectanglesOf(const QRegion &region)
+struct Rectangles
 {
-    std::vector<xcb_rectangle_t> out;
-    out.reserve(size_t(region.rectCount()));
-    for (const QRect &r : region)
-        out.push_back({qint16(r.x()), qint16(r.y()), quint16(r.width()), quint16(r.height())});
+    xcb_rectangle_t at[4];
+    quint32 count = 0;
+    void add(const QRect &r)
+    {
+        if (!r.isEmpty())
+            at[count++] = {qint16(r.x()), qint16(r.y()), quint16(r.width()), quint16(r.height())};
+    }
+};
+
+// What of r lies outside hole: at most four rectangles.
+Rectangles outside(const QRect &r, const QRect &hole)
+{
+    Rectangles out;
+    const QRect overlap = r & hole;
+    if (overlap.isEmpty()) {
+        out.add(r);
+        return out;
+    }
+    out.add(QRect(QPoint(r.left(), r.top()), QPoint(r.right(), overlap.top() - 1)));
+    out.add(QRect(QPoint(r.left(), overlap.bottom() + 1), QPoint(r.right(), r.bottom())));
+    out.add(QRect(QPoint(r.left(), overlap.top()), QPoint(overlap.left() - 1, overlap.bottom())));
+    out.add(QRect(QPoint(overlap.right() + 1, overlap.top()), QPoint(r.right(), overlap.bottom())));
     return out;
 }
 
@@ -52,21 +70,23 @@ public:
         if (sprite.cacheKey() != m_spriteKey && !upload(sprite))
             return false;
         const QRect place(at, sprite.size());
-        const std::vector<xcb_rectangle_t> rects = rectanglesOf(region);
-        xcb_render_set_picture_clip_rectangles(c, m_target, 0, 0, quint32(rects.size()), rects.data());
-        const std::vector<xcb_rectangle_t> around = rectanglesOf(region - place);
-        if (!around.empty()) {
-            // Render's colours are premultiplied, sixteen bits a channel.
-            const xcb_render_color_t colour{quint16(qRed(fill) * 257), quint16(qGreen(fill) * 257),
-                quint16(qBlue(fill) * 257), quint16(qAlpha(fill) * 257)};
-            xcb_render_fill_rectangles(
-                c, XCB_RENDER_PICT_OP_SRC, m_target, colour, quint32(around.size()), around.data());
+        // Render's colours are premultiplied, sixteen bits a channel.
+        const xcb_render_color_t colour{quint16(qRed(fill) * 257), quint16(qGreen(fill) * 257),
+            quint16(qBlue(fill) * 257), quint16(qAlpha(fill) * 257)};
+        // The server tells the compositor each request's bounding box as
+        // changed: a request per rectangle of the region, so that it
+        // blends again only the region.
+        for (const QRect &r : region) {
+            const Rectangles around = outside(r, place);
+            if (around.count)
+                xcb_render_fill_rectangles(
+                    c, XCB_RENDER_PICT_OP_SRC, m_target, colour, around.count, around.at);
+            const QRect inside = r & place;
+            if (!inside.isEmpty())
+                xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, m_picture, XCB_NONE, m_target,
+                    qint16(inside.x() - at.x()), qint16(inside.y() - at.y()), 0, 0, qint16(inside.x()),
+                    qint16(inside.y()), quint16(inside.width()), quint16(inside.height()));
         }
-        const QRect inside = region.boundingRect() & place;
-        if (!inside.isEmpty())
-            xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, m_picture, XCB_NONE, m_target,
-                qint16(inside.x() - at.x()), qint16(inside.y() - at.y()), 0, 0, qint16(inside.x()),
-                qint16(inside.y()), quint16(inside.width()), quint16(inside.height()));
         xcb_flush(c);
         return true;
     }
