@@ -108,20 +108,28 @@ private:
     QList<xcb_client_message_event_t> m_seen;
 };
 
-// The window's own pixel, premultiplied, as the server holds it; asked on
-// the toolkit's connection, so after everything it sent.
-QRgb windowPixel(QWidget &window, QPoint at)
+// The window's own pixels in area, premultiplied, as the server holds
+// them; asked on the toolkit's connection, so after everything it sent.
+QImage windowPixels(QWidget &window, const QRect &area)
 {
     xcb_connection_t *c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
     xcb_get_image_reply_t *reply = xcb_get_image_reply(c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(window.winId()), qint16(at.x()),
-            qint16(at.y()), 1, 1, ~0u),
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(window.winId()), qint16(area.x()),
+            qint16(area.y()), quint16(area.width()), quint16(area.height()), ~0u),
         nullptr);
-    QRgb pixel = 0xdeadbeef;
-    if (reply && xcb_get_image_data_length(reply) >= 4)
-        std::memcpy(&pixel, xcb_get_image_data(reply), 4);
+    QImage image;
+    if (reply && xcb_get_image_data_length(reply) == area.width() * area.height() * 4)
+        image = QImage(xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4,
+            QImage::Format_ARGB32_Premultiplied)
+                    .copy();
     std::free(reply);
-    return pixel;
+    return image;
+}
+
+QRgb windowPixel(QWidget &window, QPoint at)
+{
+    const QImage pixel = windowPixels(window, QRect(at, QSize(1, 1)));
+    return pixel.isNull() ? 0xdeadbeef : reinterpret_cast<const QRgb *>(pixel.constScanLine(0))[0];
 }
 
 bool near(QRgb a, QRgb b)
@@ -373,11 +381,21 @@ private slots:
         scene.sceneRefresh();
         const QPoint third = first + QPoint(-200, 0);
         QTRY_VERIFY(near(windowPixel(*window, third), inside));
-        view->update(QRect(third - QPoint(40, 40), last + QPoint(40, 40)));
-        QTRY_VERIFY(near(windowPixel(*window, last), outside));
+        view->repaint(QRect(third - QPoint(40, 40), last + QPoint(40, 40)));
+        QVERIFY(near(windowPixel(*window, last), outside));
         QVERIFY(near(windowPixel(*window, third), inside));
         QVERIFY(near(windowPixel(*window, first), outside));
         window->windowHandle()->removeEventFilter(&exposures);
+        source.position = last;
+        scene.sceneRefresh();
+        QTRY_VERIFY(near(windowPixel(*window, last), inside));
+        // Back again: everywhere, the antialiased edge too, as the toolkit
+        // paints it, to the bit.
+        const QImage moved = windowPixels(*window, window->rect());
+        QVERIFY(!moved.isNull());
+        view->repaint();
+        QCOMPARE(windowPixels(*window, window->rect()), moved);
+
         scene.sceneClose();
         scene.orderOut();
     }
