@@ -11,8 +11,6 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <cmath>
-
 namespace Presenter {
 
 OverlayView::OverlayView(QWidget *parent)
@@ -26,6 +24,7 @@ void OverlayView::updateScreen(const SceneDisplay &display)
 {
     m_display = display;
     m_hasDisplay = true;
+    m_paintedWhole = false;
     setGeometry(0, 0, display.geometry.width(), display.geometry.height());
 }
 
@@ -127,19 +126,15 @@ void OverlayView::fillPrimaryDisplay()
         setGeometry(QRect(QPoint(0, 0), primary->geometry().size()));
 }
 
-void OverlayView::repaintDiscMoved(const QRectF &before, const QRectF &after)
-{
-    const QRegion dirty = OverlayGeometry::discMotionRegion(before, after, rect());
-    if (!dirty.isEmpty())
-        update(dirty);
-}
-
 void OverlayView::moveDisc(
     DiscSprite &sprite, const QRectF &before, const QRectF &after, const QColor &colour)
 {
-    m_movedOnServer = drawDiscOnServer(sprite, before, after, colour);
+    const QRegion dirty = OverlayGeometry::discMotionRegion(before, after, rect());
+    if (dirty.isEmpty())
+        return;
+    m_movedOnServer = drawDiscOnServer(sprite, dirty, after, colour);
     if (!m_movedOnServer)
-        repaintDiscMoved(before, after);
+        update(dirty);
 }
 
 bool OverlayView::coveredAbove(const QRect &area) const
@@ -157,7 +152,7 @@ bool OverlayView::coveredAbove(const QRect &area) const
 }
 
 bool OverlayView::drawDiscOnServer(
-    DiscSprite &sprite, const QRectF &before, const QRectF &after, const QColor &colour)
+    DiscSprite &sprite, const QRegion &region, const QRectF &after, const QColor &colour)
 {
     // Uncomposited, a view paints over still pictures or shapes its window:
     // the toolkit's way.
@@ -173,16 +168,11 @@ bool OverlayView::drawDiscOnServer(
     const int k = int(ratio);
     if (k < 1 || k != ratio)
         return false;
-    const QRegion region = OverlayGeometry::discMotionRegion(before, after, rect());
-    if (region.isEmpty())
-        return true;
-    if (coveredAbove(region.boundingRect()))
-        return false;
     if (!m_serverSpriteAsked) {
         m_serverSpriteAsked = true;
         m_serverSprite = m_windowSystem->serverSprite(*top);
     }
-    if (!m_serverSprite)
+    if (!m_serverSprite || coveredAbove(region.boundingRect()))
         return false;
     QRect place;
     const QImage &picture = sprite.picture(after, colour, ratio, &place);

@@ -79,12 +79,10 @@ protected:
     // Frame of the primary display at origin (0, 0), the size a view has before
     // its own display is known.
     void fillPrimaryDisplay();
-    // Asks for a repaint of where a disc that looks alike wherever it lies
-    // was and is now, nothing when neither touches this view: only the bands
-    // along the two edges.
-    void repaintDiscMoved(const QRectF &before, const QRectF &after);
-    // The same for a disc that sprite draws in colour: composited, the
-    // window server draws the frame where it can, else the toolkit paints it.
+    // Shows a disc that sprite draws in colour, alike wherever it lies, moved
+    // from before to after: only the bands along the two edges change,
+    // nothing when neither disc touches this view. Composited, the window
+    // server draws the frame where it can; else the toolkit repaints them.
     void moveDisc(DiscSprite &sprite, const QRectF &before, const QRectF &after, const QColor &colour);
     // Asks for a repaint of the whole view, as update() does, for a change
     // of more than the disc's place.
@@ -101,8 +99,10 @@ protected:
     std::unique_ptr<MouseCatcher> catchMouse(const QCursor &cursor, MouseHandler handler);
 
 private:
+    // Draws region of the frame through the window server; false when it
+    // cannot, and nothing was drawn.
     bool drawDiscOnServer(
-        DiscSprite &sprite, const QRectF &before, const QRectF &after, const QColor &colour);
+        DiscSprite &sprite, const QRegion &region, const QRectF &after, const QColor &colour);
     // Whether a view painted later than this one covers any of area.
     bool coveredAbove(const QRect &area) const;
 
