@@ -22,7 +22,11 @@ public:
     void updateGray(qint64 level) override;
     void updateColor(const QColor &color) override;
     void paint(QPainter &painter, const QRegion &dirty) override;
-    void releaseCaches() override { m_sprite.clear(); }
+    void releaseCaches() override
+    {
+        m_sprite.clear();
+        releaseServerSprite();
+    }
 
     qint64 scale() const { return m_scale; }
     qint64 gray() const { return m_gray; }

@@ -31,8 +31,7 @@ void OverlayView::updateScreen(const SceneDisplay &display)
 void OverlayView::setWindowSystem(OverlayPlatform *platform)
 {
     m_windowSystem = platform;
-    m_serverSprite.reset();
-    m_serverSpriteAsked = false;
+    releaseServerSprite();
 }
 
 void OverlayView::setBackdrop(const QImage &picture)

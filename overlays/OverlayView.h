@@ -84,6 +84,12 @@ protected:
     // nothing when neither disc touches this view. Composited, the window
     // server draws the frame where it can; else the toolkit repaints them.
     void moveDisc(DiscSprite &sprite, const QRectF &before, const QRectF &after, const QColor &colour);
+    // Gives back what the window server keeps for moveDisc().
+    void releaseServerSprite()
+    {
+        m_serverSprite.reset();
+        m_serverSpriteAsked = false;
+    }
     // Asks for a repaint of the whole view, as update() does, for a change
     // of more than the disc's place.
     void repaintAll();

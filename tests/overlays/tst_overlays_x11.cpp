@@ -234,7 +234,8 @@ private slots:
     }
 
     // A hidden overlay gives its buffers back; the next scene still draws
-    // translucent, on top and with its mouse policy.
+    // translucent, on top and with its mouse policy, and the window server
+    // draws its motion into the new native window.
     void spotlightAfterBuffersReleased()
     {
         FakeSource source;
@@ -242,28 +243,35 @@ private slots:
         source.spotScale = 0;
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         source.position = screen.center();
+        std::unique_ptr<X11ServerSprites> sprites = X11ServerSprites::create();
+        QVERIFY(sprites);
         QtOverlayPlatform platform(m_stacking.get());
+        platform.setServerSprites(sprites.get());
         VirtualScene scene(source, platform);
         SceneWindow *window = scene.sceneWindows()[0]->window();
+        auto *view = scene.sceneWindows()[0]->contentViewController()->views().spotlightView;
         window->setReleaseDelay(50);
-        scene.makeKeyAndOrderFront();
-        scene.sceneOpen(1, 2);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QVERIFY(window->holdsBuffers());
-        scene.sceneClose();
-        scene.orderOut();
-        QTRY_VERIFY(!window->holdsBuffers());
-
-        scene.makeKeyAndOrderFront();
-        scene.sceneOpen(1, 2);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         const int dark = qRound(255 * (1 - 0.55));
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(qRed(screenImage().pixel(cornerOf(screen))) - dark) <= 3, 5000);
-        QCOMPARE(screenImage().pixel(screen.center()), qRgb(255, 255, 255));
-        QCOMPARE(m_stacking->windowsAbove(*window), 0);
-        QVERIFY(window->windowHandle()->flags() & Qt::WindowTransparentForInput);
-        scene.sceneClose();
-        scene.orderOut();
+        const QPoint moved = screen.center() + QPoint(100, 0);
+        for (int opening = 0; opening < 2; ++opening) {
+            source.position = screen.center();
+            scene.makeKeyAndOrderFront();
+            scene.sceneOpen(1, 2);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QVERIFY(window->holdsBuffers());
+            QTRY_VERIFY_WITH_TIMEOUT(qAbs(qRed(screenImage().pixel(cornerOf(screen))) - dark) <= 3, 5000);
+            QCOMPARE(screenImage().pixel(screen.center()), qRgb(255, 255, 255));
+            QCOMPARE(m_stacking->windowsAbove(*window), 0);
+            QVERIFY(window->windowHandle()->flags() & Qt::WindowTransparentForInput);
+            source.position = moved;
+            scene.sceneRefresh();
+            QVERIFY(view->movedOnServer());
+            QTRY_COMPARE_WITH_TIMEOUT(screenImage().pixel(moved), qRgb(255, 255, 255), 5000);
+            QVERIFY(qAbs(qRed(screenImage().pixel(screen.center())) - dark) <= 3);
+            scene.sceneClose();
+            scene.orderOut();
+            QTRY_VERIFY(!window->holdsBuffers());
+        }
         QTRY_COMPARE_WITH_TIMEOUT(screenImage().pixel(cornerOf(screen)), qRgb(255, 255, 255), 5000);
     }
 
