@@ -153,13 +153,54 @@ FocusWindow::FocusWindow()
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(localized("AppName", QStringLiteral("Presenter")));
     setFixedSize(1, 1);
+    m_releaseLimit.setSingleShot(true);
+    m_releaseLimit.setInterval(2000);
+    connect(&m_releaseLimit, &QTimer::timeout, this, &FocusWindow::finishRelease);
 }
 
 void FocusWindow::takeFocus()
 {
+    m_releasing = false;
+    m_releaseLimit.stop();
     show();
     raise();
     activateWindow();
+}
+
+void FocusWindow::release()
+{
+    if (!isVisible() || m_releasing)
+        return;
+    QWindow *native = windowHandle();
+    if (!native || native->isExposed()) {
+        hide();
+        return;
+    }
+    m_releasing = true;
+    native->installEventFilter(this);
+    // A window manager that never maps it does not keep it shown for good.
+    m_releaseLimit.start();
+}
+
+bool FocusWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_releasing && watched == windowHandle() && event->type() == QEvent::Expose
+        && windowHandle()->isExposed()) {
+        // Not inside the window's own expose handling.
+        QMetaObject::invokeMethod(this, &FocusWindow::finishRelease, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FocusWindow::finishRelease()
+{
+    if (!m_releasing)
+        return;
+    m_releasing = false;
+    m_releaseLimit.stop();
+    if (QWindow *native = windowHandle())
+        native->removeEventFilter(this);
+    hide();
 }
 
 void FocusWindow::paintEvent(QPaintEvent *)

@@ -74,9 +74,20 @@ public:
     FocusWindow();
     // Shows it and asks for the keyboard.
     void takeFocus();
+    // Hides it once the window manager has mapped it: a window withdrawn
+    // before that can stay mapped with the keyboard (mutter under XWayland).
+    void release();
+    bool releasing() const { return m_releasing; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    void finishRelease();
+
+    bool m_releasing = false;
+    QTimer m_releaseLimit;
 };
 
 } // namespace Presenter

@@ -63,7 +63,10 @@ void VirtualScene::comingUp()
     // A window of ours that has the keyboard already brings the keys; taking
     // it away would close the splash, and the splash's end the scene.
     const QWindow *focused = QGuiApplication::focusWindow();
-    if (m_takesFocus && !(focused && focused->isVisible())) {
+    // Our focus window on its way out still has it: it stays.
+    const bool leaving
+        = m_focusWindow && m_focusWindow->releasing() && focused == m_focusWindow->windowHandle();
+    if (m_takesFocus && !(focused && focused->isVisible() && !leaving)) {
         if (!m_focusWindow)
             m_focusWindow = std::make_unique<FocusWindow>();
         const bool shown = m_focusWindow->isVisible();
@@ -277,7 +280,7 @@ void VirtualScene::orderOut(QObject *sender)
         w->orderOut(sender);
     }
     if (m_focusWindow)
-        m_focusWindow->hide();
+        m_focusWindow->release();
 }
 
 void VirtualScene::makeKeyAndOrderFront(QObject *sender)

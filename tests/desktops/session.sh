@@ -366,6 +366,11 @@ shoot() { # shoot NAME: shots/NAME.png, the screen as the desktop shows it
 mean_at() { # mean_at NAME X Y: mean brightness 0..1 of a 9x9 box of shots/NAME.png
     convert "shots/$1.png" -crop "9x9+$(($2 - 4))+$(($3 - 4))" +repage -colorspace gray -format '%[fx:mean]' info:
 }
+slides_at() { # slides_at NAME X Y: shots/NAME.png shows the slides' own colour at X Y
+    convert "shots/$1.png" -crop "9x9+$(($2 - 4))+$(($3 - 4))" +repage -format '%[fx:mean.r] %[fx:mean.g]' info: |
+        awk -v x="$2" -v y="$3" '{ r = (40 + 200 * x / 1920) / 255; g = (40 + 200 * y / 1080) / 255
+            d = ($1 - r) ^ 2 + ($2 - g) ^ 2; exit !(d < 0.01) }'
+}
 below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 
 # --- stand-in slides ---------------------------------------------------------
@@ -466,10 +471,7 @@ notice_on_screen() {
     [[ -n $window ]] || return 1
     eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
         /Width:/ { w = $2 } /Height:/ { h = $2 } END { print "x=" int(x + w / 2) " y=" int(y + h / 2) }')"
-    shoot notice || return 1
-    convert shots/notice.png -crop "9x9+$((x - 4))+$((y - 4))" +repage -format '%[fx:mean.r] %[fx:mean.g]' info: |
-        awk -v x="$x" -v y="$y" '{ r = (40 + 200 * x / 1920) / 255; g = (40 + 200 * y / 1080) / 255
-            d = ($1 - r) ^ 2 + ($2 - g) ^ 2; exit !(d > 0.01) }'
+    shoot notice && ! slides_at notice "$x" "$y"
 }
 
 # --- rows ----------------------------------------------------------------------
@@ -570,7 +572,12 @@ for mode in scene black markup; do
     esac
     if ! typed; then
         active=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -oE '0x[0-9a-f]+' | head -1)
-        failed+=("$mode (X's active window: $([[ -n $active && $active != 0x0 ]] && xdotool getwindowname "$active" 2>/dev/null || echo none))")
+        what=none
+        if [[ -n $active && $active != 0x0 ]]; then
+            what="$(xdotool getwindowname "$active" 2>/dev/null), $(xwininfo -id "$active" 2>/dev/null |
+                sed -n 's/^ *Map State: //p') $(xwininfo -id "$active" 2>/dev/null | sed -n 's/^ *-geometry //p')"
+        fi
+        failed+=("$mode (X's active window: $what)")
         shoot "focus-after-$mode"
         focus_slides
     fi
@@ -606,7 +613,12 @@ fi
 focus_slides
 
 row pointer "a scene opened by the clicker alone opens at the pointer (twice, moved between)"
-shoot before
+# What the rows compare with is the slides alone: the compositor may still
+# show the scene the row before ended a moment ago.
+deadline=$((SECONDS + 5))
+until shoot before && slides_at before 400 800 && slides_at before 1400 300 && slides_at before 500 750; do
+    ((SECONDS < deadline)) || break
+done
 spot_at() { # spot_at NAME X Y FX FY: the spotlight lights X Y and darkens FX FY
     below "$(awk -v b="$(mean_at before "$2" "$3")" 'BEGIN { print b * 0.8 }')" "$(mean_at "$1" "$2" "$3")" &&
         below "$(mean_at "$1" "$4" "$5")" "$(awk -v b="$(mean_at before "$4" "$5")" 'BEGIN { print b * 0.6 }')"

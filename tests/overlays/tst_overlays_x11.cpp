@@ -15,11 +15,13 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -86,12 +88,7 @@ public:
     // take of them.
     QList<xcb_client_message_event_t> take(xcb_window_t window, xcb_atom_t type)
     {
-        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-        while (xcb_generic_event_t *event = xcb_poll_for_event(m_c)) {
-            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
-                m_seen << *reinterpret_cast<xcb_client_message_event_t *>(event);
-            std::free(event);
-        }
+        read();
         QList<xcb_client_message_event_t> found;
         m_seen.removeIf([&](const xcb_client_message_event_t &m) {
             if (m.window != window || m.type != type)
@@ -102,10 +99,31 @@ public:
         return found;
     }
 
+    // How often the client withdrew the window (its synthetic unmap notices
+    // to the root) so far.
+    int withdrawals(xcb_window_t window)
+    {
+        read();
+        return int(m_withdrawn.count(window));
+    }
+
 private:
+    void read()
+    {
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_c)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
+                m_seen << *reinterpret_cast<xcb_client_message_event_t *>(event);
+            if (event->response_type == (XCB_UNMAP_NOTIFY | 0x80))
+                m_withdrawn << reinterpret_cast<xcb_unmap_notify_event_t *>(event)->window;
+            std::free(event);
+        }
+    }
+
     xcb_connection_t *m_c;
     xcb_window_t m_root = 0;
     QList<xcb_client_message_event_t> m_seen;
+    QList<xcb_window_t> m_withdrawn;
 };
 
 // The window's own pixels in area, premultiplied, as the server holds
@@ -160,6 +178,8 @@ struct Exposures : QObject
         return false;
     }
 };
+
+DisplayStack *s_stack = nullptr;
 
 } // namespace
 
@@ -542,6 +562,45 @@ private slots:
         m_stacking->setAsideOffOutputs(false);
     }
 
+    // A window manager slow to map the focus window (paused here) gets no
+    // withdrawal of it before it mapped it, and the window goes once mapped:
+    // withdrawn earlier, mutter under XWayland kept it up with the keyboard.
+    void focusWindowLeavesOnceMapped()
+    {
+        m_slide->hide();
+        QTRY_VERIFY(!QGuiApplication::focusWindow() || !QGuiApplication::focusWindow()->isVisible());
+        QVERIFY(s_stack && s_stack->windowManager.pid > 0);
+        FakeSource source;
+        QtOverlayPlatform platform(m_stacking.get());
+        VirtualScene scene(source, platform);
+        scene.setTakesFocus(true);
+        RootMessages messages;
+        const pid_t manager = s_stack->windowManager.pid;
+        ::kill(manager, SIGSTOP);
+        auto resume = qScopeGuard([manager] { ::kill(manager, SIGCONT); });
+        scene.makeKeyAndOrderFront();
+        scene.blackScreen(true, false, true);
+        scene.blackScreen(false, false, false);
+        scene.orderOut();
+        QWidget *focus = scene.focusWindow();
+        QVERIFY(focus);
+        const auto id = xcb_window_t(focus->winId());
+        // Whatever the toolkit would send goes out within this.
+        QTest::qWait(300);
+        const int early = messages.withdrawals(id);
+        resume.dismiss();
+        ::kill(manager, SIGCONT);
+        QCOMPARE(early, 0);
+        QTRY_VERIFY(!focus->isVisible());
+        QTRY_COMPARE(messages.withdrawals(id), 1);
+        // Up again at once, it stays up and is withdrawn again at the end.
+        scene.makeKeyAndOrderFront();
+        QVERIFY(QTest::qWaitForWindowExposed(focus));
+        scene.orderOut();
+        QTRY_VERIFY(!focus->isVisible());
+        QTRY_COMPARE(messages.withdrawals(id), 2);
+    }
+
     // The server tells each refresh asked for, only the latest of several,
     // and still after the window's native window was made anew.
     void refreshNoticesFromTheServer()
@@ -575,7 +634,7 @@ private slots:
 int main(int argc, char **argv)
 {
     PRESENTER_PRIVATE_HOME
-    return runOnDisplay<TestOverlaysX11>(argc, argv, true);
+    return runOnDisplay<TestOverlaysX11>(argc, argv, true, &s_stack);
 }
 
 #include "tst_overlays_x11.moc"

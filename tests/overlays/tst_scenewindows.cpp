@@ -357,7 +357,7 @@ private slots:
         scene.makeKeyAndOrderFront();
         QCOMPARE(platform.keptAside.size(), 2);
         scene.orderOut();
-        QVERIFY(!scene.focusWindow()->isVisible());
+        QTRY_VERIFY(!scene.focusWindow()->isVisible());
         scene.makeKeyAndOrderFront();
         QCOMPARE(platform.keptAside, (QList<bool>{false, true, false, true}));
         scene.orderOut();
