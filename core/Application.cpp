@@ -43,6 +43,7 @@
 #include "platform/x11/X11PointerMotion.h"
 #include "platform/x11/X11RefreshSignals.h"
 #include "platform/x11/X11ScreenCapture.h"
+#include "platform/x11/X11ServerSprites.h"
 #include "platform/x11/X11Stacking.h"
 #include "platform/x11/X11WindowShaping.h"
 #include "settings/LocalConfig.h"
@@ -380,6 +381,8 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
     // Under XWayland the overlays learn where the pointer is from its motion.
     std::unique_ptr<X11PointerMotion> pointerMotion = wayland ? nullptr : X11PointerMotion::create();
     overlayPlatform.setPointerMotion(pointerMotion.get());
+    std::unique_ptr<X11ServerSprites> serverSprites = X11ServerSprites::create();
+    overlayPlatform.setServerSprites(serverSprites.get());
     // The X server of a Wayland session holds no picture of the screen.
     std::unique_ptr<PortalScreenshot> portal;
     if (WaylandSession::current()) {

@@ -33,17 +33,32 @@ void DiscSprite::prepare(const QRectF &disc, const QColor &colour, qreal ratio)
         p.setBrush(colour);
     }
     p.drawEllipse(QRectF(offset + QPointF(1, 1), disc.size()));
+    p.end();
+    m_surround = 0;
+    if (m_kind == Kind::Hole) {
+        // As paint() fills it, to the bit.
+        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+        pixel.fill(Qt::transparent);
+        QPainter(&pixel).fillRect(pixel.rect(), colour);
+        m_surround = reinterpret_cast<const QRgb *>(pixel.constScanLine(0))[0];
+    }
+}
+
+const QImage &DiscSprite::picture(const QRectF &disc, const QColor &colour, qreal ratio, QRect *place)
+{
+    prepare(disc, colour, ratio);
+    if (place)
+        *place = QRect(QPoint(int(std::floor(disc.x())) - 1, int(std::floor(disc.y())) - 1),
+            m_image.deviceIndependentSize().toSize());
+    return m_image;
 }
 
 void DiscSprite::paint(QPainter &painter, const QRegion &region, const QRectF &disc, const QColor &colour)
 {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     QRect sprite;
-    if (!disc.isEmpty()) {
-        prepare(disc, colour, ratio);
-        sprite = QRect(QPoint(int(std::floor(disc.x())) - 1, int(std::floor(disc.y())) - 1),
-            m_image.deviceIndependentSize().toSize());
-    }
+    if (!disc.isEmpty())
+        picture(disc, colour, ratio, &sprite);
     for (const QRect &r : region) {
         const QRect inside = r & sprite;
         if (!inside.isEmpty()) {

@@ -30,6 +30,13 @@ public:
         m_size = QSizeF();
     }
 
+    // The picture of disc in colour at ratio, drawn when it changed, and
+    // where it lies: the logical rectangle its pixels cover.
+    const QImage &picture(const QRectF &disc, const QColor &colour, qreal ratio, QRect *place);
+    // The premultiplied pixel a paint leaves around the disc: the colour
+    // for a Hole, nothing for a Dot.
+    QRgb surround() const { return m_surround; }
+
 private:
     void prepare(const QRectF &disc, const QColor &colour, qreal ratio);
 
@@ -41,6 +48,7 @@ private:
     QPointF m_offset;
     QColor m_colour;
     qreal m_ratio = 0;
+    QRgb m_surround = 0;
 };
 
 } // namespace Presenter

@@ -40,7 +40,7 @@ void LaserView::sceneOpen(qint64)
     if (!composited())
         setWindowShape(dotShape());
     setCursor(m_cursorBank);
-    update();
+    repaintAll();
 }
 
 void LaserView::sceneRefresh()
@@ -48,7 +48,7 @@ void LaserView::sceneRefresh()
     const QRectF before = m_dot;
     placeDot();
     if (composited()) {
-        repaintDiscMoved(before, m_dot);
+        moveDisc(m_sprite, before, m_dot, fill());
         return;
     }
     if (before == m_dot)
@@ -64,19 +64,26 @@ void LaserView::updateScale(qint64 level)
     placeDot();
     if (!composited())
         setWindowShape(dotShape());
-    update();
+    repaintAll();
 }
 
 void LaserView::updateGray(qint64 level)
 {
     m_gray = level;
-    update();
+    repaintAll();
 }
 
 void LaserView::updateColor(const QColor &color)
 {
     m_color = color;
-    update();
+    repaintAll();
+}
+
+QColor LaserView::fill() const
+{
+    QColor fill = m_color;
+    fill.setAlphaF(float(OverlayGeometry::laserAlpha));
+    return fill;
 }
 
 void LaserView::placeDot()
@@ -100,9 +107,7 @@ void LaserView::paint(QPainter &painter, const QRegion &dirty)
             painter.fillRect(r, m_color.rgb());
         return;
     }
-    QColor fill = m_color;
-    fill.setAlphaF(float(OverlayGeometry::laserAlpha));
-    m_sprite.paint(painter, dirty & m_dot.toAlignedRect().adjusted(-1, -1, 1, 1), m_dot, fill);
+    m_sprite.paint(painter, dirty & m_dot.toAlignedRect().adjusted(-1, -1, 1, 1), m_dot, fill());
 }
 
 } // namespace Presenter

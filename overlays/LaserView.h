@@ -22,7 +22,11 @@ public:
     void updateGray(qint64 level) override;
     void updateColor(const QColor &color) override;
     void paint(QPainter &painter, const QRegion &dirty) override;
-    void releaseCaches() override { m_sprite.clear(); }
+    void releaseCaches() override
+    {
+        m_sprite.clear();
+        releaseServerSprite();
+    }
 
     qint64 scale() const { return m_scale; }
     qint64 gray() const { return m_gray; }
@@ -34,6 +38,8 @@ public:
 
 private:
     void placeDot();
+    // The dot's colour, translucent.
+    QColor fill() const;
 
     OverlaySource &m_config;
     qint64 m_scale = 0;

@@ -135,6 +135,11 @@ void QtOverlayPlatform::setHearsPointerMotion(QWidget &window, bool hears)
         m_pointerMotion->setHearsPointerMotion(window, hears);
 }
 
+std::unique_ptr<ServerSprite> QtOverlayPlatform::serverSprite(QWidget &window)
+{
+    return m_serverSprites ? m_serverSprites->serverSprite(window) : nullptr;
+}
+
 int QtOverlayPlatform::windowsAbove(const QWidget &window)
 {
     return m_stacking ? m_stacking->windowsAbove(window) : 0;

@@ -97,6 +97,28 @@ public:
     virtual void setHearsPointerMotion(QWidget &window, bool hears) = 0;
 };
 
+// A picture the window server keeps and draws into a window itself, so that
+// moving it sends a few requests and no pixels.
+class ServerSprite
+{
+public:
+    virtual ~ServerSprite() = default;
+    // Draws one frame into the window, in its device pixels: within region,
+    // the sprite (premultiplied ARGB) with its top left at at, and fill
+    // (premultiplied) where the sprite does not lie, both replacing what was
+    // there. False when the window system cannot now; nothing was drawn then.
+    virtual bool draw(const QRegion &region, QRgb fill, const QImage &sprite, QPoint at) = 0;
+};
+
+// Server sprites per window, where the window system draws them.
+class ServerSprites
+{
+public:
+    virtual ~ServerSprites() = default;
+    // Null when it cannot draw into this window.
+    virtual std::unique_ptr<ServerSprite> serverSprite(QWidget &window) = 0;
+};
+
 // What the window system offers the overlays when no compositing manager
 // blends translucent windows with the screen below them.
 class WindowShaping
@@ -157,6 +179,8 @@ public:
     // Off, the pointer moving over window, as each warp of ours moves it,
     // wakes nothing of ours; clicks and crossings still come.
     virtual void setHearsPointerMotion(QWidget & /*window*/, bool /*hears*/) { }
+    // Where null, the toolkit paints each frame and sends its pixels.
+    virtual std::unique_ptr<ServerSprite> serverSprite(QWidget & /*window*/) { return nullptr; }
 };
 
 class ScreenCapture;
@@ -184,6 +208,8 @@ public:
     std::unique_ptr<RefreshSignal> refreshSignal(QWidget &window, std::function<void()> refreshed) override;
     void setPointerMotion(PointerMotionSelection *selection) { m_pointerMotion = selection; }
     void setHearsPointerMotion(QWidget &window, bool hears) override;
+    void setServerSprites(ServerSprites *sprites) { m_serverSprites = sprites; }
+    std::unique_ptr<ServerSprite> serverSprite(QWidget &window) override;
     int windowsAbove(const QWidget &window) override;
     void keepAside(QWidget &window) override;
     std::unique_ptr<PlayingSound> playLooping(const QUrl &sound) override;
@@ -200,6 +226,7 @@ private:
     DesktopCapture *m_desktopCapture = nullptr;
     RefreshSignals *m_refreshSignals = nullptr;
     PointerMotionSelection *m_pointerMotion = nullptr;
+    ServerSprites *m_serverSprites = nullptr;
     struct LaterRequest
     {
         SceneDisplay display;

@@ -4,10 +4,16 @@
 
 #include <QColor>
 #include <QCursor>
+#include <QPointer>
 #include <QWidget>
+
+#include <memory>
+
+class QWindow;
 
 namespace Presenter {
 
+class DiscSprite;
 class OverlaySource;
 
 // One of the five views stacked in a scene window. Every view takes every
@@ -48,7 +54,7 @@ public:
     // pixels blend with the live screen. Opaque, the window shows its own
     // pixels only: a view either paints the still picture of the display
     // under itself or limits the window to what it draws, through platform.
-    void setWindowSystem(OverlayPlatform *platform) { m_windowSystem = platform; }
+    void setWindowSystem(OverlayPlatform *platform);
     virtual void setComposited(bool composited) { m_composited = composited; }
     bool composited() const { return m_composited; }
     // The still picture of the display painted under an opaque view, in
@@ -61,17 +67,32 @@ public:
     // The blank cursor shown over the scene views.
     static QCursor blankCursor();
 
+    // Whether the last frame of motion was drawn by the window server.
+    bool movedOnServer() const { return m_movedOnServer; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // The tracked pointer in this view; (0, 0) before a display is known.
     QPointF pointerInView(OverlaySource &source) const;
     // Frame of the primary display at origin (0, 0), the size a view has before
     // its own display is known.
     void fillPrimaryDisplay();
-    // Asks for a repaint of where a disc that looks alike wherever it lies
-    // was and is now, nothing when neither touches this view: only the bands
-    // along the two edges.
-    void repaintDiscMoved(const QRectF &before, const QRectF &after);
+    // Shows a disc that sprite draws in colour, alike wherever it lies, moved
+    // from before to after: only the bands along the two edges change,
+    // nothing when neither disc touches this view. Composited, the window
+    // server draws the frame where it can; else the toolkit repaints them.
+    void moveDisc(DiscSprite &sprite, const QRectF &before, const QRectF &after, const QColor &colour);
+    // Gives back what the window server keeps for moveDisc().
+    void releaseServerSprite()
+    {
+        m_serverSprite.reset();
+        m_serverSpriteAsked = false;
+    }
+    // Asks for a repaint of the whole view, as update() does, for a change
+    // of more than the disc's place.
+    void repaintAll();
 
     // Paints the still picture over dirty, hiding what was there.
     void paintBackdrop(QPainter &painter, const QRegion &dirty) const;
@@ -84,7 +105,24 @@ protected:
     std::unique_ptr<MouseCatcher> catchMouse(const QCursor &cursor, MouseHandler handler);
 
 private:
+    // Draws region of the frame through the window server; false when it
+    // cannot, and nothing was drawn.
+    bool drawDiscOnServer(
+        DiscSprite &sprite, const QRegion &region, const QRectF &after, const QColor &colour);
+    // Whether a view painted later than this one covers any of area.
+    bool coveredAbove(const QRect &area) const;
+
     OverlayPlatform *m_windowSystem = nullptr;
+    // Frames the window server draws go past the toolkit's copy of the
+    // window, which stays as last painted: the server takes over only from
+    // a whole paint on, and an exposure, which shows that copy, paints it
+    // all again first.
+    std::unique_ptr<ServerSprite> m_serverSprite;
+    bool m_serverSpriteAsked = false;
+    bool m_paintedWhole = false; // since shown or asked to repaint it all
+    bool m_serverAhead = false; // the server drew since the last whole paint
+    bool m_movedOnServer = false;
+    QPointer<QWindow> m_exposures;
     bool m_composited = true;
     QImage m_backdrop;
     SceneDisplay m_display;

@@ -53,27 +53,34 @@ void SpotlightView::sceneOpen(qint64)
         unsetCursor();
     else
         setCursor(m_cursorBank);
-    update();
+    repaintAll();
 }
 
 void SpotlightView::sceneRefresh()
 {
     const QRectF before = m_circle;
     placeCircle();
-    repaintDiscMoved(before, m_circle);
+    moveDisc(m_sprite, before, m_circle, shade());
 }
 
 void SpotlightView::updateScale(qint64 level)
 {
     m_scale = level;
     placeCircle();
-    update();
+    repaintAll();
 }
 
 void SpotlightView::updateGray(qint64 level)
 {
     m_gray = level;
-    update();
+    repaintAll();
+}
+
+QColor SpotlightView::shade() const
+{
+    QColor shade(0, 0, 0);
+    shade.setAlphaF(float(OverlayGeometry::darknessAlpha(m_gray)));
+    return shade;
 }
 
 void SpotlightView::placeCircle()
@@ -151,8 +158,7 @@ void SpotlightView::prepareShaded()
 
 void SpotlightView::paint(QPainter &painter, const QRegion &dirty)
 {
-    QColor shade(0, 0, 0);
-    shade.setAlphaF(float(OverlayGeometry::darknessAlpha(m_gray)));
+    const QColor shade = this->shade();
     if (composited() || backdrop().isNull()) {
         m_sprite.paint(painter, dirty & rect(), m_circle, shade);
         return;

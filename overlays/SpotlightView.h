@@ -23,7 +23,11 @@ public:
     void updateScale(qint64 level) override;
     void updateGray(qint64 level) override;
     void paint(QPainter &painter, const QRegion &dirty) override;
-    void releaseCaches() override { m_sprite.clear(); }
+    void releaseCaches() override
+    {
+        m_sprite.clear();
+        releaseServerSprite();
+    }
     void setBackdrop(const QImage &picture) override;
 
     qint64 scale() const { return m_scale; }
@@ -38,6 +42,8 @@ public:
 
 private:
     void placeCircle();
+    // The darkness over everything but the disc.
+    QColor shade() const;
     // Starts darkening the still picture on a worker thread.
     void prepareShaded();
 

@@ -9,7 +9,7 @@ build_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
-    libqrencode-dev libudev-dev libx11-dev libxcb1-dev libxcb-present-dev libxcb-xinput-dev libxext-dev libxfixes-dev libxi-dev libxrender-dev
+    libqrencode-dev libudev-dev libx11-dev libxcb1-dev libxcb-present-dev libxcb-render0-dev libxcb-xinput-dev libxext-dev libxfixes-dev libxi-dev libxrender-dev
     libarchive-dev zlib1g-dev qt6-svg-dev
     # The compositor's virtual pointer: libwayland-client and wayland-scanner.
     libwayland-dev libwayland-bin

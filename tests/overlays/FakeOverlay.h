@@ -138,6 +138,37 @@ public:
     QList<bool> keptAside;
     void keepAside(QWidget &window) override { keptAside << window.isVisible(); }
     int windowsAbove(const QWidget &) override { return above; }
+    // The window's pixels, premultiplied, into which server sprites draw as
+    // the window server would; none are offered while null.
+    QImage *serverFrame = nullptr;
+    int serverDraws = 0;
+    std::unique_ptr<ServerSprite> serverSprite(QWidget &) override
+    {
+        struct Sprite : ServerSprite
+        {
+            FakePlatform &owner;
+            explicit Sprite(FakePlatform &o)
+                : owner(o)
+            { }
+            bool draw(const QRegion &region, QRgb fill, const QImage &sprite, QPoint at) override
+            {
+                ++owner.serverDraws;
+                QImage &frame = *owner.serverFrame;
+                const QRect place(at, sprite.size());
+                for (const QRect &r : region) {
+                    for (int y = r.top(); y <= r.bottom(); ++y) {
+                        auto *row = reinterpret_cast<QRgb *>(frame.scanLine(y));
+                        for (int x = r.left(); x <= r.right(); ++x)
+                            row[x] = place.contains(x, y)
+                                ? reinterpret_cast<const QRgb *>(sprite.constScanLine(y - at.y()))[x - at.x()]
+                                : fill;
+                    }
+                }
+                return true;
+            }
+        };
+        return serverFrame ? std::make_unique<Sprite>(*this) : nullptr;
+    }
     std::unique_ptr<PlayingSound> playLooping(const QUrl &) override
     {
         if (!soundAvailable)

@@ -8,6 +8,7 @@
 #include "overlays/VirtualScene.h"
 #include "platform/x11/X11PointerMotion.h"
 #include "platform/x11/X11RefreshSignals.h"
+#include "platform/x11/X11ServerSprites.h"
 #include "platform/x11/X11Stacking.h"
 #include "tests/support/TestMain.h"
 
@@ -23,6 +24,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 using namespace Presenter;
 
@@ -125,6 +127,59 @@ private:
     QList<xcb_window_t> m_withdrawn;
 };
 
+// The window's own pixels in area, premultiplied, as the server holds
+// them; asked on the toolkit's connection, so after everything it sent.
+QImage windowPixels(QWidget &window, const QRect &area)
+{
+    xcb_connection_t *c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(window.winId()), qint16(area.x()),
+            qint16(area.y()), quint16(area.width()), quint16(area.height()), ~0u),
+        nullptr);
+    QImage image;
+    if (reply && xcb_get_image_data_length(reply) == area.width() * area.height() * 4)
+        image = QImage(xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4,
+            QImage::Format_ARGB32_Premultiplied)
+                    .copy();
+    std::free(reply);
+    return image;
+}
+
+QRgb windowPixel(QWidget &window, QPoint at)
+{
+    const QImage pixel = windowPixels(window, QRect(at, QSize(1, 1)));
+    return pixel.isNull() ? 0xdeadbeef : reinterpret_cast<const QRgb *>(pixel.constScanLine(0))[0];
+}
+
+bool near(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) <= 3 && qAbs(qGreen(a) - qGreen(b)) <= 3 && qAbs(qBlue(a) - qBlue(b)) <= 3
+        && qAbs(qAlpha(a) - qAlpha(b)) <= 3;
+}
+
+// Server sprites that cannot draw, as when the server refuses.
+class RefusingSprites : public ServerSprites
+{
+public:
+    struct Sprite : ServerSprite
+    {
+        bool draw(const QRegion &, QRgb, const QImage &, QPoint) override { return false; }
+    };
+    std::unique_ptr<ServerSprite> serverSprite(QWidget &) override { return std::make_unique<Sprite>(); }
+};
+
+// Counts the expose events of a window.
+struct Exposures : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose)
+            ++count;
+        return false;
+    }
+};
+
 DisplayStack *s_stack = nullptr;
 
 } // namespace
@@ -200,7 +255,8 @@ private slots:
     }
 
     // A hidden overlay gives its buffers back; the next scene still draws
-    // translucent, on top and with its mouse policy.
+    // translucent, on top and with its mouse policy, and the window server
+    // draws its motion into the new native window.
     void spotlightAfterBuffersReleased()
     {
         FakeSource source;
@@ -208,28 +264,35 @@ private slots:
         source.spotScale = 0;
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         source.position = screen.center();
+        std::unique_ptr<X11ServerSprites> sprites = X11ServerSprites::create();
+        QVERIFY(sprites);
         QtOverlayPlatform platform(m_stacking.get());
+        platform.setServerSprites(sprites.get());
         VirtualScene scene(source, platform);
         SceneWindow *window = scene.sceneWindows()[0]->window();
+        auto *view = scene.sceneWindows()[0]->contentViewController()->views().spotlightView;
         window->setReleaseDelay(50);
-        scene.makeKeyAndOrderFront();
-        scene.sceneOpen(1, 2);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QVERIFY(window->holdsBuffers());
-        scene.sceneClose();
-        scene.orderOut();
-        QTRY_VERIFY(!window->holdsBuffers());
-
-        scene.makeKeyAndOrderFront();
-        scene.sceneOpen(1, 2);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         const int dark = qRound(255 * (1 - 0.55));
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(qRed(screenImage().pixel(cornerOf(screen))) - dark) <= 3, 5000);
-        QCOMPARE(screenImage().pixel(screen.center()), qRgb(255, 255, 255));
-        QCOMPARE(m_stacking->windowsAbove(*window), 0);
-        QVERIFY(window->windowHandle()->flags() & Qt::WindowTransparentForInput);
-        scene.sceneClose();
-        scene.orderOut();
+        const QPoint moved = screen.center() + QPoint(100, 0);
+        for (int opening = 0; opening < 2; ++opening) {
+            source.position = screen.center();
+            scene.makeKeyAndOrderFront();
+            scene.sceneOpen(1, 2);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QVERIFY(window->holdsBuffers());
+            QTRY_VERIFY_WITH_TIMEOUT(qAbs(qRed(screenImage().pixel(cornerOf(screen))) - dark) <= 3, 5000);
+            QCOMPARE(screenImage().pixel(screen.center()), qRgb(255, 255, 255));
+            QCOMPARE(m_stacking->windowsAbove(*window), 0);
+            QVERIFY(window->windowHandle()->flags() & Qt::WindowTransparentForInput);
+            source.position = moved;
+            scene.sceneRefresh();
+            QVERIFY(view->movedOnServer());
+            QTRY_COMPARE_WITH_TIMEOUT(screenImage().pixel(moved), qRgb(255, 255, 255), 5000);
+            QVERIFY(qAbs(qRed(screenImage().pixel(screen.center())) - dark) <= 3);
+            scene.sceneClose();
+            scene.orderOut();
+            QTRY_VERIFY(!window->holdsBuffers());
+        }
         QTRY_COMPARE_WITH_TIMEOUT(screenImage().pixel(cornerOf(screen)), qRgb(255, 255, 255), 5000);
     }
 
@@ -256,6 +319,114 @@ private slots:
         scene.blackScreen(false, false, false);
         scene.orderOut();
         QTRY_COMPARE_WITH_TIMEOUT(screenImage().pixel(screen.center()), qRgb(255, 255, 255), 5000);
+    }
+
+    void discMotion_data()
+    {
+        QTest::addColumn<qint64>("sceneNumber");
+        QTest::addColumn<QString>("sprites");
+        QTest::addColumn<QRgb>("inside"); // the window's pixel in the disc, premultiplied
+        QTest::addColumn<QRgb>("outside"); // and where the disc was
+        QTest::addColumn<QRgb>("screenInside"); // on screen over the white slide
+        QTest::addColumn<QRgb>("screenOutside");
+        const QRgb shade = qRgba(0, 0, 0, 140); // alpha 0.55
+        const QRgb dot = qRgba(0, 230, 0, 230); // 0.9 green
+        const QRgb white = qRgb(255, 255, 255);
+        const QRgb dark = qRgb(115, 115, 115);
+        const QRgb green = qRgb(26, 255, 26);
+        for (const QString &sprites :
+            {QStringLiteral("server"), QStringLiteral("none"), QStringLiteral("refused")}) {
+            QTest::addRow("spotlight, %s", qPrintable(sprites))
+                << qint64(1) << sprites << QRgb(0) << shade << white << dark;
+            QTest::addRow("laser, %s", qPrintable(sprites))
+                << qint64(3) << sprites << dot << QRgb(0) << green << white;
+        }
+    }
+
+    // Motion drawn by the window server shows the disc at its new place and
+    // the shade or nothing where it was, and so does whatever the toolkit
+    // shows or paints afterwards; without server sprites, or when they
+    // cannot draw, the toolkit paints the motion.
+    void discMotion()
+    {
+        QFETCH(qint64, sceneNumber);
+        QFETCH(QString, sprites);
+        QFETCH(QRgb, inside);
+        QFETCH(QRgb, outside);
+        QFETCH(QRgb, screenInside);
+        QFETCH(QRgb, screenOutside);
+        FakeSource source;
+        source.gray = 50;
+        source.spotScale = 0; // 36 high on 720
+        source.laserScale = 0; // 18 high
+        source.colorIndex = 100; // green
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        source.position = screen.center();
+        std::unique_ptr<X11ServerSprites> server = X11ServerSprites::create();
+        QVERIFY(server);
+        RefusingSprites refusing;
+        QtOverlayPlatform platform(m_stacking.get());
+        if (sprites == QLatin1String("server"))
+            platform.setServerSprites(server.get());
+        else if (sprites == QLatin1String("refused"))
+            platform.setServerSprites(&refusing);
+        VirtualScene scene(source, platform);
+        scene.setPaintEveryReport(true);
+        scene.makeKeyAndOrderFront();
+        scene.sceneOpen(sceneNumber, 0);
+        SceneWindowController &controller = *scene.sceneWindows()[0];
+        SceneWindow *window = controller.window();
+        const SceneViews &views = controller.contentViewController()->views();
+        OverlayView *view = sceneNumber == 1 ? views.spotlightView : views.laserView;
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QPoint first = screen.center();
+        QTRY_VERIFY_WITH_TIMEOUT(near(screenImage().pixel(first), screenInside), 5000);
+
+        // Away in one frame, then a few short steps.
+        for (const int dx : {200, 203, 210}) {
+            source.position = first + QPoint(dx, 0);
+            scene.sceneRefresh();
+        }
+        const QPoint last = first + QPoint(210, 0);
+        QCOMPARE(view->movedOnServer(), sprites == QLatin1String("server"));
+        QTRY_VERIFY(near(windowPixel(*window, last), inside));
+        QVERIFY(near(windowPixel(*window, first), outside));
+        QTRY_VERIFY_WITH_TIMEOUT(near(screenImage().pixel(last), screenInside), 5000);
+        QVERIFY(near(screenImage().pixel(first), screenOutside));
+
+        // The server exposes the window: the toolkit shows its own copy.
+        Exposures exposures;
+        window->windowHandle()->installEventFilter(&exposures);
+        xcb_connection_t *c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        xcb_clear_area(c, 1, xcb_window_t(window->winId()), 0, 0, 0, 0);
+        xcb_flush(c);
+        QTRY_VERIFY(exposures.count > 0);
+        QVERIFY(near(windowPixel(*window, last), inside));
+        QVERIFY(near(windowPixel(*window, first), outside));
+
+        // More frames, then the toolkit paints a part of the view that
+        // holds where the disc was and is.
+        source.position = first + QPoint(-200, 0);
+        scene.sceneRefresh();
+        const QPoint third = first + QPoint(-200, 0);
+        QTRY_VERIFY(near(windowPixel(*window, third), inside));
+        view->repaint(QRect(third - QPoint(40, 40), last + QPoint(40, 40)));
+        QVERIFY(near(windowPixel(*window, last), outside));
+        QVERIFY(near(windowPixel(*window, third), inside));
+        QVERIFY(near(windowPixel(*window, first), outside));
+        window->windowHandle()->removeEventFilter(&exposures);
+        source.position = last;
+        scene.sceneRefresh();
+        QTRY_VERIFY(near(windowPixel(*window, last), inside));
+        // Back again: everywhere, the antialiased edge too, as the toolkit
+        // paints it, to the bit.
+        const QImage moved = windowPixels(*window, window->rect());
+        QVERIFY(!moved.isNull());
+        view->repaint();
+        QCOMPARE(windowPixels(*window, window->rect()), moved);
+
+        scene.sceneClose();
+        scene.orderOut();
     }
 
     void mousePassThroughSwitches()

@@ -155,6 +155,78 @@ private slots:
         QCOMPARE(frame, transparentRender(*view));
     }
 
+    // Composited, where the window server can draw the frame, it draws
+    // what the toolkit would have painted.
+    void serverFrameLooksTheSame_data() { partialRepaintLooksTheSame_data(); }
+    void serverFrameLooksTheSame()
+    {
+        QFETCH(int, scene);
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        FakeSource source;
+        source.position = from;
+        FakePlatform platform;
+        QImage frame;
+        platform.serverFrame = &frame;
+        std::unique_ptr<OverlayView> view;
+        if (scene == 1)
+            view = std::make_unique<SpotlightView>(source);
+        else
+            view = std::make_unique<LaserView>(source);
+        view->setWindowSystem(&platform);
+        openOn(*view, display400x300, scene);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        view->repaint();
+        frame = transparentRender(*view);
+        source.position = to;
+        view->sceneRefresh();
+        QVERIFY(view->movedOnServer());
+        QCOMPARE(platform.serverDraws, 1);
+        QCOMPARE(frame, transparentRender(*view));
+    }
+
+    // Until the toolkit painted the view whole since it showed or changed
+    // more than the disc's place, and while a view above covers the motion,
+    // the toolkit paints it.
+    void serverFramesWaitForTheToolkit()
+    {
+        FakeSource source;
+        source.spotScale = 0; // 15 high
+        source.position = QPointF(100, 100);
+        FakePlatform platform;
+        QImage frame(400, 300, QImage::Format_ARGB32_Premultiplied);
+        platform.serverFrame = &frame;
+        QWidget window;
+        window.resize(400, 300);
+        auto *view = new SpotlightView(source, &window);
+        auto *above = new QWidget(&window);
+        above->setGeometry(0, 0, 50, 50);
+        above->hide();
+        view->setWindowSystem(&platform);
+        openOn(*view, display400x300, 1);
+        view->show();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.repaint();
+        auto move = [&](QPointF to) {
+            source.position = to;
+            view->sceneRefresh();
+            return view->movedOnServer();
+        };
+        QVERIFY(move(QPointF(110, 100)));
+        view->updateGray(30);
+        QVERIFY(!move(QPointF(120, 100)));
+        window.repaint();
+        QVERIFY(move(QPointF(130, 100)));
+        above->show();
+        QVERIFY(move(QPointF(140, 100))); // not under it
+        QVERIFY(!move(QPointF(40, 40)));
+        above->hide();
+        QVERIFY(move(QPointF(30, 40)));
+        QCOMPARE(platform.serverDraws, 4);
+    }
+
     void laserDot_data()
     {
         QTest::addColumn<int>("height");
