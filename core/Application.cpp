@@ -381,7 +381,9 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
     // Under XWayland the overlays learn where the pointer is from its motion.
     std::unique_ptr<X11PointerMotion> pointerMotion = wayland ? nullptr : X11PointerMotion::create();
     overlayPlatform.setPointerMotion(pointerMotion.get());
-    std::unique_ptr<X11ServerSprites> serverSprites = X11ServerSprites::create();
+    // Under XWayland a window drawn on by the server as well as by the
+    // toolkit showed all white in markup after a scene on GNOME.
+    std::unique_ptr<X11ServerSprites> serverSprites = wayland ? nullptr : X11ServerSprites::create();
     overlayPlatform.setServerSprites(serverSprites.get());
     // The X server of a Wayland session holds no picture of the screen.
     std::unique_ptr<PortalScreenshot> portal;
