@@ -16,6 +16,7 @@
 #include "ui/settings/KeyNames.h"
 #include "ui/settings/SettingsWindowInterface.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 #include <unistd.h>
 
@@ -64,6 +66,8 @@ AppDelegate::AppDelegate(const Parts &parts, QObject *parent)
     , m_becomeActiveGuard(*parts.clock, [this] { m_enableBecomeActive = true; })
     , m_keyGrab(parts.keyGrab)
 {
+    connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
+        &AppDelegate::warpPendingPointer);
     m_timerScene.setInterval(SceneCheckIntervalMs);
     connect(&m_timerScene, &QTimer::timeout, this, &AppDelegate::sceneFrontmostCheck);
     m_virtualScene.setMarkupToolRequest([this](MarkupTool tool) {
@@ -707,19 +711,17 @@ void AppDelegate::mouseMoved()
 void AppDelegate::warpPointerSoon()
 {
     // Reports read together move the pointer once, to where the last one
-    // left the spot; repaints are coalesced the same way by the toolkit.
-    if (m_warpPending)
-        return;
+    // left the spot: when the event loop has handled all that came and is
+    // about to wait for more. A posted call would cost a turn of its own.
     m_warpPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_warpPending = false;
-            if (m_mode == ModeScene)
-                // A missing main display counts as height 0 in the conversion.
-                warpPointer(cursorTarget(m_usbHid.spotPosition()));
-        },
-        Qt::QueuedConnection);
+}
+
+void AppDelegate::warpPendingPointer()
+{
+    if (!std::exchange(m_warpPending, false) || m_mode != ModeScene)
+        return;
+    // A missing main display counts as height 0 in the conversion.
+    warpPointer(cursorTarget(m_usbHid.spotPosition()));
 }
 
 void AppDelegate::warpPointer(const QPoint &target)

@@ -136,6 +136,7 @@ public:
     // A left-button press that reached one of the application's windows.
     void mouseMoved();
     void warpPointerSoon();
+    void warpPendingPointer();
     void warpPointer(const QPoint &target);
     void hideMouseCursor();
     void showMouseCursor();

@@ -1,14 +1,17 @@
 #include "platform/x11/X11RefreshSignals.h"
 
-#include <QCoreApplication>
+#include "platform/x11/X11Connection.h"
+
 #include <QGuiApplication>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QWidget>
 
 #include <xcb/present.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace Presenter {
 
@@ -26,8 +29,10 @@ public:
         if (m_eid) {
             m_owner.m_signals.remove(m_eid);
             // A destroyed window took its event context along.
-            if (m_window && m_window->internalWinId() == m_selected)
-                xcb_present_select_input(m_owner.m_connection, m_eid, m_selected, 0);
+            if (m_window && m_window->internalWinId() == m_selected) {
+                xcb_present_select_input(m_owner.m_connection.get(), m_eid, m_selected, 0);
+                m_owner.flush();
+            }
         }
     }
 
@@ -36,11 +41,16 @@ public:
         const auto window = m_window ? xcb_window_t(m_window->internalWinId()) : 0;
         if (!window)
             return false;
-        xcb_connection_t *c = m_owner.m_connection;
+        xcb_connection_t *c = m_owner.m_connection.get();
         // The native window is made anew after its buffers were given back.
         if (window != m_selected) {
             if (m_eid)
                 m_owner.m_signals.remove(m_eid);
+            // The toolkit may not have sent the new window to the server
+            // yet; selecting on a window the server does not know yet would
+            // leave it without notices for good.
+            std::free(xcb_get_input_focus_reply(
+                m_owner.m_toolkit, xcb_get_input_focus(m_owner.m_toolkit), nullptr));
             m_eid = xcb_generate_id(c);
             m_selected = window;
             m_owner.m_signals.insert(m_eid, this);
@@ -49,7 +59,7 @@ public:
         // Target 0, divisor 1, remainder 0: the next refresh. (A divisor of
         // 0 means the current one to some servers.)
         xcb_present_notify_msc(c, window, ++m_serial, 0, 1, 0);
-        xcb_flush(c);
+        m_owner.flush();
         return true;
     }
 
@@ -71,33 +81,34 @@ private:
 
 std::unique_ptr<X11RefreshSignals> X11RefreshSignals::create()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    XcbConnection c = connectToToolkitDisplay();
     if (!c)
         return nullptr;
-    const xcb_query_extension_reply_t *present = xcb_get_extension_data(c, &xcb_present_id);
+    const xcb_query_extension_reply_t *present = xcb_get_extension_data(c.get(), &xcb_present_id);
     if (!present || !present->present)
         return nullptr;
     xcb_present_query_version_reply_t *version
-        = xcb_present_query_version_reply(c, xcb_present_query_version(c, 1, 0), nullptr);
+        = xcb_present_query_version_reply(c.get(), xcb_present_query_version(c.get(), 1, 0), nullptr);
     if (!version)
         return nullptr;
     std::free(version);
-    return std::unique_ptr<X11RefreshSignals>(new X11RefreshSignals(c, present->major_opcode));
+    xcb_connection_t *toolkit = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    return std::unique_ptr<X11RefreshSignals>(
+        new X11RefreshSignals(toolkit, std::move(c), present->major_opcode));
 }
 
-X11RefreshSignals::X11RefreshSignals(xcb_connection_t *connection, quint8 opcode)
-    : m_connection(connection)
+X11RefreshSignals::X11RefreshSignals(xcb_connection_t *toolkit, XcbConnection own, quint8 opcode)
+    : m_toolkit(toolkit)
+    , m_connection(std::move(own))
     , m_opcode(opcode)
+    , m_notifier(std::make_unique<QSocketNotifier>(
+          xcb_get_file_descriptor(m_connection.get()), QSocketNotifier::Read))
 {
-    QCoreApplication::instance()->installNativeEventFilter(this);
+    QObject::connect(
+        m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { readEvents(); });
 }
 
-X11RefreshSignals::~X11RefreshSignals()
-{
-    if (QCoreApplication *app = QCoreApplication::instance())
-        app->removeNativeEventFilter(this);
-}
+X11RefreshSignals::~X11RefreshSignals() = default;
 
 std::unique_ptr<RefreshSignal> X11RefreshSignals::refreshSignal(
     QWidget &window, std::function<void()> refreshed)
@@ -105,23 +116,51 @@ std::unique_ptr<RefreshSignal> X11RefreshSignals::refreshSignal(
     return std::make_unique<Signal>(*this, window, std::move(refreshed));
 }
 
-bool X11RefreshSignals::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+void X11RefreshSignals::flush()
 {
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    xcb_flush(m_connection.get());
+    if (m_reading)
+        return; // the reading goes on through the queue
+    // Sending may have read what had come meanwhile into the connection's
+    // queue, out of the notifier's sight.
+    while (xcb_generic_event_t *event = xcb_poll_for_queued_event(m_connection.get()))
+        m_queued.emplace_back(event);
+    if (!m_queued.empty() && !m_readQueued) {
+        m_readQueued = true;
+        QMetaObject::invokeMethod(
+            m_notifier.get(), [this] { readEvents(); }, Qt::QueuedConnection);
+    }
+}
+
+void X11RefreshSignals::readEvents()
+{
+    m_readQueued = false;
+    m_reading = true;
+    // A notice may ask for the next refresh, and that may read more.
+    for (const EventPointer &event : std::exchange(m_queued, {}))
+        handle(event.get());
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection.get())) {
+        handle(event);
+        std::free(event);
+    }
+    m_reading = false;
+    // The server went away: the stand-in timers count the refreshes.
+    if (xcb_connection_has_error(m_connection.get()))
+        m_notifier->setEnabled(false);
+}
+
+void X11RefreshSignals::handle(const xcb_generic_event_t *event)
+{
     if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
-        return false;
-    const auto *generic = static_cast<const xcb_ge_generic_event_t *>(message);
+        return;
+    const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
     if (generic->extension != m_opcode || generic->event_type != XCB_PRESENT_EVENT_COMPLETE_NOTIFY)
-        return false;
-    const auto *complete = static_cast<const xcb_present_complete_notify_event_t *>(message);
-    Signal *signal = m_signals.value(complete->event);
-    if (!signal)
-        return false;
-    if (complete->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC)
+        return;
+    const auto *complete = reinterpret_cast<const xcb_present_complete_notify_event_t *>(event);
+    if (complete->kind != XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC)
+        return;
+    if (Signal *signal = m_signals.value(complete->event))
         signal->completed(complete->serial);
-    return true;
 }
 
 } // namespace Presenter

@@ -1,6 +1,9 @@
 #include "platform/x11/X11Stacking.h"
 
+#include "platform/x11/X11Connection.h"
+
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -45,9 +48,13 @@ template <typename T> struct Reply
 
 struct X11Stacking::Connection
 {
-    xcb_connection_t *connection = nullptr;
+    xcb_connection_t *connection = nullptr; // the toolkit's
     xcb_window_t root = 0;
     xcb_atom_t compositorSelection = 0;
+    // Where the stacking is asked about, ten times a second in a scene;
+    // the toolkit's connection where no other can be opened.
+    XcbConnection own;
+    xcb_connection_t *questions = nullptr;
 };
 
 std::unique_ptr<X11Stacking> X11Stacking::create()
@@ -63,6 +70,8 @@ std::unique_ptr<X11Stacking> X11Stacking::create()
     if (!screens.rem)
         return nullptr;
     c->root = screens.data->root;
+    c->own = connectToToolkitDisplay();
+    c->questions = c->own ? c->own.get() : c->connection;
     const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
     Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
         c->connection, xcb_intern_atom(c->connection, 0, uint16_t(name.size()), name.constData()), nullptr));
@@ -154,20 +163,36 @@ bool X11Stacking::compositorRunning() const
 
 int X11Stacking::windowsAbove(const QWidget &window)
 {
-    xcb_connection_t *c = m_x->connection;
+    xcb_connection_t *c = m_x->questions;
+    // What the toolkit holds back yet, such as a raise, goes out first. The
+    // server may still answer before it has handled that: the next check
+    // sees it, and a raise too many changes nothing.
+    xcb_flush(m_x->connection);
+    // Nothing else reads our connection: errors (a window gone meanwhile)
+    // would pile up in its queue.
+    const auto discardErrors = qScopeGuard([this, c] {
+        if (m_x->own) {
+            while (xcb_generic_event_t *error = xcb_poll_for_queued_event(c))
+                std::free(error);
+        }
+    });
+    // The root's children are asked for along with the window's parent.
+    const xcb_query_tree_cookie_t rootTree = xcb_query_tree(c, m_x->root);
     // A managed window sits in a frame of the window manager; the frame is
     // what is stacked among the root's children.
     xcb_window_t top = xcb_window_t(window.winId());
     for (int depth = 0; depth < 16; ++depth) {
         Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
-        if (!tree)
+        if (!tree) {
+            xcb_discard_reply(c, rootTree.sequence);
             return 0;
+        }
         if (tree->parent == m_x->root || tree->parent == XCB_WINDOW_NONE)
             break;
         top = tree->parent;
     }
 
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, m_x->root), nullptr));
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, rootTree, nullptr));
     if (!tree)
         return 0;
     const xcb_window_t *children = xcb_query_tree_children(tree.value);

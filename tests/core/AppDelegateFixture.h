@@ -190,6 +190,7 @@ public:
     Calls calls;
     FakeSettingWindow settings{calls};
     QPoint lastWarp{-1, -1};
+    QList<QPoint> warps;
     bool soundDevice = true;
     std::function<void()> loadingDone;
 
@@ -219,6 +220,7 @@ public:
     {
         calls.add("warp");
         lastWarp = p;
+        warps << p;
     }
     bool playAntiLoss() override
     {

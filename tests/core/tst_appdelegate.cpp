@@ -19,6 +19,7 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -28,12 +29,26 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <memory>
 
 using namespace Presenter;
 using namespace Presenter::Testing;
+
+namespace {
+
+// One turn of the event loop, which then would wait for more, as after the
+// reports read at one wake-up.
+void turnEventLoop()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
 
 class TestAppDelegate : public QObject
 {
@@ -162,7 +177,7 @@ private slots:
         f.clear();
         f.delegate.hidMessage(code, wParam, lParam);
         // The pointer moves once the batch of reports has been handled.
-        QCoreApplication::processEvents();
+        turnEventLoop();
         QCOMPARE(f.overlays.calls.take(), overlays);
         QCOMPARE(f.shell.calls.take(), shell);
         QCOMPARE(f.delegate.mode(), mode);
@@ -181,36 +196,49 @@ private slots:
         QCOMPARE(start, QPoint(400, 300));
         f.usbHid.spotUpdate(30, -20); // y-up: 20 down
         f.delegate.hidMessage(1, 0, 0);
-        QTRY_COMPARE(f.shell.lastWarp, QPoint(430, 320));
+        turnEventLoop();
+        QCOMPARE(f.shell.lastWarp, QPoint(430, 320));
         QVERIFY(f.shell.lastWarp.x() >= start.x());
         QVERIFY(f.shell.lastWarp.y() >= start.y());
         QVERIFY(f.shell.lastWarp != start || f.usbHid.spotPosition() == QPointF());
     }
 
-    // Reports handled in one go move the pointer once, to the last position;
-    // a warp still due when the scene closes is dropped.
+    // Reports handled in one turn of the event loop move the pointer once,
+    // to the last position, before the loop waits for more; a warp still due
+    // when the scene closes is dropped, one due from an earlier turn is not.
+    // In the script "m" is a report moving the spot 10 to the right, "c"
+    // the scene closing and "|" the loop turning.
+    void motionBatchWarpsOnce_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QList<QPoint>>("warps");
+        QTest::newRow("one report") << "m|" << QList<QPoint>{{410, 300}};
+        QTest::newRow("a batch of five") << "mmmmm|" << QList<QPoint>{{450, 300}};
+        QTest::newRow("two batches") << "mmm|mm|" << QList<QPoint>{{430, 300}, {450, 300}};
+        QTest::newRow("the scene closes in the batch") << "mmc|" << QList<QPoint>{};
+        QTest::newRow("the scene closes in the next batch") << "mm|c|" << QList<QPoint>{{420, 300}};
+        QTest::newRow("a turn without reports") << "m||" << QList<QPoint>{{410, 300}};
+    }
     void motionBatchWarpsOnce()
     {
+        QFETCH(QString, script);
+        QFETCH(QList<QPoint>, warps);
         Fixture f;
         f.setDevice(On);
         QCursor::setPos(400, 300);
         f.delegate.sceneOpen(1);
         f.shell.calls.take();
-        for (int i = 0; i < 5; ++i) {
-            f.usbHid.spotUpdate(10, 0);
-            f.delegate.hidMessage(1, 0, 0);
+        for (const QChar step : script) {
+            if (step == u'm') {
+                f.usbHid.spotUpdate(10, 0);
+                f.delegate.hidMessage(1, 0, 0);
+            } else if (step == u'c') {
+                f.delegate.hidMessage(1, 2, 1);
+            } else {
+                turnEventLoop();
+            }
         }
-        QCOMPARE(f.shell.calls.list.count("warp"), 0);
-        QTRY_COMPARE(f.shell.lastWarp, QPoint(450, 300));
-        QCOMPARE(f.shell.calls.list.count("warp"), 1);
-
-        f.shell.calls.take();
-        f.usbHid.spotUpdate(10, 0);
-        f.delegate.hidMessage(1, 0, 0);
-        f.delegate.hidMessage(1, 2, 1);
-        QCoreApplication::processEvents();
-        QCOMPARE(f.shell.calls.list.count("warp"), 0);
-        QCOMPARE(f.shell.lastWarp, QPoint(450, 300));
+        QCOMPARE(f.shell.warps, warps);
     }
 
     void sceneOpenRemembersFrontProgram()

@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 
 #include <xcb/xcb.h>
 
@@ -626,6 +627,37 @@ private slots:
         QTRY_VERIFY(!window.holdsBuffers());
         QVERIFY(refresh->request());
         QTRY_COMPARE(notices, 4);
+    }
+
+    // Each notice comes on the main thread, for a native window made just
+    // before the request, and notice after notice when each one asks for
+    // the next, as the pacer does.
+    void refreshNoticesOnTheMainThread_data()
+    {
+        QTest::addColumn<int>("chain");
+        QTest::newRow("one notice") << 1;
+        QTest::newRow("each notice asks for the next") << 30;
+    }
+    void refreshNoticesOnTheMainThread()
+    {
+        QFETCH(int, chain);
+        std::unique_ptr<X11RefreshSignals> source = X11RefreshSignals::create();
+        if (!source)
+            QSKIP("this X server lacks the Present extension");
+        SceneWindow window(QGuiApplication::primaryScreen()->geometry());
+        window.winId();
+        int notices = 0;
+        int elsewhere = 0;
+        std::unique_ptr<RefreshSignal> refresh;
+        refresh = source->refreshSignal(window, [&] {
+            if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                ++elsewhere;
+            if (++notices < chain)
+                QVERIFY(refresh->request());
+        });
+        QVERIFY(refresh->request());
+        QTRY_COMPARE(notices, chain);
+        QCOMPARE(elsewhere, 0);
     }
 
     void cleanupTestCase() { m_slide.reset(); }
