@@ -235,6 +235,8 @@ void AppDelegate::sceneClose()
 
 void AppDelegate::closeScene(Exit exit)
 {
+    // Motion read in the turn that ends the scene still moves the pointer.
+    warpPendingPointer();
     eventMonitor(false);
     m_virtualScene.sceneClose();
     if (exit == Exit::Full)

@@ -381,8 +381,8 @@ int runApplication(const CommandLine &commandLine, const QStringList &earlyNotes
     // Under XWayland the overlays learn where the pointer is from its motion.
     std::unique_ptr<X11PointerMotion> pointerMotion = wayland ? nullptr : X11PointerMotion::create();
     overlayPlatform.setPointerMotion(pointerMotion.get());
-    // Under XWayland a window drawn on by the server as well as by the
-    // toolkit showed all white in markup after a scene on GNOME.
+    // Proven on X11 sessions only; under XWayland the task-bar checks of
+    // the real desktops failed more often with it, so the toolkit paints.
     std::unique_ptr<X11ServerSprites> serverSprites = wayland ? nullptr : X11ServerSprites::create();
     overlayPlatform.setServerSprites(serverSprites.get());
     // The X server of a Wayland session holds no picture of the screen.

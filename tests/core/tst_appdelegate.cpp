@@ -215,7 +215,7 @@ private slots:
         QTest::newRow("one report") << "m|" << QList<QPoint>{{410, 300}};
         QTest::newRow("a batch of five") << "mmmmm|" << QList<QPoint>{{450, 300}};
         QTest::newRow("two batches") << "mmm|mm|" << QList<QPoint>{{430, 300}, {450, 300}};
-        QTest::newRow("the scene closes in the batch") << "mmc|" << QList<QPoint>{};
+        QTest::newRow("the scene closes in the batch") << "mmc|" << QList<QPoint>{{420, 300}};
         QTest::newRow("the scene closes in the next batch") << "mm|c|" << QList<QPoint>{{420, 300}};
         QTest::newRow("a turn without reports") << "m||" << QList<QPoint>{{410, 300}};
     }

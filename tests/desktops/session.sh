@@ -733,10 +733,18 @@ fi
 close_scene
 # Nothing of the panel rises over the slides while markup holds the keyboard
 # (its window lets the slides show through) nor once it is gone.
+# GNOME flashes the screen white as its portal takes the magnifier's picture
+# (the scene just opened): the pictures wait until that is over.
+unflashed() { # unflashed NAME: shoot NAME until it is not all white (3 s)
+    local deadline=$((SECONDS + 3))
+    until shoot "$1" && [[ $(convert "shots/$1.png" -format '%[fx:minima]' info:) != 1 ]]; do
+        ((SECONDS < deadline)) || return 1
+    done
+}
 step markup:on "开启全时标注模式"
-shoot markup
+unflashed markup
 step markup:off "退出全时标注模式"
-shoot after
+unflashed after
 risen=''
 for shot in markup after; do
     for y in 12 1068; do
